@@ -1,0 +1,55 @@
+#pragma once
+// TKovdan, the application object: reads the command line into a mode and a
+// file name, performs one transfer, and keeps the run's result code, which
+// its destruction prints.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "clipboard/NidClip.h"
+#include "runtime/Exception.h"
+#include "transfer/ResultCode.h"
+
+namespace kovdan::app {
+
+enum TTransferMode : std::uint8_t { tmWrite = 0, tmRead = 1 };
+
+// Raised right after a result code has been stored; it carries nothing and
+// only interrupts the work. Run absorbs it.
+class EKovdanException : public runtime::Exception {
+ public:
+  EKovdanException() : Exception("") {}
+  const char* ClassName() const override { return "EKovdanException"; }
+};
+
+class TKovdan {
+ public:
+  TKovdan();
+
+  void Run();
+  void ParseCommandLine();
+  void SetOption(const std::string& argument);
+  void SetFileName(const std::string& argument);
+  void ClipboardToFile();
+  void FileToClipboard();
+
+  // The destruction's work, which may raise: the clipboard wrapper is
+  // released first, then the result is printed.
+  void Destroy();
+
+  clipboard::TTextClipboard& Clipboard() { return *FClipboard; }
+  const std::string& FileName() const { return FFileName; }
+  TTransferMode Mode() const { return FMode; }
+  TResultCode Result() const { return FResult; }
+
+ private:
+  [[noreturn]] void Fail(TResultCode code);
+
+  std::unique_ptr<clipboard::TTextClipboard> FClipboard;
+  std::string FFileName;
+  TTransferMode FMode = tmWrite;
+  TResultCode FResult = rcNone;
+};
+
+}  // namespace kovdan::app

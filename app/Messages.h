@@ -1,0 +1,22 @@
+#pragma once
+// What kovdan says to its user: a line for each result code and the usage
+// text, in code page 932 for Windows and in UTF-8 for POSIX.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/Platform.h"
+
+namespace kovdan::app {
+
+struct TMessageTable {
+  // By the code's low seven bits; an empty entry prints nothing. Entry 4 is
+  // a line that no operation stores.
+  std::array<std::string_view, 8> ResultLines;
+  std::array<std::string_view, 5> UsageLines;
+};
+
+const TMessageTable& MessageTable(platform::TMessageCharset charset);
+
+}  // namespace kovdan::app

@@ -1,0 +1,11 @@
+#include "app/ProgramEntry.h"
+#include "platform/SystemPlatform.h"
+#include "runtime/Exception.h"
+#include "runtime/Process.h"
+
+int main(int argc, char** argv) {
+  using namespace kovdan;
+  platform::Install(platform::SystemPlatform(argc, argv));
+  runtime::InstallOutOfMemoryHandler();
+  runtime::Halt(static_cast<platform::UINT>(app::KovdanMain()));
+}

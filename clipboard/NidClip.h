@@ -1,0 +1,52 @@
+#pragma once
+// TTextClipboard: the clipboard in one format, CF_TEXT, with a nesting count
+// over the system's open and close, and every refusal of the system turned
+// into an ETextCbException carrying the system's own text.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Platform.h"
+#include "runtime/Exception.h"
+
+namespace kovdan::clipboard {
+
+class ETextCbException : public runtime::Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "ETextCbException"; }
+};
+
+class TTextClipboard {
+ public:
+  TTextClipboard() = default;
+  TTextClipboard(const TTextClipboard&) = delete;
+  TTextClipboard& operator=(const TTextClipboard&) = delete;
+  // Closes a clipboard that Release did not get to close, without raising.
+  ~TTextClipboard();
+
+  void Open();
+  void Close();
+  void Clear();
+  void AutoOpen();
+  void AutoClose();
+  bool HasNoText();
+  platform::HGLOBAL GetTextHandle();
+  void SetText(const std::string& text);
+  void SetTextBuf(const char* text);
+
+  // The closing part of destruction, which may raise: the owner calls it
+  // before it frees the wrapper.
+  void Release();
+
+  std::int32_t OpenCount() const { return FOpenCount; }
+  bool OpenedHere() const { return FOpenedHere; }
+  platform::HGLOBAL TextHandle() const { return FTextHandle; }
+
+ private:
+  std::int32_t FOpenCount = 0;
+  platform::HGLOBAL FTextHandle = nullptr;
+  bool FOpenedHere = false;
+};
+
+}  // namespace kovdan::clipboard

@@ -1,0 +1,139 @@
+#pragma once
+// The seam between kovdan and the operating system. Every system call the
+// layers above make goes through the one installed TPlatform, with the Win32
+// name and shape; POSIX and the test fake implement the same calls.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kovdan::platform {
+
+using BOOL = int;
+using UINT = unsigned int;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using HANDLE = void*;
+using HGLOBAL = void*;
+using HWND = void*;
+using HMODULE = void*;
+
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
+
+constexpr UINT CF_TEXT = 1;
+
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_DDESHARE = 0x2000;
+
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
+constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x2000;
+
+constexpr DWORD GENERIC_READ = 0x80000000;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+constexpr DWORD FILE_SHARE_READ = 0x00000001;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
+
+constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
+
+constexpr DWORD FILE_TYPE_UNKNOWN = 0;
+constexpr DWORD FILE_TYPE_DISK = 1;
+constexpr DWORD FILE_TYPE_CHAR = 2;
+constexpr DWORD FILE_TYPE_PIPE = 3;
+
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+
+// The first entry a directory search found; only what kovdan looks at.
+struct WIN32_FIND_DATAA {
+  DWORD dwFileAttributes = 0;
+  std::string cFileName;
+};
+
+// What differs between the platforms' conventions, asked of the platform so
+// that one test binary can check both.
+enum class TArgumentRule : std::uint8_t {
+  arWindows,  // GetCommandLineA, split by the runtime; "/" marks an option
+  arPosix,    // argv; "-" or a two-byte "/x" marks an option
+};
+
+enum class TMessageCharset : std::uint8_t {
+  mcCodePage932,
+  mcUtf8,
+};
+
+struct TConventions {
+  TArgumentRule ArgumentRule;
+  TMessageCharset Charset;
+  const char* LineEnd;  // "\r\n" or "\n"
+  char PathDelimiter;   // '\\' or '/'
+};
+
+class TPlatform {
+ public:
+  virtual ~TPlatform() = default;
+
+  virtual TConventions Conventions() = 0;
+
+  // Clipboard.
+  virtual BOOL OpenClipboard(HWND owner) = 0;
+  virtual BOOL CloseClipboard() = 0;
+  virtual BOOL EmptyClipboard() = 0;
+  virtual HANDLE GetClipboardData(UINT format) = 0;
+  virtual HANDLE SetClipboardData(UINT format, HANDLE block) = 0;
+
+  // Memory blocks.
+  virtual HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) = 0;
+  virtual void* GlobalLock(HGLOBAL block) = 0;
+  virtual BOOL GlobalUnlock(HGLOBAL block) = 0;
+  virtual HGLOBAL GlobalFree(HGLOBAL block) = 0;
+  virtual std::size_t GlobalSize(HGLOBAL block) = 0;
+
+  // Errors.
+  virtual DWORD GetLastError() = 0;
+  virtual void SetLastError(DWORD code) = 0;
+  virtual DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
+                               char* buffer, DWORD size, void* arguments) = 0;
+
+  // Files.
+  virtual BOOL DeleteFileA(const char* name) = 0;
+  virtual HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
+                             DWORD disposition, DWORD attributes, HANDLE templateFile) = 0;
+  virtual BOOL CloseHandle(HANDLE handle) = 0;
+  virtual BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
+                         void* overlapped) = 0;
+  virtual BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void* overlapped) = 0;
+  virtual DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method) = 0;
+  virtual HANDLE FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) = 0;
+  virtual BOOL FindClose(HANDLE search) = 0;
+
+  // Console and process.
+  virtual const char* GetCommandLineA() = 0;
+  // argv without the program's name; only for TArgumentRule::arPosix.
+  virtual std::vector<std::string> GetArgumentVector() = 0;
+  virtual HANDLE GetStdHandle(DWORD which) = 0;
+  virtual DWORD GetFileType(HANDLE handle) = 0;
+  virtual BOOL GetModuleHandleExA(DWORD flags, const void* address, HMODULE* module) = 0;
+  virtual DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size) = 0;
+  // Ends the process; the fake platform throws instead so that tests go on.
+  virtual void ExitProcess(UINT status) = 0;
+};
+
+// The process-wide instance, installed once by the entry (or by a test).
+void Install(TPlatform& instance);
+TPlatform& Current();
+
+}  // namespace kovdan::platform

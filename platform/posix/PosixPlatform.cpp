@@ -1,0 +1,47 @@
+#include "platform/posix/PosixPlatform.h"
+
+#include <csignal>
+
+#include "platform/SystemPlatform.h"
+#include "platform/posix/clipboard/SelectBackend.h"
+
+namespace kovdan::platform {
+
+TPlatform& SystemPlatform(int argc, char** argv) {
+  static posix::TPosixPlatform platform(argc, argv);
+  return platform;
+}
+
+}  // namespace kovdan::platform
+
+namespace kovdan::platform::posix {
+
+TPosixPlatform::TPosixPlatform(int argc, char** argv) {
+  // A reader that went away must show as a failed write, not end the run
+  // before its result is reported.
+  std::signal(SIGPIPE, SIG_IGN);
+  for (int i = 1; i < argc; ++i) FArguments.emplace_back(argv[i]);
+}
+
+TConventions TPosixPlatform::Conventions() {
+  return {TArgumentRule::arPosix, TMessageCharset::mcUtf8, "\n", '/'};
+}
+
+TClipboardBackend& TPosixPlatform::Backend() {
+  if (!FBackend) FBackend = CreateClipboardBackend();
+  return *FBackend;
+}
+
+BOOL TPosixPlatform::OpenClipboard(HWND) { return Backend().OpenClipboard(); }
+
+BOOL TPosixPlatform::CloseClipboard() { return Backend().CloseClipboard(); }
+
+BOOL TPosixPlatform::EmptyClipboard() { return Backend().EmptyClipboard(); }
+
+HANDLE TPosixPlatform::GetClipboardData(UINT format) { return Backend().GetClipboardData(format); }
+
+HANDLE TPosixPlatform::SetClipboardData(UINT format, HANDLE block) {
+  return Backend().SetClipboardData(format, block);
+}
+
+}  // namespace kovdan::platform::posix

@@ -1,0 +1,65 @@
+#pragma once
+// The platform of a POSIX build: the Win32-shaped calls on top of the
+// system's own, and the clipboard of the machine through one backend.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/posix/clipboard/ClipboardBackend.h"
+
+namespace kovdan::platform::posix {
+
+class TPosixPlatform final : public TPlatform {
+ public:
+  TPosixPlatform(int argc, char** argv);
+
+  TConventions Conventions() override;
+
+  BOOL OpenClipboard(HWND owner) override;
+  BOOL CloseClipboard() override;
+  BOOL EmptyClipboard() override;
+  HANDLE GetClipboardData(UINT format) override;
+  HANDLE SetClipboardData(UINT format, HANDLE block) override;
+
+  HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) override;
+  void* GlobalLock(HGLOBAL block) override;
+  BOOL GlobalUnlock(HGLOBAL block) override;
+  HGLOBAL GlobalFree(HGLOBAL block) override;
+  std::size_t GlobalSize(HGLOBAL block) override;
+
+  DWORD GetLastError() override;
+  void SetLastError(DWORD code) override;
+  DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
+                       char* buffer, DWORD size, void* arguments) override;
+
+  BOOL DeleteFileA(const char* name) override;
+  HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
+                     DWORD disposition, DWORD attributes, HANDLE templateFile) override;
+  BOOL CloseHandle(HANDLE handle) override;
+  BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
+                 void* overlapped) override;
+  BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void* overlapped) override;
+  DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method) override;
+  HANDLE FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) override;
+  BOOL FindClose(HANDLE search) override;
+
+  const char* GetCommandLineA() override;
+  std::vector<std::string> GetArgumentVector() override;
+  HANDLE GetStdHandle(DWORD which) override;
+  DWORD GetFileType(HANDLE handle) override;
+  BOOL GetModuleHandleExA(DWORD flags, const void* address, HMODULE* module) override;
+  DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size) override;
+  void ExitProcess(UINT status) override;
+
+ private:
+  // Made on first use, so that a run that never touches the clipboard
+  // never looks for one.
+  TClipboardBackend& Backend();
+
+  std::vector<std::string> FArguments;
+  std::unique_ptr<TClipboardBackend> FBackend;
+};
+
+}  // namespace kovdan::platform::posix

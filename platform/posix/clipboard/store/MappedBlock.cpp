@@ -1,0 +1,29 @@
+#include "platform/posix/clipboard/store/MappedBlock.h"
+
+#include <new>
+#include <sys/mman.h>
+
+#include "platform/posix/LastError.h"
+
+namespace kovdan::platform::posix {
+
+TMappedBlock::TMappedBlock(std::byte* data, std::size_t size) : TGlobalBlock(data, size) {}
+
+TMappedBlock::~TMappedBlock() { munmap(Data(), Size()); }
+
+std::unique_ptr<TMappedBlock> TMappedBlock::Map(int fd, std::size_t size) {
+  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (data == MAP_FAILED) {
+    SetLastErrorFromErrno();
+    return nullptr;
+  }
+  std::unique_ptr<TMappedBlock> block(
+      new (std::nothrow) TMappedBlock(static_cast<std::byte*>(data), size));
+  if (!block) {
+    munmap(data, size);
+    SetLastError(ENOMEM);
+  }
+  return block;
+}
+
+}  // namespace kovdan::platform::posix

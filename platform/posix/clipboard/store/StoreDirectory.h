@@ -1,0 +1,18 @@
+#pragma once
+// The per-user directory of the headless clipboard. Anyone who could write
+// into it could change what the user pastes, so it is used only while it is
+// a real directory of the effective user that no one else may enter.
+
+#include <string>
+
+namespace kovdan::platform::posix {
+
+// $XDG_RUNTIME_DIR/kovdan, else /tmp/kovdan-<euid>.
+std::string StoreDirectoryPath();
+
+// A descriptor of the directory, created 0700 when missing; -1 with the
+// last error set (with a text that names the directory) when it cannot be
+// made or is not private.
+int OpenStoreDirectory(const std::string& path);
+
+}  // namespace kovdan::platform::posix

@@ -1,0 +1,68 @@
+#include "platform/posix/clipboard/x11/ReceiveBuffer.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kovdan::platform::posix::x11 {
+
+namespace {
+
+// A block that owns the mapping it points into.
+class TReceivedBlock final : public TGlobalBlock {
+ public:
+  TReceivedBlock(std::byte* mapping, std::size_t mapped, std::size_t size)
+      : TGlobalBlock(mapping, size), FMapped(mapped) {}
+  ~TReceivedBlock() override { munmap(Data(), FMapped); }
+  TReceivedBlock(const TReceivedBlock&) = delete;
+  TReceivedBlock& operator=(const TReceivedBlock&) = delete;
+
+ private:
+  std::size_t FMapped;
+};
+
+std::size_t RoundToPages(std::size_t bytes) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
+TReceiveBuffer::~TReceiveBuffer() {
+  if (FData != nullptr) munmap(FData, FCapacity);
+}
+
+bool TReceiveBuffer::Reserve(std::size_t capacity) {
+  if (capacity <= FCapacity) return true;
+  if (capacity < FSize) return false;  // the count overflowed
+  std::size_t mapped = RoundToPages(std::max(capacity, FCapacity * 2));
+  void* grown = FData == nullptr
+                    ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                    : mremap(FData, FCapacity, mapped, MREMAP_MAYMOVE);
+  if (grown == MAP_FAILED) return false;
+  FData = static_cast<std::byte*>(grown);
+  FCapacity = mapped;
+  return true;
+}
+
+bool TReceiveBuffer::Append(const void* bytes, std::size_t count) {
+  if (count == 0) return true;
+  if (!Reserve(FSize + count)) return false;
+  std::memcpy(FData + FSize, bytes, count);
+  FSize += count;
+  return true;
+}
+
+std::unique_ptr<TGlobalBlock> TReceiveBuffer::TakeTextBlock() {
+  if (!Reserve(FSize + 1)) return nullptr;
+  FData[FSize] = std::byte{0};
+  auto block = std::make_unique<TReceivedBlock>(FData, FCapacity, FSize + 1);
+  FData = nullptr;
+  FSize = 0;
+  FCapacity = 0;
+  return block;
+}
+
+}  // namespace kovdan::platform::posix::x11

@@ -1,0 +1,34 @@
+#pragma once
+// The bytes of a selection as they arrive, in an anonymous mapping that grows
+// in place or moves without copying (mremap): a text of hundreds of MiB needs
+// neither a second copy nor a copy per growth.
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/posix/GlobalBlock.h"
+
+namespace kovdan::platform::posix::x11 {
+
+class TReceiveBuffer {
+ public:
+  TReceiveBuffer() = default;
+  ~TReceiveBuffer();
+  TReceiveBuffer(const TReceiveBuffer&) = delete;
+  TReceiveBuffer& operator=(const TReceiveBuffer&) = delete;
+
+  // False when the memory cannot be had.
+  bool Append(const void* bytes, std::size_t count);
+  std::size_t Size() const { return FSize; }
+  // The bytes and a terminating NUL as a block; null when the memory cannot
+  // be had. The buffer is empty afterwards.
+  std::unique_ptr<TGlobalBlock> TakeTextBlock();
+
+ private:
+  bool Reserve(std::size_t capacity);
+  std::byte* FData = nullptr;
+  std::size_t FSize = 0;
+  std::size_t FCapacity = 0;
+};
+
+}  // namespace kovdan::platform::posix::x11

@@ -1,0 +1,111 @@
+#include "platform/posix/clipboard/x11/X11Backend.h"
+
+#include <cstring>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "platform/posix/Bool.h"
+#include "platform/posix/LastError.h"
+#include "platform/posix/clipboard/x11/OwnerProcess.h"
+#include "platform/posix/clipboard/x11/SelectionReader.h"
+
+namespace kovdan::platform::posix::x11 {
+
+namespace {
+
+const char* const NotOpen = "the clipboard is not open";
+
+// A text block's bytes before its first NUL, as CF_TEXT defines them.
+std::span<const std::byte> TextOf(const TGlobalBlock& block) {
+  const void* end = std::memchr(block.Data(), 0, block.Size());
+  std::size_t length = end != nullptr ? static_cast<std::size_t>(static_cast<const std::byte*>(end) - block.Data())
+                                      : block.Size();
+  return {block.Data(), length};
+}
+
+}  // namespace
+
+BOOL TX11Backend::OpenClipboard() {
+  if (FConnection) return TRUE;
+  std::string error;
+  FConnection = TXConnection::Open(error);
+  if (!FConnection) {
+    SetLastErrorText(error);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL TX11Backend::CloseClipboard() {
+  if (!FConnection) {
+    SetLastErrorText(NotOpen);
+    return FALSE;
+  }
+  FReceived.reset();
+  bool emptied = std::exchange(FEmptied, false);
+  std::unique_ptr<TGlobalBlock> placed = std::move(FPlaced);
+  bool closed = true;
+  std::string error;
+  if (placed) {
+    // The owner keeps a copy of the text in its own memory from the fork on.
+    FConnection.reset();
+    closed = StartClipboardOwner(TextOf(*placed), error);
+  } else if (emptied) {
+    closed = ClearSelection();
+    if (!closed) error = "lost the connection to the X display";
+  }
+  FConnection.reset();
+  if (!closed) SetLastErrorText(error);
+  return closed ? TRUE : FALSE;
+}
+
+BOOL TX11Backend::EmptyClipboard() {
+  if (!FConnection) {
+    SetLastErrorText(NotOpen);
+    return FALSE;
+  }
+  FPlaced.reset();
+  FReceived.reset();
+  FEmptied = true;
+  return TRUE;
+}
+
+HANDLE TX11Backend::GetClipboardData(UINT format) {
+  if (!FConnection || format != CF_TEXT) return nullptr;
+  if (FPlaced) return ToHandle(FPlaced.get());
+  if (FEmptied) return nullptr;
+  if (!FReceived) FReceived = ReadClipboardText(*FConnection);
+  return ToHandle(FReceived.get());
+}
+
+HANDLE TX11Backend::SetClipboardData(UINT format, HANDLE block) {
+  if (!FConnection) {
+    SetLastErrorText(NotOpen);
+    return nullptr;
+  }
+  if (format != CF_TEXT || block == nullptr) {
+    SetLastErrorText("the X clipboard takes only text");
+    return nullptr;
+  }
+  if (block != FPlaced.get()) FPlaced.reset(ToBlock(block));
+  FReceived.reset();
+  FEmptied = false;
+  return block;
+}
+
+// Leaves the selection without an owner, as an emptied clipboard with no
+// text placed on it.
+bool TX11Backend::ClearSelection() {
+  xcb_window_t window = FConnection->CreateWindow();
+  std::optional<xcb_timestamp_t> time = FConnection->AcquireTimestamp(window);
+  if (!time) return false;
+  xcb_set_selection_owner(FConnection->Raw(), XCB_WINDOW_NONE, FConnection->Atoms().Clipboard, *time);
+  xcb_destroy_window(FConnection->Raw(), window);
+  // A round trip, so that the change is made before we disconnect.
+  TXReply<xcb_get_input_focus_reply_t> synced(
+      xcb_get_input_focus_reply(FConnection->Raw(), xcb_get_input_focus(FConnection->Raw()), nullptr));
+  return synced != nullptr;
+}
+
+}  // namespace kovdan::platform::posix::x11

@@ -1,0 +1,118 @@
+// The seam's header comes first: windows.h defines CF_TEXT, GENERIC_READ and
+// friends as macros, which would rewrite the seam's constants of those names.
+#include "platform/win32/Win32Platform.h"
+
+#include <windows.h>
+
+namespace kovdan::platform {
+
+TConventions TWin32Platform::Conventions() {
+  return {TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\'};
+}
+
+BOOL TWin32Platform::OpenClipboard(HWND owner) { return ::OpenClipboard(static_cast<::HWND>(owner)); }
+
+BOOL TWin32Platform::CloseClipboard() { return ::CloseClipboard(); }
+
+BOOL TWin32Platform::EmptyClipboard() { return ::EmptyClipboard(); }
+
+HANDLE TWin32Platform::GetClipboardData(UINT format) { return ::GetClipboardData(format); }
+
+HANDLE TWin32Platform::SetClipboardData(UINT format, HANDLE block) {
+  return ::SetClipboardData(format, block);
+}
+
+HGLOBAL TWin32Platform::GlobalAlloc(UINT flags, std::size_t bytes) {
+  return ::GlobalAlloc(flags, bytes);
+}
+
+void* TWin32Platform::GlobalLock(HGLOBAL block) { return ::GlobalLock(block); }
+
+BOOL TWin32Platform::GlobalUnlock(HGLOBAL block) { return ::GlobalUnlock(block); }
+
+HGLOBAL TWin32Platform::GlobalFree(HGLOBAL block) { return ::GlobalFree(block); }
+
+std::size_t TWin32Platform::GlobalSize(HGLOBAL block) { return ::GlobalSize(block); }
+
+DWORD TWin32Platform::GetLastError() { return ::GetLastError(); }
+
+void TWin32Platform::SetLastError(DWORD code) { ::SetLastError(code); }
+
+DWORD TWin32Platform::FormatMessageA(DWORD flags, const void* source, DWORD messageId,
+                                     DWORD languageId, char* buffer, DWORD size,
+                                     void* arguments) {
+  return ::FormatMessageA(flags, source, messageId, languageId, buffer, size,
+                          static_cast<va_list*>(arguments));
+}
+
+BOOL TWin32Platform::DeleteFileA(const char* name) { return ::DeleteFileA(name); }
+
+HANDLE TWin32Platform::CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
+                                   DWORD disposition, DWORD attributes, HANDLE templateFile) {
+  return ::CreateFileA(name, access, shareMode, static_cast<LPSECURITY_ATTRIBUTES>(security),
+                       disposition, attributes, templateFile);
+}
+
+BOOL TWin32Platform::CloseHandle(HANDLE handle) { return ::CloseHandle(handle); }
+
+// Win32 wants a count pointer whenever there is no OVERLAPPED, so one is
+// always passed, whether or not the caller asked for the count.
+BOOL TWin32Platform::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
+                               void* overlapped) {
+  ::DWORD done = 0;
+  BOOL ok = ::WriteFile(handle, buffer, bytes, &done, static_cast<LPOVERLAPPED>(overlapped));
+  if (written != nullptr) *written = done;
+  return ok;
+}
+
+BOOL TWin32Platform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read,
+                              void* overlapped) {
+  ::DWORD done = 0;
+  BOOL ok = ::ReadFile(handle, buffer, bytes, &done, static_cast<LPOVERLAPPED>(overlapped));
+  if (read != nullptr) *read = done;
+  return ok;
+}
+
+DWORD TWin32Platform::SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh,
+                                     DWORD method) {
+  if (distanceHigh == nullptr) return ::SetFilePointer(handle, distance, nullptr, method);
+  ::LONG high = *distanceHigh;
+  DWORD position = ::SetFilePointer(handle, distance, &high, method);
+  *distanceHigh = high;
+  return position;
+}
+
+HANDLE TWin32Platform::FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) {
+  ::WIN32_FIND_DATAA data{};
+  HANDLE search = ::FindFirstFileA(name, &data);
+  if (search != INVALID_HANDLE_VALUE) {
+    found->dwFileAttributes = data.dwFileAttributes;
+    found->cFileName = data.cFileName;
+  }
+  return search;
+}
+
+BOOL TWin32Platform::FindClose(HANDLE search) { return ::FindClose(search); }
+
+const char* TWin32Platform::GetCommandLineA() { return ::GetCommandLineA(); }
+
+std::vector<std::string> TWin32Platform::GetArgumentVector() { return {}; }
+
+HANDLE TWin32Platform::GetStdHandle(DWORD which) { return ::GetStdHandle(which); }
+
+DWORD TWin32Platform::GetFileType(HANDLE handle) { return ::GetFileType(handle); }
+
+BOOL TWin32Platform::GetModuleHandleExA(DWORD flags, const void* address, HMODULE* module) {
+  ::HMODULE found = nullptr;
+  BOOL ok = ::GetModuleHandleExA(flags, static_cast<LPCSTR>(address), &found);
+  *module = found;
+  return ok;
+}
+
+DWORD TWin32Platform::GetModuleFileNameA(HMODULE module, char* buffer, DWORD size) {
+  return ::GetModuleFileNameA(static_cast<::HMODULE>(module), buffer, size);
+}
+
+void TWin32Platform::ExitProcess(UINT status) { ::ExitProcess(status); }
+
+}  // namespace kovdan::platform

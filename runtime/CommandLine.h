@@ -1,0 +1,26 @@
+#pragma once
+// The program's arguments, by the platform's rule: a Windows command line
+// split by the runtime, or POSIX argv as the shell split it.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace kovdan::runtime {
+
+constexpr std::size_t MaxArgumentBytes = 4096;
+
+// Splits a Windows command line into its items, the program's name first.
+// The list ends at the first empty item; bytes from a NUL on are ignored.
+std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// The arguments after the program's name; never an empty one.
+std::vector<std::string> ProgramArguments();
+
+// Whether an argument is an option under the rule, rather than a file name.
+bool IsOptionArgument(std::string_view argument, platform::TArgumentRule rule);
+
+}  // namespace kovdan::runtime

@@ -1,0 +1,36 @@
+#pragma once
+// A file opened for reading with no sharing: while it is open no other
+// program may open it, and a file that another program has open fails.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace kovdan::runtime {
+
+class TFileStream {
+ public:
+  // Raises EFOpenError when the file cannot be opened.
+  explicit TFileStream(const std::string& name);
+  ~TFileStream();
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  // Whether the size can be asked: false for a pipe or a terminal, which are
+  // read to their end instead.
+  bool IsDisk() const { return FIsDisk; }
+  // The size as a signed 32-bit count, so 2^31 bytes or more are negative.
+  std::int32_t Size();
+  // Reads exactly count bytes; raises EReadError on failure or a short read.
+  void ReadBuffer(void* buffer, std::size_t count);
+  // Reads up to count bytes; 0 at the end. Raises EReadError on failure.
+  std::size_t Read(void* buffer, std::size_t count);
+
+ private:
+  platform::HANDLE FHandle;
+  bool FIsDisk;
+};
+
+}  // namespace kovdan::runtime

@@ -1,0 +1,20 @@
+#include "runtime/Files.h"
+
+#include "platform/Platform.h"
+
+namespace kovdan::runtime {
+
+using namespace platform;
+
+bool FileExists(const std::string& name) {
+  TPlatform& os = Current();
+  WIN32_FIND_DATAA found;
+  HANDLE search = os.FindFirstFileA(name.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  os.FindClose(search);
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool DeleteFile(const std::string& name) { return Current().DeleteFileA(name.c_str()) != 0; }
+
+}  // namespace kovdan::runtime

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace kovdan::runtime {
+
+// True when the name's first directory-search entry exists and is not a
+// directory. Never opens the file.
+bool FileExists(const std::string& name);
+
+// Deletes the file; false when the system refused.
+bool DeleteFile(const std::string& name);
+
+}  // namespace kovdan::runtime

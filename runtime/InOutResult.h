@@ -1,0 +1,19 @@
+#pragma once
+// The pending I/O error code of the calling thread: text-file steps record
+// their failures here instead of raising, and the I/O test raises once.
+
+#include "platform/Platform.h"
+
+namespace kovdan::runtime {
+
+// Codes of the runtime's own, for a channel that is not open.
+constexpr platform::DWORD ioFileNotOpen = 103;
+constexpr platform::DWORD ioNotOpenForOutput = 105;
+
+void SetInOutRes(platform::DWORD code);
+// Reads the pending code and resets it to 0.
+platform::DWORD IOResult();
+// Raises EInOutError when a code is pending.
+void InOutCheck();
+
+}  // namespace kovdan::runtime

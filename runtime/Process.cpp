@@ -1,0 +1,15 @@
+#include "runtime/Process.h"
+
+#include <exception>
+
+#include "runtime/StandardOutput.h"
+
+namespace kovdan::runtime {
+
+void Halt(platform::UINT status) {
+  CloseStandardOutput();
+  platform::Current().ExitProcess(status);
+  std::terminate();
+}
+
+}  // namespace kovdan::runtime

@@ -1,0 +1,136 @@
+"""Runs kovdan.exe and the tests' helper programs on the run's wine desktop.
+
+Paths and programs come from the environment that CTest gives each test
+(see CMakeLists.txt). Every Windows program goes through run-under-wine, so
+all of them share the run's prefix, code page 932 and the absence of an X
+display. Standard output is always a Linux pipe or file, never a terminal,
+whose console layer would convert the bytes.
+"""
+
+import contextlib
+import os
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass
+
+RUN = os.environ["KOVDAN_WINE_RUN"]
+PREFIX = os.environ["KOVDAN_WINE_PREFIX"]
+HELPERS = os.environ["KOVDAN_WINE_HELPERS"]
+KOVDAN = os.environ["KOVDAN_EXE"]
+
+TIMEOUT = 60
+
+
+def wine_command(program, *arguments):
+    return [RUN, PREFIX, program, *arguments]
+
+
+def helper(name):
+    return os.path.join(HELPERS, name + ".exe")
+
+
+def windows_path(path):
+    """The name of a Linux path on wine's Z: drive, which maps to /."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+@dataclass
+class Run:
+    stdout: bytes
+    stderr: bytes
+    status: int
+
+
+def run(command, cwd=None, stdout=subprocess.PIPE):
+    done = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout,
+                          stderr=subprocess.PIPE, timeout=TIMEOUT, check=False)
+    return Run(done.stdout if done.stdout is not None else b"", done.stderr, done.returncode)
+
+
+def kovdan(*arguments, cwd=None, stdout=subprocess.PIPE):
+    """kovdan.exe with arguments that wine quotes into a command line."""
+    return run(wine_command(KOVDAN, *arguments), cwd=cwd, stdout=stdout)
+
+
+def kovdan_raw(command_line, cwd=None):
+    """kovdan.exe started by the launcher with exactly these command-line bytes."""
+    with tempfile.TemporaryDirectory() as scratch:
+        line_file = os.path.join(scratch, "command-line")
+        with open(line_file, "wb") as out:
+            out.write(command_line)
+        done = run(wine_command(helper("launch"), windows_path(KOVDAN), windows_path(line_file)),
+                   cwd=cwd)
+    if done.status == 125:
+        raise RuntimeError("launch failed: " + done.stderr.decode(errors="replace"))
+    return done
+
+
+def _checked_helper(name, *arguments):
+    done = run(wine_command(helper(name), *arguments))
+    if done.status != 0:
+        raise RuntimeError(f"{name} exited {done.status}: "
+                           + done.stderr.decode(errors="replace"))
+
+
+def set_clipboard(data, block_size=None):
+    """Puts one CF_TEXT block on the clipboard: data, cut or padded with NUL
+    bytes to block_size (by default data and one NUL)."""
+    if block_size is None:
+        block_size = len(data) + 1
+    with tempfile.TemporaryDirectory() as scratch:
+        data_file = os.path.join(scratch, "data")
+        with open(data_file, "wb") as out:
+            out.write(data)
+        _checked_helper("set-clipboard", windows_path(data_file), str(block_size))
+
+
+def empty_clipboard():
+    _checked_helper("set-clipboard", "--empty")
+
+
+def clipboard_block():
+    """The clipboard's whole CF_TEXT block, terminator included; None when
+    the clipboard holds no CF_TEXT."""
+    with tempfile.TemporaryDirectory() as scratch:
+        out_file = os.path.join(scratch, "block")
+        done = run(wine_command(helper("get-clipboard"), windows_path(out_file)))
+        if done.status == 3:
+            return None
+        if done.status != 0:
+            raise RuntimeError("get-clipboard failed: " + done.stderr.decode(errors="replace"))
+        with open(out_file, "rb") as block:
+            return block.read()
+
+
+@contextlib.contextmanager
+def holding(name, *arguments):
+    """Runs a holder helper until the block ends; it signals readiness by
+    creating the file that its last argument names."""
+    with tempfile.TemporaryDirectory() as scratch:
+        ready = os.path.join(scratch, "ready")
+        holder = subprocess.Popen(wine_command(helper(name), *arguments, windows_path(ready)),
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE)
+        try:
+            deadline = time.monotonic() + TIMEOUT
+            while not os.path.exists(ready):
+                if holder.poll() is not None:
+                    raise RuntimeError(f"{name} exited {holder.returncode}: "
+                                       + holder.stderr.read().decode(errors="replace"))
+                if time.monotonic() > deadline:
+                    raise RuntimeError(f"{name} did not become ready")
+                time.sleep(0.01)
+            yield
+        finally:
+            holder.kill()
+            holder.wait(TIMEOUT)
+            holder.stderr.close()
+
+
+def holding_clipboard():
+    return holding("hold-clipboard")
+
+
+def holding_file(path, access, share_mode):
+    return holding("hold-file", windows_path(path), access, str(share_mode))

@@ -1,0 +1,432 @@
+#include "tests/support/FakePlatform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/Exception.h"
+
+namespace kovdan::testing {
+
+namespace {
+
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
+constexpr std::uintptr_t StdOutHandle = 0x11;
+
+bool WildcardMatch(const char* pattern, const char* name) {
+  if (*pattern == '\0') return *name == '\0';
+  if (*pattern == '*') return WildcardMatch(pattern + 1, name) || (*name && WildcardMatch(pattern, name + 1));
+  if (*name == '\0') return false;
+  return (*pattern == '?' || *pattern == *name) && WildcardMatch(pattern + 1, name + 1);
+}
+
+}  // namespace
+
+TFakePlatform::TFakePlatform() {
+  SystemMessages = {
+      {0, "The operation completed successfully.\r\n"},
+      {2, "The system cannot find the file specified.\r\n"},
+      {5, "Access is denied.\r\n"},
+      {6, "The handle is invalid.\r\n"},
+      {8, "Not enough memory resources are available to process this command.\r\n"},
+      {1418, "Thread does not have a clipboard open.\r\n"},
+  };
+}
+
+std::vector<std::string> TFakePlatform::CallsWithout(const std::vector<std::string>& ignored) const {
+  std::vector<std::string> kept;
+  for (const std::string& call : FCalls) {
+    if (std::find(ignored.begin(), ignored.end(), call) == ignored.end()) kept.push_back(call);
+  }
+  return kept;
+}
+
+void TFakePlatform::FailNext(const std::string& call, DWORD error, int times, int after) {
+  for (int i = 0; i < after; ++i) FFailures[call].push_back(std::nullopt);
+  for (int i = 0; i < times; ++i) FFailures[call].push_back(error);
+}
+
+void TFakePlatform::Record(const char* call) {
+  FCalls.emplace_back(call);
+  if (ThrowOnCall == call) runtime::Raise<runtime::EOutOfMemory>();
+}
+
+bool TFakePlatform::Failing(const char* call) {
+  Record(call);
+  auto found = FFailures.find(call);
+  if (found == FFailures.end() || found->second.empty()) return false;
+  std::optional<DWORD> error = found->second.front();
+  found->second.pop_front();
+  if (error) LastError = *error;
+  return error.has_value();
+}
+
+TFakePlatform::TBlock* TFakePlatform::BlockOf(HGLOBAL handle) {
+  for (TBlock& block : Blocks) {
+    if (&block == handle) return &block;
+  }
+  Violations.push_back("unknown block");
+  return nullptr;
+}
+
+TFakePlatform::TOpenFile* TFakePlatform::OpenFileOf(HANDLE handle) {
+  auto found = FHandles.find(reinterpret_cast<std::uintptr_t>(handle));
+  return found == FHandles.end() ? nullptr : &found->second;
+}
+
+HANDLE TFakePlatform::NewHandle(TOpenFile file) {
+  std::uintptr_t key = FNextHandle++;
+  FHandles[key] = std::move(file);
+  return reinterpret_cast<HANDLE>(key);
+}
+
+void TFakePlatform::PutClipboardBlock(const std::string& bytes) {
+  TBlock& block = Blocks.emplace_back();
+  block.Bytes = bytes;
+  block.OwnedByClipboard = true;
+  FClipboardText = &block;
+}
+
+std::optional<std::string> TFakePlatform::ClipboardBlock() const {
+  if (FClipboardText == nullptr) return std::nullopt;
+  return static_cast<const TBlock*>(FClipboardText)->Bytes;
+}
+
+int TFakePlatform::LiveProgramBlocks() const {
+  return static_cast<int>(std::count_if(Blocks.begin(), Blocks.end(), [](const TBlock& block) {
+    return !block.Freed && !block.OwnedByClipboard;
+  }));
+}
+
+TConventions TFakePlatform::Conventions() { return Convention; }
+
+BOOL TFakePlatform::OpenClipboard(HWND) {
+  if (Failing("OpenClipboard")) return 0;
+  if (ClipboardHeldElsewhere) {
+    LastError = ERROR_ACCESS_DENIED;
+    return 0;
+  }
+  ++ClipboardOpenDepth;
+  return 1;
+}
+
+BOOL TFakePlatform::CloseClipboard() {
+  if (Failing("CloseClipboard")) {
+    ClipboardOpenDepth = 0;
+    return 0;
+  }
+  if (ClipboardOpenDepth == 0) {
+    LastError = ERROR_CLIPBOARD_NOT_OPEN;
+    return 0;
+  }
+  ClipboardOpenDepth = 0;
+  return 1;
+}
+
+BOOL TFakePlatform::EmptyClipboard() {
+  if (Failing("EmptyClipboard")) return 0;
+  if (ClipboardOpenDepth == 0) {
+    LastError = ERROR_CLIPBOARD_NOT_OPEN;
+    return 0;
+  }
+  if (FClipboardText != nullptr) static_cast<TBlock*>(FClipboardText)->Freed = true;
+  FClipboardText = nullptr;
+  return 1;
+}
+
+HANDLE TFakePlatform::GetClipboardData(UINT format) {
+  if (Failing("GetClipboardData")) return nullptr;
+  if (ClipboardOpenDepth == 0) {
+    LastError = ERROR_CLIPBOARD_NOT_OPEN;
+    return nullptr;
+  }
+  return format == CF_TEXT ? FClipboardText : nullptr;
+}
+
+HANDLE TFakePlatform::SetClipboardData(UINT format, HANDLE handle) {
+  if (Failing("SetClipboardData")) return nullptr;
+  if (ClipboardOpenDepth == 0) {
+    LastError = ERROR_CLIPBOARD_NOT_OPEN;
+    return nullptr;
+  }
+  TBlock* block = BlockOf(handle);
+  if (block == nullptr || format != CF_TEXT) return nullptr;
+  if (FClipboardText != nullptr) static_cast<TBlock*>(FClipboardText)->Freed = true;
+  block->OwnedByClipboard = true;
+  FClipboardText = handle;
+  return handle;
+}
+
+HGLOBAL TFakePlatform::GlobalAlloc(UINT flags, std::size_t bytes) {
+  if (Failing("GlobalAlloc")) return nullptr;
+  if (flags != (GMEM_MOVEABLE | GMEM_DDESHARE)) Violations.push_back("GlobalAlloc flags");
+  LastAllocSize = bytes;
+  TBlock& block = Blocks.emplace_back();
+  block.Bytes.assign(bytes, '\xCC');
+  return &block;
+}
+
+void* TFakePlatform::GlobalLock(HGLOBAL handle) {
+  if (Failing("GlobalLock")) return nullptr;
+  TBlock* block = BlockOf(handle);
+  if (block == nullptr || block->Freed) {
+    Violations.push_back("lock of a freed block");
+    LastError = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  ++block->Locks;
+  return block->Bytes.data();
+}
+
+BOOL TFakePlatform::GlobalUnlock(HGLOBAL handle) {
+  Record("GlobalUnlock");
+  TBlock* block = BlockOf(handle);
+  if (block == nullptr || block->Locks == 0) {
+    Violations.push_back("unlock of a block not locked");
+    return 0;
+  }
+  return --block->Locks > 0;
+}
+
+HGLOBAL TFakePlatform::GlobalFree(HGLOBAL handle) {
+  Record("GlobalFree");
+  TBlock* block = BlockOf(handle);
+  if (block == nullptr) return handle;
+  if (block->Freed) Violations.push_back("double free");
+  if (block->OwnedByClipboard) Violations.push_back("free of the clipboard's block");
+  block->Freed = true;
+  return nullptr;
+}
+
+std::size_t TFakePlatform::GlobalSize(HGLOBAL handle) {
+  Record("GlobalSize");
+  TBlock* block = BlockOf(handle);
+  return block == nullptr || block->Freed ? 0 : block->Bytes.size();
+}
+
+DWORD TFakePlatform::GetLastError() {
+  Record("GetLastError");
+  return LastError;
+}
+
+void TFakePlatform::SetLastError(DWORD code) {
+  Record("SetLastError");
+  LastError = code;
+}
+
+DWORD TFakePlatform::FormatMessageA(DWORD flags, const void*, DWORD messageId, DWORD, char* buffer,
+                                    DWORD size, void*) {
+  if (Failing("FormatMessageA")) return 0;
+  if (flags != (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY)) {
+    Violations.push_back("FormatMessageA flags");
+  }
+  auto found = SystemMessages.find(messageId);
+  if (found == SystemMessages.end() || found->second.size() >= size) {
+    LastError = ERROR_MR_MID_NOT_FOUND;
+    return 0;
+  }
+  std::memcpy(buffer, found->second.c_str(), found->second.size() + 1);
+  return static_cast<DWORD>(found->second.size());
+}
+
+BOOL TFakePlatform::DeleteFileA(const char* name) {
+  if (Failing("DeleteFileA")) return 0;
+  auto found = Files.find(name);
+  if (found == Files.end()) {
+    LastError = ERROR_FILE_NOT_FOUND;
+    return 0;
+  }
+  if (found->second.Directory || found->second.ReadOnly) {
+    LastError = ERROR_ACCESS_DENIED;
+    return 0;
+  }
+  if (found->second.OpenElsewhere) {
+    LastError = ERROR_SHARING_VIOLATION;
+    return 0;
+  }
+  Files.erase(found);
+  return 1;
+}
+
+HANDLE TFakePlatform::CreateFileA(const char* name, DWORD access, DWORD shareMode, void*,
+                                  DWORD disposition, DWORD, HANDLE) {
+  if (Failing("CreateFileA")) return INVALID_HANDLE_VALUE;
+  auto found = Files.find(name);
+  bool writing = access == GENERIC_WRITE;
+  if (writing && (shareMode != FILE_SHARE_READ || disposition != CREATE_ALWAYS)) {
+    Violations.push_back("CreateFileA for writing: share mode or disposition");
+  }
+  if (!writing && (access != GENERIC_READ || shareMode != 0 || disposition != OPEN_EXISTING)) {
+    Violations.push_back("CreateFileA for reading: access, share mode or disposition");
+  }
+  if (found == Files.end()) {
+    if (!writing || *name == '\0') {
+      LastError = *name == '\0' ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+      return INVALID_HANDLE_VALUE;
+    }
+    found = Files.emplace(name, TFile{}).first;
+  } else if (found->second.Directory || (writing && found->second.ReadOnly)) {
+    LastError = ERROR_ACCESS_DENIED;
+    return INVALID_HANDLE_VALUE;
+  } else if (found->second.OpenElsewhere) {
+    LastError = ERROR_SHARING_VIOLATION;
+    return INVALID_HANDLE_VALUE;
+  }
+  if (writing) found->second.Bytes.clear();
+  return NewHandle(TOpenFile{name});
+}
+
+BOOL TFakePlatform::CloseHandle(HANDLE handle) {
+  // A close that fails still gives the handle up, as the systems do.
+  if (Failing("CloseHandle")) {
+    FHandles.erase(reinterpret_cast<std::uintptr_t>(handle));
+    return 0;
+  }
+  if (reinterpret_cast<std::uintptr_t>(handle) == StdOutHandle) {
+    Violations.push_back("standard output closed");
+    return 1;
+  }
+  if (FHandles.erase(reinterpret_cast<std::uintptr_t>(handle)) == 0) {
+    Violations.push_back("close of an unknown handle");
+    LastError = ERROR_INVALID_HANDLE;
+    return 0;
+  }
+  return 1;
+}
+
+BOOL TFakePlatform::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
+                              void*) {
+  if (Failing("WriteFile")) return 0;
+  WriteSizes.push_back(bytes);
+  const auto* data = static_cast<const char*>(buffer);
+  *written = bytes;
+  if (reinterpret_cast<std::uintptr_t>(handle) == StdOutHandle) {
+    StdOut.append(data, bytes);
+    return 1;
+  }
+  TOpenFile* file = OpenFileOf(handle);
+  if (file == nullptr) {
+    LastError = ERROR_INVALID_HANDLE;
+    return 0;
+  }
+  Files[file->Name].Bytes.append(data, bytes);
+  return 1;
+}
+
+BOOL TFakePlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void*) {
+  if (Failing("ReadFile")) return 0;
+  TOpenFile* file = OpenFileOf(handle);
+  if (file == nullptr) {
+    LastError = ERROR_INVALID_HANDLE;
+    return 0;
+  }
+  const std::string& content = Files[file->Name].Bytes;
+  std::uint64_t available = file->Position < content.size() ? content.size() - file->Position : 0;
+  DWORD count = static_cast<DWORD>(std::min<std::uint64_t>(available, bytes));
+  std::memcpy(buffer, content.data() + file->Position, count);
+  file->Position += count;
+  *read = count;
+  return 1;
+}
+
+DWORD TFakePlatform::SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh,
+                                    DWORD method) {
+  if (Failing("SetFilePointer")) return INVALID_SET_FILE_POINTER;
+  TOpenFile* file = OpenFileOf(handle);
+  if (file == nullptr || distanceHigh != nullptr) {
+    LastError = ERROR_INVALID_PARAMETER;
+    return INVALID_SET_FILE_POINTER;
+  }
+  const TFile& content = Files[file->Name];
+  std::uint64_t end = content.SizeSeen.value_or(content.Bytes.size());
+  std::int64_t base = method == FILE_BEGIN ? 0
+                      : method == FILE_END ? static_cast<std::int64_t>(end)
+                                           : static_cast<std::int64_t>(file->Position);
+  std::int64_t position = base + distance;
+  if (position < 0 || position >= 0xFFFFFFFF) {
+    LastError = ERROR_INVALID_PARAMETER;
+    return INVALID_SET_FILE_POINTER;
+  }
+  file->Position = static_cast<std::uint64_t>(position);
+  return static_cast<DWORD>(position);
+}
+
+HANDLE TFakePlatform::FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) {
+  if (Failing("FindFirstFileA")) return INVALID_HANDLE_VALUE;
+  for (const auto& [fileName, file] : Files) {
+    if (WildcardMatch(name, fileName.c_str())) {
+      found->dwFileAttributes = file.Directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+      found->cFileName = fileName;
+      TOpenFile search{fileName};
+      search.Search = true;
+      return NewHandle(search);
+    }
+  }
+  LastError = ERROR_FILE_NOT_FOUND;
+  return INVALID_HANDLE_VALUE;
+}
+
+BOOL TFakePlatform::FindClose(HANDLE search) {
+  Record("FindClose");
+  TOpenFile* file = OpenFileOf(search);
+  if (file == nullptr || !file->Search) {
+    Violations.push_back("FindClose of no search");
+    return 0;
+  }
+  FHandles.erase(reinterpret_cast<std::uintptr_t>(search));
+  return 1;
+}
+
+const char* TFakePlatform::GetCommandLineA() {
+  Record("GetCommandLineA");
+  return CommandLine.c_str();
+}
+
+std::vector<std::string> TFakePlatform::GetArgumentVector() {
+  Record("GetArgumentVector");
+  return Argv;
+}
+
+HANDLE TFakePlatform::GetStdHandle(DWORD which) {
+  if (Failing("GetStdHandle")) return INVALID_HANDLE_VALUE;
+  if (which != STD_OUTPUT_HANDLE) Violations.push_back("GetStdHandle of another handle");
+  if (StdOutInvalid) {
+    LastError = ERROR_INVALID_HANDLE;
+    return INVALID_HANDLE_VALUE;
+  }
+  return reinterpret_cast<HANDLE>(StdOutHandle);
+}
+
+DWORD TFakePlatform::GetFileType(HANDLE handle) {
+  Record("GetFileType");
+  if (reinterpret_cast<std::uintptr_t>(handle) == StdOutHandle) return StdOutType;
+  TOpenFile* file = OpenFileOf(handle);
+  return file == nullptr ? FILE_TYPE_UNKNOWN : Files[file->Name].Type;
+}
+
+BOOL TFakePlatform::GetModuleHandleExA(DWORD, const void*, HMODULE* module) {
+  if (Failing("GetModuleHandleExA")) return 0;
+  *module = reinterpret_cast<HMODULE>(ModuleBase);
+  return 1;
+}
+
+DWORD TFakePlatform::GetModuleFileNameA(HMODULE, char* buffer, DWORD size) {
+  Record("GetModuleFileNameA");
+  if (size == 0) return 0;
+  DWORD length = static_cast<DWORD>(std::min<std::size_t>(ModulePath.size(), size - 1));
+  std::memcpy(buffer, ModulePath.data(), length);
+  buffer[length] = '\0';
+  return length;
+}
+
+void TFakePlatform::ExitProcess(UINT status) {
+  Record("ExitProcess");
+  ExitStatus = status;
+  throw TFakeExit{status};
+}
+
+}  // namespace kovdan::testing

@@ -1,0 +1,155 @@
+#pragma once
+// A scripted platform for unit tests: a small model of a Windows clipboard,
+// memory blocks, files and standard output that records every call in order
+// and lets a test make any call fail with a given error code.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace kovdan::testing {
+
+using namespace platform;
+
+// ExitProcess on the fake ends the code under test, not the test.
+struct TFakeExit {
+  UINT Status;
+};
+
+class TFakePlatform : public TPlatform {
+ public:
+  struct TBlock {
+    std::string Bytes;
+    bool Freed = false;
+    bool OwnedByClipboard = false;
+    int Locks = 0;
+  };
+
+  struct TFile {
+    TFile() = default;
+    explicit TFile(std::string bytes, bool directory = false)
+        : Bytes(std::move(bytes)), Directory(directory) {}
+
+    std::string Bytes;
+    bool Directory = false;
+    bool ReadOnly = false;
+    // Another program has it open without sharing it.
+    bool OpenElsewhere = false;
+    DWORD Type = FILE_TYPE_DISK;
+    // What a seek to the end reports, when it should differ from the bytes.
+    std::optional<std::uint64_t> SizeSeen;
+  };
+
+  TFakePlatform();
+
+  // The calls made so far, by name, in order; optionally without the
+  // bookkeeping calls that every error path makes.
+  const std::vector<std::string>& Calls() const { return FCalls; }
+  std::vector<std::string> CallsWithout(const std::vector<std::string>& ignored) const;
+  void ClearCalls() { FCalls.clear(); }
+
+  // After `after` more calls of `call` succeed, the next `times` fail with
+  // `error`, touching nothing.
+  void FailNext(const std::string& call, DWORD error, int times = 1, int after = 0);
+
+  // --- the model, set up and inspected by tests
+  TConventions Convention{TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\'};
+  std::string CommandLine = "kovdan.exe";
+  std::vector<std::string> Argv;
+
+  bool ClipboardHeldElsewhere = false;
+  int ClipboardOpenDepth = 0;
+  // Puts a CF_TEXT block with exactly these bytes on the clipboard.
+  void PutClipboardBlock(const std::string& bytes);
+  // The bytes of the clipboard's CF_TEXT block, if it has one.
+  std::optional<std::string> ClipboardBlock() const;
+
+  std::deque<TBlock> Blocks;
+  std::size_t LastAllocSize = 0;
+  // Blocks still the program's (neither freed nor handed to the clipboard).
+  int LiveProgramBlocks() const;
+  // Misuse the model saw: a double free, a free of a clipboard block, ...
+  std::vector<std::string> Violations;
+
+  DWORD LastError = 0;
+  std::map<DWORD, std::string> SystemMessages;
+
+  std::map<std::string, TFile> Files;
+  // File and search handles not closed yet.
+  std::size_t OpenHandles() const { return FHandles.size(); }
+
+  DWORD StdOutType = FILE_TYPE_PIPE;
+  bool StdOutInvalid = false;
+  std::string StdOut;
+  // Sizes of the WriteFile calls made, in order.
+  std::vector<DWORD> WriteSizes;
+
+  std::uintptr_t ModuleBase = 0x400000;
+  std::string ModulePath = "C:\\Program Files\\kovdan\\kovdan.exe";
+
+  std::optional<UINT> ExitStatus;
+
+  // A call of this name raises EOutOfMemory, as memory running out would.
+  std::string ThrowOnCall;
+
+  // --- the seam
+  TConventions Conventions() override;
+  BOOL OpenClipboard(HWND owner) override;
+  BOOL CloseClipboard() override;
+  BOOL EmptyClipboard() override;
+  HANDLE GetClipboardData(UINT format) override;
+  HANDLE SetClipboardData(UINT format, HANDLE block) override;
+  HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) override;
+  void* GlobalLock(HGLOBAL block) override;
+  BOOL GlobalUnlock(HGLOBAL block) override;
+  HGLOBAL GlobalFree(HGLOBAL block) override;
+  std::size_t GlobalSize(HGLOBAL block) override;
+  DWORD GetLastError() override;
+  void SetLastError(DWORD code) override;
+  DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
+                       char* buffer, DWORD size, void* arguments) override;
+  BOOL DeleteFileA(const char* name) override;
+  HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
+                     DWORD disposition, DWORD attributes, HANDLE templateFile) override;
+  BOOL CloseHandle(HANDLE handle) override;
+  BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
+                 void* overlapped) override;
+  BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void* overlapped) override;
+  DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method) override;
+  HANDLE FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) override;
+  BOOL FindClose(HANDLE search) override;
+  const char* GetCommandLineA() override;
+  std::vector<std::string> GetArgumentVector() override;
+  HANDLE GetStdHandle(DWORD which) override;
+  DWORD GetFileType(HANDLE handle) override;
+  BOOL GetModuleHandleExA(DWORD flags, const void* address, HMODULE* module) override;
+  DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size) override;
+  void ExitProcess(UINT status) override;
+
+ private:
+  struct TOpenFile {
+    std::string Name;
+    bool StandardOutput = false;
+    bool Search = false;
+    std::uint64_t Position = 0;
+  };
+
+  void Record(const char* call);
+  bool Failing(const char* call);
+  TBlock* BlockOf(HGLOBAL handle);
+  TOpenFile* OpenFileOf(HANDLE handle);
+  HANDLE NewHandle(TOpenFile file);
+
+  std::vector<std::string> FCalls;
+  std::map<std::string, std::deque<std::optional<DWORD>>> FFailures;
+  HGLOBAL FClipboardText = nullptr;
+  std::map<std::uintptr_t, TOpenFile> FHandles;
+  std::uintptr_t FNextHandle = 0x100;
+};
+
+}  // namespace kovdan::testing

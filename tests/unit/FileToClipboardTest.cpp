@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "clipboard/NidClip.h"
+#include "transfer/FileToClipboard.h"
+#include "transfer/LoadTextFile.h"
+#include "tests/support/FakeTest.h"
+
+namespace kovdan::testing {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const Calls MessageCalls{"GetLastError", "FormatMessageA"};
+const std::string OldBlock("old\0", 4);
+
+class FileToClipboardTest : public TFakeTest {
+ protected:
+  void SetUp() override {
+    TFakeTest::SetUp();
+    Fake.PutClipboardBlock(OldBlock);
+  }
+
+  void TearDown() override {
+    EXPECT_TRUE(Fake.Violations.empty()) << Fake.Violations.front();
+    EXPECT_EQ(Fake.OpenHandles(), 0u);
+    EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
+    Clipboard.Release();
+    TFakeTest::TearDown();
+  }
+
+  TResultCode Read(const std::string& name) { return transfer::FileToClipboard(Clipboard, name); }
+
+  clipboard::TTextClipboard Clipboard;
+};
+
+TEST_F(FileToClipboardTest, LoadsTheFileThenFillsTheClipboardInTheOrderOfSteps) {
+  Fake.Files["in.txt"].Bytes = "abc";
+  EXPECT_EQ(Read("in.txt"), rcNone);
+  EXPECT_EQ(Fake.CallsWithout(MessageCalls),
+            (Calls{"FindFirstFileA", "FindClose", "CreateFileA", "GetFileType", "SetFilePointer",
+                   "SetFilePointer", "SetFilePointer", "ReadFile", "CloseHandle", "GlobalAlloc",
+                   "OpenClipboard", "EmptyClipboard", "GlobalLock", "GlobalUnlock",
+                   "SetClipboardData", "CloseClipboard"}));
+  EXPECT_EQ(Fake.ClipboardBlock(), std::string("abc\0", 4));
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+}
+
+struct TLoadCase {
+  const char* Name;
+  std::string File;
+  std::string Text;
+};
+
+class LoadTextFileTest : public FileToClipboardTest,
+                         public ::testing::WithParamInterface<TLoadCase> {};
+
+TEST_P(LoadTextFileTest, ClipboardHoldsTheTextAndItsNul) {
+  Fake.Files["in.txt"].Bytes = GetParam().File;
+  EXPECT_EQ(Read("in.txt"), rcNone);
+  EXPECT_EQ(Fake.ClipboardBlock(), GetParam().Text + '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, LoadTextFileTest,
+    ::testing::Values(
+        TLoadCase{"Empty", "", ""},
+        TLoadCase{"Plain", "abc", "abc"},
+        TLoadCase{"FinalCtrlZDropped", "abc\x1A", "abc"},
+        TLoadCase{"OnlyTheLastOfTwoCtrlZ", "abc\x1A\x1A", "abc\x1A"},
+        TLoadCase{"LoneCtrlZ", "\x1A", ""},
+        TLoadCase{"InnerCtrlZStays", "a\x1A" "b", "a\x1A" "b"},
+        TLoadCase{"NulEndsTheText", std::string("ab\0cd\x1A", 6), "ab"},
+        TLoadCase{"LeadingNul", std::string("\0abc", 4), ""},
+        TLoadCase{"LineEndsStay", "a\r\nb\nc\rd\r\n", "a\r\nb\nc\rd\r\n"},
+        TLoadCase{"ShiftJisAndControlBytes", "\x82\xA0\x95\x5C\t\x01\x7F", "\x82\xA0\x95\x5C\t\x01\x7F"},
+        TLoadCase{"Utf8ByteOrderMarkStays", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+        TLoadCase{"Utf16StopsAtItsFirstNul", std::string("\xFF\xFE" "a\0b\0", 6), "\xFF\xFE" "a"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FileToClipboardTest, NamesThatFindNoFileLeaveTheClipboardUntouched) {
+  Fake.Files["dir"].Directory = true;
+  Fake.Files["dir2"].Directory = true;
+  Fake.Files["file.txt"].Bytes = "x";
+  for (const char* name : {"", "missing.txt", "dir", "d*", "*.none"}) {
+    EXPECT_EQ(Read(name), rcFileNotFound) << name;
+  }
+  EXPECT_EQ(Fake.ClipboardBlock(), OldBlock);
+  EXPECT_EQ(std::count(Fake.Calls().begin(), Fake.Calls().end(), "OpenClipboard"), 0);
+}
+
+TEST_F(FileToClipboardTest, FilesThatCannotBeLoadedLeaveTheClipboardUntouched) {
+  struct TCase {
+    const char* Name;
+    std::string FileName;
+    void (*Arrange)(TFakePlatform&);
+  };
+  for (const TCase& c : {
+           TCase{"pattern whose first match is a file", "f*.txt", [](TFakePlatform&) {}},
+           TCase{"open elsewhere", "f.txt",
+                 [](TFakePlatform& f) { f.Files["f.txt"].OpenElsewhere = true; }},
+           TCase{"access denied", "f.txt",
+                 [](TFakePlatform& f) { f.FailNext("CreateFileA", ERROR_ACCESS_DENIED); }},
+           TCase{"2^31 bytes", "f.txt",
+                 [](TFakePlatform& f) { f.Files["f.txt"].SizeSeen = std::uint64_t{1} << 31; }},
+           TCase{"2^32 bytes", "f.txt",
+                 [](TFakePlatform& f) { f.Files["f.txt"].SizeSeen = std::uint64_t{1} << 32; }},
+           TCase{"shrank before the read", "f.txt",
+                 [](TFakePlatform& f) { f.Files["f.txt"].SizeSeen = 10; }},
+           TCase{"read fails", "f.txt",
+                 [](TFakePlatform& f) { f.FailNext("ReadFile", ERROR_ACCESS_DENIED); }},
+           TCase{"memory runs out", "f.txt", [](TFakePlatform& f) { f.ThrowOnCall = "ReadFile"; }},
+       }) {
+    SCOPED_TRACE(c.Name);
+    Fake.Files["f.txt"] = TFakePlatform::TFile{"abc"};
+    c.Arrange(Fake);
+    EXPECT_EQ(Read(c.FileName), rcCannotLoad);
+    Fake.ThrowOnCall.clear();
+    EXPECT_EQ(Fake.ClipboardBlock(), OldBlock);
+    EXPECT_EQ(std::count(Fake.Calls().begin(), Fake.Calls().end(), "OpenClipboard"), 0);
+  }
+}
+
+TEST_F(FileToClipboardTest, FailedLoadLeavesTheTextEmpty) {
+  std::string text = "stale";
+  EXPECT_TRUE(transfer::LoadTextFile("missing.txt", text));
+  EXPECT_EQ(text, "");
+}
+
+TEST_F(FileToClipboardTest, PipeIsReadToItsEnd) {
+  Fake.Files["/dev/stdin"] = TFakePlatform::TFile{"piped\x1A"};
+  Fake.Files["/dev/stdin"].Type = FILE_TYPE_PIPE;
+  EXPECT_EQ(Read("/dev/stdin"), rcNone);
+  EXPECT_EQ(Fake.ClipboardBlock(), std::string("piped\0", 6));
+  EXPECT_EQ(std::count(Fake.Calls().begin(), Fake.Calls().end(), "SetFilePointer"), 0);
+}
+
+TEST_F(FileToClipboardTest, ClipboardRefusalsPassOutAfterTheFileIsClosed) {
+  Fake.Files["f.txt"].Bytes = "abc";
+  Fake.ClipboardHeldElsewhere = true;
+  EXPECT_THROW(Read("f.txt"), clipboard::ETextCbException);
+  EXPECT_EQ(Fake.ClipboardBlock(), OldBlock);
+  Fake.ClipboardHeldElsewhere = false;
+
+  Fake.FailNext("SetClipboardData", ERROR_ACCESS_DENIED);
+  EXPECT_THROW(Read("f.txt"), clipboard::ETextCbException);
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+}
+
+TEST_F(FileToClipboardTest, FailedEmptyLeavesTheClipboardOpenUntilTheEnd) {
+  Fake.Files["f.txt"].Bytes = "abc";
+  Fake.FailNext("EmptyClipboard", ERROR_ACCESS_DENIED);
+  EXPECT_THROW(Read("f.txt"), clipboard::ETextCbException);
+  EXPECT_EQ(Clipboard.OpenCount(), 1);
+}
+
+}  // namespace
+}  // namespace kovdan::testing

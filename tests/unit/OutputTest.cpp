@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/ShowResult.h"
+#include "clipboard/NidClip.h"
+#include "runtime/ExceptionReport.h"
+#include "runtime/StandardOutput.h"
+#include "tests/support/FakeTest.h"
+
+namespace kovdan::testing {
+namespace {
+
+const std::string UsageCodePage932 =
+    "\r\n"
+    "- Kovdan -  v06d  by Nid\r\n"
+    "   >kovdan.exe /opt file_name\r\n"
+    "    /W   : \x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xCC\x93\xE0\x97\x65"
+    "\x82\xF0\x83\x65\x83\x4C\x83\x58\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xC9\x8F\x91"
+    "\x82\xAB\x8F\x6F\x82\xB7\r\n"
+    "    /R   : \x83\x65\x83\x4C\x83\x58\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x93\xE0"
+    "\x97\x65\x82\xF0\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xC9\x93\xC7"
+    "\x82\xDE\r\n";
+
+const std::string UsageUtf8 =
+    "\n"
+    "- Kovdan -  v06d  by Nid\n"
+    "   >kovdan.exe /opt file_name\n"
+    "    /W   : クリップボードの内容をテキストファイルに書き出す\n"
+    "    /R   : テキストファイルの内容をクリップボードに読む\n";
+
+struct TMessageCase {
+  unsigned Code;
+  std::string CodePage932;
+  std::string Utf8;
+};
+
+const TMessageCase MessageCases[] = {
+    {1, "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xAA\x8A\x4A\x82\xAF\x82\xE7"
+        "\x82\xEA\x82\xDC\x82\xB9\x82\xF1",
+     "クリップボードが開けられません"},
+    {3, "\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x82\xAA\x8A\xD4\x88\xE1\x82\xC1\x82\xC4\x82\xA2"
+        "\x82\xDC\x82\xB7",
+     "オプションが間違っています"},
+    {4, "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xC9\x83\x65\x83\x4C\x83\x58"
+        "\x83\x67\x83\x66\x81\x5B\x83\x5E\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
+     "クリップボードにテキストデータがありません"},
+    {5, "file_name \x83\x74\x83\x40\x83\x43\x83\x8B\x82\xC9\x8F\x91\x82\xAF\x82\xDC\x82\xB9\x82\xF1",
+     "file_name ファイルに書けません"},
+    {6, "file_name \x82\xAA\x83\x65\x83\x4C\x83\x58\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xC6"
+        "\x82\xB5\x82\xC4\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1",
+     "file_name がテキストファイルとして読めません"},
+    {7, "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x83\x81\x83\x82\x83\x8A\x82\xC9\x93\xC7\x82\xDF"
+        "\x82\xEA\x82\xDC\x82\xB9\x82\xF1",
+     "ファイルがメモリに読めれません"},
+};
+
+class OutputTest : public TFakeTest {
+ protected:
+  std::string Printed() {
+    runtime::CloseStandardOutput();
+    return Fake.StdOut;
+  }
+};
+
+TEST_F(OutputTest, UsageTextIs177BytesOfCodePage932) {
+  app::ShowResult(rcUsage);
+  std::string printed = Printed();
+  EXPECT_EQ(printed, UsageCodePage932);
+  EXPECT_EQ(printed.size(), 177u);
+}
+
+TEST_F(OutputTest, UsageTextIsUtf8WithLineFeedsOnPosix) {
+  UsePosix({});
+  app::ShowResult(rcUsage);
+  EXPECT_EQ(Printed(), UsageUtf8);
+}
+
+TEST_F(OutputTest, EachMessageIsOneLineOfItsBytes) {
+  for (const TMessageCase& c : MessageCases) {
+    Fake.StdOut.clear();
+    Fake.Convention = {TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\'};
+    app::ShowResult(static_cast<TResultCode>(c.Code));
+    EXPECT_EQ(Printed(), c.CodePage932 + "\r\n") << c.Code;
+    Fake.StdOut.clear();
+    UsePosix({});
+    app::ShowResult(static_cast<TResultCode>(c.Code));
+    EXPECT_EQ(Printed(), c.Utf8 + "\n") << c.Code;
+  }
+}
+
+TEST_F(OutputTest, MessageByteCountsHold) {
+  const std::map<unsigned, std::size_t> bytes{{1, 30}, {3, 26}, {4, 42}, {5, 30}, {6, 44}, {7, 30}};
+  for (const TMessageCase& c : MessageCases) {
+    EXPECT_EQ(c.CodePage932.size(), bytes.at(c.Code)) << c.Code;
+  }
+}
+
+TEST_F(OutputTest, CodesWithoutALineAndTheirHighBitPrintAsTheirLowBits) {
+  for (unsigned code : {0u, 8u, 0x7Fu, 0x80u}) {
+    app::ShowResult(static_cast<TResultCode>(code));
+    EXPECT_EQ(Printed(), "") << code;
+  }
+  app::ShowResult(static_cast<TResultCode>(0x83));
+  EXPECT_EQ(Printed(), MessageCases[1].CodePage932 + "\r\n");
+}
+
+TEST_F(OutputTest, NothingTouchesStandardOutputWhenNothingIsPrinted) {
+  app::ShowResult(rcNone);
+  runtime::CloseStandardOutput();
+  EXPECT_TRUE(Fake.Calls().empty());
+}
+
+TEST_F(OutputTest, ExitStatusTellsFailureFromSuccessAndUsage) {
+  EXPECT_EQ(app::ExitStatusOf(rcNone), 0);
+  EXPECT_EQ(app::ExitStatusOf(rcUsage), 0);
+  for (TResultCode code : {rcClipboardError, rcBadOption, rcCannotWrite, rcFileNotFound, rcCannotLoad}) {
+    EXPECT_EQ(app::ExitStatusOf(code), 2) << int(code);
+  }
+}
+
+TEST_F(OutputTest, ConsoleGetsEachLineAtOnceOtherTypesAtTheEnd) {
+  Fake.StdOutType = FILE_TYPE_CHAR;
+  app::ShowResult(rcBadOption);
+  EXPECT_EQ(Fake.StdOut.size(), 28u);
+  runtime::CloseStandardOutput();
+
+  Fake.StdOut.clear();
+  Fake.StdOutType = FILE_TYPE_DISK;
+  app::ShowResult(rcBadOption);
+  EXPECT_EQ(Fake.StdOut, "");
+  EXPECT_EQ(Printed().size(), 28u);
+}
+
+TEST_F(OutputTest, MissingStandardOutputRaisesInOutError) {
+  for (bool invalid : {true, false}) {
+    Fake.StdOutInvalid = invalid;
+    Fake.StdOutType = FILE_TYPE_UNKNOWN;
+    EXPECT_THROW(app::ShowResult(rcBadOption), runtime::EInOutError);
+    EXPECT_EQ(Printed(), "");
+  }
+}
+
+TEST_F(OutputTest, FailedWriteStopsTheUsageTextAtItsLine) {
+  Fake.StdOutType = FILE_TYPE_CHAR;
+  Fake.FailNext("WriteFile", 6);
+  try {
+    app::ShowResult(rcUsage);
+    FAIL() << "no EInOutError";
+  } catch (const runtime::EInOutError& error) {
+    EXPECT_EQ(error.ErrorCode(), 6u);
+  }
+  EXPECT_EQ(Fake.WriteSizes.size(), 0u);
+  EXPECT_EQ(Printed(), "");
+}
+
+class ReportTest : public TFakeTest {
+ protected:
+  std::string Report(const runtime::Exception& exception) {
+    return runtime::ExceptionReportText(exception);
+  }
+  template <class E>
+  E At(E exception, std::uintptr_t offset) {
+    exception.SetRaiseAddress(reinterpret_cast<const void*>(Fake.ModuleBase + offset));
+    return exception;
+  }
+};
+
+TEST_F(ReportTest, NamesClassModuleAndOffsetAndEndsTheMessageWithAFullStop) {
+  EXPECT_EQ(Report(At(clipboard::ETextCbException("Access is denied"), 0x1A2B)),
+            "Exception ETextCbException in module kovdan.exe at 00001A2B.\nAccess is denied.");
+}
+
+TEST_F(ReportTest, MessageThatEndsInAFullStopGetsNoOther) {
+  EXPECT_EQ(Report(At(runtime::EInOutError("Disk full.", 112), 0xFFF)),
+            "Exception EInOutError in module kovdan.exe at 00000FFF.\nDisk full.");
+}
+
+TEST_F(ReportTest, EmptyMessageGivesAnEmptySecondLine) {
+  EXPECT_EQ(Report(At(clipboard::ETextCbException(""), 0)),
+            "Exception ETextCbException in module kovdan.exe at 00000000.\n");
+}
+
+TEST_F(ReportTest, DoubleByteFullStopStillGetsAFullStop) {
+  EXPECT_EQ(Report(At(clipboard::ETextCbException("\x82\xA0\x81\x42"), 1)),
+            "Exception ETextCbException in module kovdan.exe at 00000001.\n\x82\xA0\x81\x42.");
+}
+
+TEST_F(ReportTest, LongReportIsCutAfter1023Bytes) {
+  std::string report = Report(At(clipboard::ETextCbException(std::string(2000, 'm')), 2));
+  EXPECT_EQ(report.size(), 1023u);
+  EXPECT_EQ(report.back(), 'm');
+}
+
+TEST_F(ReportTest, ModuleNameFollowsTheLastBackslashButNotATrailByte) {
+  // 0x95 0x5C is one double-byte character: its 0x5C is no delimiter.
+  Fake.ModulePath = "C:\\tools\\\x95\x5C" "kovdan.exe";
+  EXPECT_EQ(Report(At(runtime::EOutOfMemory(), 0x10)),
+            "Exception EOutOfMemory in module \x95\x5C" "kovdan.exe at 00000010.\nOut of memory.");
+}
+
+TEST_F(ReportTest, PosixModuleNameFollowsTheLastSlash) {
+  UsePosix({});
+  Fake.ModulePath = "/opt/\x95/kovdan";
+  EXPECT_EQ(Report(At(runtime::EOutOfMemory(), 0x10)),
+            "Exception EOutOfMemory in module kovdan at 00000010.\nOut of memory.");
+}
+
+TEST_F(ReportTest, ReportIsTwoLinesTheSecondEndedByTheLineEnd) {
+  runtime::ShowException(At(clipboard::ETextCbException("x"), 3));
+  runtime::CloseStandardOutput();
+  EXPECT_EQ(Fake.StdOut, "Exception ETextCbException in module kovdan.exe at 00000003.\nx.\r\n");
+}
+
+}  // namespace
+}  // namespace kovdan::testing

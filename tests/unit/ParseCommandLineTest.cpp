@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Kovdan.h"
+#include "tests/support/FakeTest.h"
+
+namespace kovdan::testing {
+namespace {
+
+using app::tmRead;
+using app::tmWrite;
+using app::TTransferMode;
+
+enum class TRule { Windows, Posix };
+
+struct TParseCase {
+  const char* Name;
+  TRule Rule;
+  std::vector<std::string> Arguments;
+  TTransferMode Mode;
+  std::string FileName;
+  TResultCode Result;
+};
+
+class ParseCommandLineTest : public TFakeTest, public ::testing::WithParamInterface<TParseCase> {};
+
+std::string QuoteForWindows(const std::string& argument) {
+  return argument.find(' ') == std::string::npos ? argument : "\"" + argument + "\"";
+}
+
+TEST_P(ParseCommandLineTest, ReadsModeNameAndResult) {
+  const TParseCase& c = GetParam();
+  if (c.Rule == TRule::Windows) {
+    Fake.CommandLine = "kovdan.exe";
+    for (const std::string& argument : c.Arguments) Fake.CommandLine += " " + QuoteForWindows(argument);
+  } else {
+    UsePosix(c.Arguments);
+  }
+  app::TKovdan kovdan;
+  try {
+    kovdan.ParseCommandLine();
+  } catch (const app::EKovdanException&) {
+  }
+  EXPECT_EQ(kovdan.Mode(), c.Mode);
+  EXPECT_EQ(kovdan.FileName(), c.FileName);
+  EXPECT_EQ(kovdan.Result(), c.Result);
+  kovdan.Clipboard().Release();
+}
+
+constexpr TRule W = TRule::Windows;
+constexpr TRule P = TRule::Posix;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseCommandLineTest,
+    ::testing::Values(
+        TParseCase{"NoArguments", W, {}, tmWrite, "", rcUsage},
+        TParseCase{"NoArgumentsPosix", P, {}, tmWrite, "", rcUsage},
+        TParseCase{"OnlyEmptyArgumentsPosix", P, {"", ""}, tmWrite, "", rcUsage},
+        TParseCase{"FileNameAlone", W, {"out.txt"}, tmWrite, "out.txt", rcNone},
+        TParseCase{"FileNameAlonePosix", P, {"out.txt"}, tmWrite, "out.txt", rcNone},
+        TParseCase{"LowerCaseRead", W, {"/r", "f"}, tmRead, "f", rcNone},
+        TParseCase{"LowerCaseWrite", W, {"/R", "/w", "f"}, tmWrite, "f", rcNone},
+        TParseCase{"HyphenOptionPosix", P, {"-r", "f"}, tmRead, "f", rcNone},
+        TParseCase{"SlashOptionPosix", P, {"/R", "f"}, tmRead, "f", rcNone},
+        TParseCase{"SlashAlone", W, {"/"}, tmWrite, "", rcBadOption},
+        TParseCase{"SlashWithTwoBytes", W, {"/WX"}, tmWrite, "", rcBadOption},
+        TParseCase{"SlashX", W, {"/x"}, tmWrite, "", rcBadOption},
+        TParseCase{"DoubleSlash", W, {"//"}, tmWrite, "", rcBadOption},
+        TParseCase{"DoubleSlashPosix", P, {"//"}, tmWrite, "", rcBadOption},
+        TParseCase{"HyphenXPosix", P, {"-X"}, tmWrite, "", rcBadOption},
+        TParseCase{"LongOptionPosix", P, {"--help"}, tmWrite, "", rcBadOption},
+        TParseCase{"HyphenAlonePosix", P, {"-"}, tmWrite, "", rcBadOption},
+        TParseCase{"HyphenIsAFileName", W, {"-W"}, tmWrite, "-W", rcNone},
+        TParseCase{"BackslashIsAFileName", W, {"\\R"}, tmWrite, "\\R", rcNone},
+        TParseCase{"LastFileNameCounts", W, {"a", "b"}, tmWrite, "b", rcNone},
+        TParseCase{"LastOptionCounts", W, {"/R", "f", "/W"}, tmWrite, "f", rcNone},
+        TParseCase{"LastOptionCountsPosix", P, {"-R", "f", "-W"}, tmWrite, "f", rcNone},
+        TParseCase{"BadOptionStopsTheWalk", W, {"/R", "f", "/X", "g", "/Y"}, tmRead, "f",
+                   rcBadOption},
+        TParseCase{"BadOptionStopsTheWalkPosix", P, {"-R", "f", "-X", "g"}, tmRead, "f",
+                   rcBadOption},
+        TParseCase{"OptionWithoutName", W, {"/R"}, tmRead, "", rcNone},
+        TParseCase{"QuotedNameWithSpaces", W, {"my file.txt"}, tmWrite, "my file.txt", rcNone},
+        TParseCase{"SlashNameIsAnOption", W, {"/tmp/x"}, tmWrite, "", rcBadOption},
+        TParseCase{"AbsolutePathPosix", P, {"-R", "/tmp/x"}, tmRead, "/tmp/x", rcNone},
+        TParseCase{"SpacesInArgvPosix", P, {"my file.txt"}, tmWrite, "my file.txt", rcNone}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+class CommandLineRunTest : public TFakeTest {};
+
+TEST_F(CommandLineRunTest, QuotedOptionIsStillAnOption) {
+  Fake.CommandLine = "kovdan.exe \"/R\"";
+  app::TKovdan kovdan;
+  kovdan.ParseCommandLine();
+  EXPECT_EQ(kovdan.Mode(), tmRead);
+  kovdan.Clipboard().Release();
+}
+
+TEST_F(CommandLineRunTest, A5000ByteArgumentBecomesTwoAndTheSecondIsTheName) {
+  Fake.CommandLine = "kovdan.exe " + std::string(4096, 'a') + std::string(904, 'b');
+  app::TKovdan kovdan;
+  kovdan.ParseCommandLine();
+  EXPECT_EQ(kovdan.FileName(), std::string(904, 'b'));
+  kovdan.Clipboard().Release();
+}
+
+TEST_F(CommandLineRunTest, BadOptionAfterValidArgumentsTouchesNothing) {
+  Fake.CommandLine = "kovdan.exe /R f.txt /X";
+  Fake.Files["f.txt"].Bytes = "abc";
+  Fake.PutClipboardBlock(std::string("old\0", 4));
+  EXPECT_EQ(RunProgram(), 2);
+  EXPECT_EQ(Fake.ClipboardBlock(), std::string("old\0", 4));
+  EXPECT_EQ(Fake.Files["f.txt"].Bytes, "abc");
+  for (const char* call : {"OpenClipboard", "FindFirstFileA", "CreateFileA", "DeleteFileA"}) {
+    EXPECT_EQ(std::count(Fake.Calls().begin(), Fake.Calls().end(), call), 0) << call;
+  }
+}
+
+}  // namespace
+}  // namespace kovdan::testing

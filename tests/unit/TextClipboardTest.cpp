@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "clipboard/NidClip.h"
+#include "tests/support/FakeTest.h"
+
+namespace kovdan::testing {
+namespace {
+
+using clipboard::ETextCbException;
+using clipboard::TTextClipboard;
+using Calls = std::vector<std::string>;
+
+// The calls that only build an error message.
+const Calls MessageCalls{"GetLastError", "FormatMessageA"};
+
+class TextClipboardTest : public TFakeTest {
+ protected:
+  Calls PlatformCalls() const { return Fake.CallsWithout(MessageCalls); }
+
+  // Runs the action and gives the message of the ETextCbException it raised.
+  template <class Action>
+  std::string RaisedMessage(Action action) {
+    try {
+      action();
+    } catch (const ETextCbException& exception) {
+      return exception.Message();
+    }
+    ADD_FAILURE() << "no ETextCbException";
+    return {};
+  }
+
+  void TearDown() override {
+    EXPECT_TRUE(Fake.Violations.empty()) << Fake.Violations.front();
+    TFakeTest::TearDown();
+  }
+
+  TTextClipboard Clipboard;
+};
+
+TEST_F(TextClipboardTest, NestedOpensNeedTheirOwnCloses) {
+  Clipboard.Open();
+  Clipboard.Open();
+  Clipboard.Close();
+  EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "OpenClipboard"}));
+  EXPECT_EQ(Clipboard.OpenCount(), 1);
+  Clipboard.Close();
+  EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "OpenClipboard", "CloseClipboard"}));
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+}
+
+TEST_F(TextClipboardTest, AutoOpenOnAnOpenClipboardDoesNothing) {
+  Clipboard.Open();
+  Fake.ClearCalls();
+  Clipboard.AutoOpen();
+  EXPECT_FALSE(Clipboard.OpenedHere());
+  Clipboard.AutoClose();
+  EXPECT_TRUE(Fake.Calls().empty());
+  EXPECT_EQ(Clipboard.OpenCount(), 1);
+  Clipboard.Close();
+}
+
+TEST_F(TextClipboardTest, AutoOpenOnAClosedClipboardOpensAndAutoCloseCloses) {
+  Clipboard.AutoOpen();
+  EXPECT_TRUE(Clipboard.OpenedHere());
+  EXPECT_EQ(Clipboard.OpenCount(), 1);
+  Clipboard.AutoClose();
+  EXPECT_TRUE(Clipboard.OpenedHere());
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+  EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "CloseClipboard"}));
+}
+
+TEST_F(TextClipboardTest, SetTextOnAClosedClipboardMakesEachCallOnce) {
+  Clipboard.SetText("abc");
+  EXPECT_EQ(PlatformCalls(), (Calls{"GlobalAlloc", "OpenClipboard", "EmptyClipboard", "GlobalLock",
+                                    "GlobalUnlock", "SetClipboardData", "CloseClipboard"}));
+  EXPECT_EQ(Fake.LastAllocSize, 4u);
+  EXPECT_EQ(Fake.ClipboardBlock(), std::string("abc\0", 4));
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+  EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
+}
+
+TEST_F(TextClipboardTest, SetTextInsideAnOpenLeavesItOpen) {
+  Clipboard.Open();
+  Clipboard.SetText("x");
+  EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "GlobalAlloc", "EmptyClipboard", "GlobalLock",
+                                    "GlobalUnlock", "SetClipboardData"}));
+  EXPECT_EQ(Clipboard.OpenCount(), 1);
+  Clipboard.Close();
+  EXPECT_EQ(Fake.Calls().back(), "CloseClipboard");
+}
+
+TEST_F(TextClipboardTest, TextsArePlacedUpToTheirFirstNul) {
+  struct TCase {
+    std::string Text;
+    std::string Block;
+  };
+  for (const TCase& c : {TCase{"", std::string(1, '\0')},
+                         TCase{std::string("ab\0cd", 5), std::string("ab\0", 3)},
+                         TCase{"\r\n\x82\xA0\x1A", std::string("\r\n\x82\xA0\x1A\0", 6)}}) {
+    Clipboard.SetText(c.Text);
+    EXPECT_EQ(Fake.LastAllocSize, c.Block.size());
+    EXPECT_EQ(Fake.ClipboardBlock(), c.Block);
+  }
+  EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
+}
+
+TEST_F(TextClipboardTest, GetTextHandleAsksAnewEachTime) {
+  Fake.PutClipboardBlock(std::string("hi\0", 3));
+  Clipboard.Open();
+  platform::HGLOBAL first = Clipboard.GetTextHandle();
+  platform::HGLOBAL second = Clipboard.GetTextHandle();
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(Clipboard.TextHandle(), first);
+  EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "GetClipboardData", "GetClipboardData"}));
+  Clipboard.Close();
+}
+
+TEST_F(TextClipboardTest, GetTextHandleWithoutTextRaisesTheFixedMessageAndStaysOpen) {
+  Clipboard.Open();
+  std::string message = RaisedMessage([&] { Clipboard.GetTextHandle(); });
+  EXPECT_EQ(message,
+            "\x83\x65\x83\x4C\x83\x58\x83\x67\x8C\x60\x8E\xAE\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA"
+            "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xC9\x82\xA0\x82\xE8\x82\xDC"
+            "\x82\xB9\x82\xF1");
+  EXPECT_EQ(message.size(), 48u);
+  EXPECT_EQ(Clipboard.TextHandle(), nullptr);
+  EXPECT_EQ(Clipboard.OpenCount(), 1);
+  Clipboard.Close();
+}
+
+TEST_F(TextClipboardTest, NoTextMessageIsUtf8OnPosix) {
+  UsePosix({});
+  Clipboard.Open();
+  EXPECT_EQ(RaisedMessage([&] { Clipboard.GetTextHandle(); }),
+            "テキスト形式のデータがクリップボードにありません");
+  Clipboard.Close();
+}
+
+TEST_F(TextClipboardTest, RefusedOpenRaisesTheSystemMessageAndKeepsTheCount) {
+  Fake.ClipboardHeldElsewhere = true;
+  EXPECT_EQ(RaisedMessage([&] { Clipboard.Open(); }), "Access is denied");
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+  EXPECT_EQ(RaisedMessage([&] { Clipboard.AutoOpen(); }), "Access is denied");
+  EXPECT_FALSE(Clipboard.OpenedHere());
+}
+
+TEST_F(TextClipboardTest, CloseFailureWithACodeRaisesWithCountZero) {
+  Clipboard.Open();
+  Fake.FailNext("CloseClipboard", 5);
+  EXPECT_EQ(RaisedMessage([&] { Clipboard.Close(); }), "Access is denied");
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+}
+
+TEST_F(TextClipboardTest, CloseFailureWithCodeZeroIsIgnored) {
+  Clipboard.Open();
+  Fake.FailNext("CloseClipboard", 0);
+  EXPECT_NO_THROW(Clipboard.Close());
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+}
+
+TEST_F(TextClipboardTest, ClearFailureRaisesAndKeepsTheCount) {
+  Clipboard.Open();
+  Fake.FailNext("EmptyClipboard", 5);
+  EXPECT_EQ(RaisedMessage([&] { Clipboard.Clear(); }), "Access is denied");
+  EXPECT_EQ(Clipboard.OpenCount(), 1);
+  Clipboard.Close();
+}
+
+TEST_F(TextClipboardTest, SystemMessagesLoseTrailingBlanksAndFullStops) {
+  struct TCase {
+    std::string System;
+    std::string Message;
+  };
+  for (const TCase& c : {TCase{"Access is denied. \r\n", "Access is denied"},
+                         TCase{"  lead stays.\t", "  lead stays"},
+                         TCase{" .\r\n. ", ""},
+                         TCase{"\x82\x42\x81\x42", "\x82\x42\x81\x42"},
+                         TCase{std::string("nul\0\0", 5), "nul"}}) {
+    Fake.SystemMessages[5] = c.System;
+    Fake.FailNext("OpenClipboard", 5);
+    EXPECT_EQ(RaisedMessage([&] { Clipboard.Open(); }), c.Message);
+  }
+}
+
+TEST_F(TextClipboardTest, FailedFormatMessageGivesAnEmptyMessage) {
+  Fake.FailNext("OpenClipboard", 5);
+  Fake.FailNext("FormatMessageA", 317);
+  EXPECT_EQ(RaisedMessage([&] { Clipboard.Open(); }), "");
+}
+
+TEST_F(TextClipboardTest, FailedAllocationTouchesNoClipboard) {
+  Fake.FailNext("GlobalAlloc", 8);
+  EXPECT_EQ(RaisedMessage([&] { Clipboard.SetText("abc"); }),
+            "Not enough memory resources are available to process this command");
+  EXPECT_EQ(PlatformCalls(), (Calls{"GlobalAlloc"}));
+}
+
+TEST_F(TextClipboardTest, RefusedOpenInSetTextFreesTheBlock) {
+  Fake.ClipboardHeldElsewhere = true;
+  RaisedMessage([&] { Clipboard.SetText("abc"); });
+  EXPECT_EQ(PlatformCalls(), (Calls{"GlobalAlloc", "OpenClipboard", "GlobalFree"}));
+  EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+  EXPECT_FALSE(Clipboard.OpenedHere());
+}
+
+TEST_F(TextClipboardTest, FailedClearInSetTextFreesTheBlockAndLeavesTheClipboardOpen) {
+  Fake.FailNext("EmptyClipboard", 5);
+  RaisedMessage([&] { Clipboard.SetText("abc"); });
+  EXPECT_EQ(PlatformCalls(),
+            (Calls{"GlobalAlloc", "OpenClipboard", "EmptyClipboard", "GlobalFree"}));
+  EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
+  EXPECT_EQ(Clipboard.OpenCount(), 1);
+  EXPECT_TRUE(Clipboard.OpenedHere());
+  Clipboard.Release();
+  EXPECT_EQ(Fake.Calls().back(), "CloseClipboard");
+}
+
+TEST_F(TextClipboardTest, RefusedHandOverFreesTheBlockClosesAndRaises) {
+  Fake.SystemMessages[5] = "Access is denied.\r\n";
+  Fake.FailNext("SetClipboardData", 5);
+  EXPECT_EQ(RaisedMessage([&] { Clipboard.SetText("abc"); }), "Access is denied");
+  EXPECT_EQ(PlatformCalls(),
+            (Calls{"GlobalAlloc", "OpenClipboard", "EmptyClipboard", "GlobalLock", "GlobalUnlock",
+                   "SetClipboardData", "CloseClipboard", "GlobalFree"}));
+  EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+  EXPECT_EQ(Fake.ClipboardBlock(), std::nullopt);
+}
+
+TEST_F(TextClipboardTest, FailedCloseAfterHandOverKeepsTheBlockTheClipboards) {
+  Fake.FailNext("CloseClipboard", 5);
+  RaisedMessage([&] { Clipboard.SetText("abc"); });
+  EXPECT_EQ(Fake.CallsWithout(MessageCalls).back(), "CloseClipboard");
+  EXPECT_EQ(Fake.ClipboardBlock(), std::string("abc\0", 4));
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+}
+
+TEST_F(TextClipboardTest, FailedCloseAfterARefusedHandOverFreesTheBlock) {
+  Fake.FailNext("SetClipboardData", 5);
+  Fake.FailNext("CloseClipboard", 5);
+  RaisedMessage([&] { Clipboard.SetText("abc"); });
+  EXPECT_EQ(Fake.CallsWithout(MessageCalls).back(), "GlobalFree");
+  EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+}
+
+TEST_F(TextClipboardTest, ReleaseClosesOnceHoweverDeep) {
+  Clipboard.Open();
+  Clipboard.Open();
+  Fake.ClearCalls();
+  Clipboard.Release();
+  EXPECT_EQ(Fake.Calls(), (Calls{"CloseClipboard"}));
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+  Fake.ClearCalls();
+  Clipboard.Release();
+  EXPECT_TRUE(Fake.Calls().empty());
+}
+
+TEST_F(TextClipboardTest, ReleaseRaisesWhenTheCloseFails) {
+  Clipboard.Open();
+  Fake.FailNext("CloseClipboard", 5);
+  EXPECT_EQ(RaisedMessage([&] { Clipboard.Release(); }), "Access is denied");
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+}
+
+}  // namespace
+}  // namespace kovdan::testing

@@ -1,0 +1,28 @@
+#pragma once
+// A directory of one's own under the Windows temporary directory for a test,
+// removed with everything in it when the test ends. Kept free of windows.h,
+// whose macros would rewrite the platform seam's constants in the tests.
+
+#include <string>
+
+namespace kovdan::tests {
+
+class TTemporaryDirectory {
+ public:
+  TTemporaryDirectory();
+  ~TTemporaryDirectory();
+  TTemporaryDirectory(const TTemporaryDirectory&) = delete;
+  TTemporaryDirectory& operator=(const TTemporaryDirectory&) = delete;
+
+  const std::string& Path() const { return FPath; }
+  std::string operator/(const std::string& name) const { return FPath + "\\" + name; }
+
+  void MakeSubdirectory(const std::string& name) const;
+  void WriteFile(const std::string& name, const std::string& bytes) const;
+  void MakeReadOnly(const std::string& name) const;
+
+ private:
+  std::string FPath;
+};
+
+}  // namespace kovdan::tests

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/SystemPlatform.h"
+
+namespace kovdan::tests {
+namespace {
+
+using namespace platform;
+
+constexpr UINT TextBlockFlags = GMEM_MOVEABLE | GMEM_DDESHARE;
+
+HGLOBAL MakeBlock(TPlatform& os, const std::string& bytes) {
+  HGLOBAL block = os.GlobalAlloc(TextBlockFlags, bytes.size());
+  if (block == nullptr) return nullptr;
+  std::memcpy(os.GlobalLock(block), bytes.data(), bytes.size());
+  os.GlobalUnlock(block);
+  return block;
+}
+
+TEST(Win32MemoryTest, BlockHasItsSizeAndIsFreed) {
+  TPlatform& os = SystemPlatform(0, nullptr);
+  HGLOBAL block = MakeBlock(os, std::string("abc\0", 4));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(os.GlobalSize(block), 4u);
+  EXPECT_EQ(std::string(static_cast<const char*>(os.GlobalLock(block)), 4), std::string("abc\0", 4));
+  os.GlobalUnlock(block);
+  EXPECT_EQ(os.GlobalFree(block), nullptr);
+}
+
+// One test, not several: the test cases run as parallel processes that
+// share one clipboard.
+TEST(Win32ClipboardTest, TextGoesOnAndIsEmptiedAgain) {
+  TPlatform& os = SystemPlatform(0, nullptr);
+  const std::string text("line\r\n\x82\xa0\x1a\0", 10);
+  HGLOBAL block = MakeBlock(os, text);
+  ASSERT_NE(block, nullptr);
+  ASSERT_TRUE(os.OpenClipboard(nullptr));
+  ASSERT_TRUE(os.EmptyClipboard());
+  EXPECT_NE(os.SetClipboardData(CF_TEXT, block), nullptr);
+  ASSERT_TRUE(os.CloseClipboard());
+
+  ASSERT_TRUE(os.OpenClipboard(nullptr));
+  HANDLE got = os.GetClipboardData(CF_TEXT);
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(os.GlobalSize(got), text.size());
+  EXPECT_EQ(std::string(static_cast<const char*>(os.GlobalLock(got)), text.size()), text);
+  os.GlobalUnlock(got);
+  ASSERT_TRUE(os.EmptyClipboard());
+  EXPECT_EQ(os.GetClipboardData(CF_TEXT), nullptr);
+  EXPECT_TRUE(os.CloseClipboard());
+
+  // Wine reports these refusals with error code 0, Windows with 1418, so
+  // only the refusal itself is checked.
+  EXPECT_FALSE(os.EmptyClipboard());
+  EXPECT_EQ(os.GetClipboardData(CF_TEXT), nullptr);
+  EXPECT_FALSE(os.CloseClipboard());
+}
+
+}  // namespace
+}  // namespace kovdan::tests

@@ -1,0 +1,48 @@
+#include "transfer/ClipboardToFile.h"
+
+#include "runtime/Files.h"
+#include "runtime/InOutResult.h"
+#include "runtime/SysErrorMessage.h"
+#include "runtime/TextFile.h"
+
+namespace kovdan::transfer {
+
+using namespace platform;
+
+namespace {
+
+constexpr std::size_t OutputBufferBytes = 1024 * 1024;
+
+}  // namespace
+
+TResultCode ClipboardToFile(clipboard::TTextClipboard& clipboard, const std::string& fileName) {
+  TPlatform& os = Current();
+  try {
+    clipboard.Open();
+    HGLOBAL handle = clipboard.GetTextHandle();
+    const auto* text = static_cast<const char*>(os.GlobalLock(handle));
+    if (text == nullptr) {
+      runtime::Raise<clipboard::ETextCbException>(runtime::SysErrorMessage(os.GetLastError()));
+    }
+    std::size_t blockSize = os.GlobalSize(handle);
+    // Only now that the text is in hand may the old file go: a clipboard
+    // without text must not cost the user the file.
+    runtime::DeleteFile(fileName);
+    runtime::TTextFile output(OutputBufferBytes);
+    output.Assign(fileName);
+    output.Rewrite();
+    output.WriteText(text, blockSize);
+    output.Flush();
+    output.Close();
+    os.GlobalUnlock(clipboard.GetTextHandle());
+    clipboard.Close();
+  } catch (const clipboard::ETextCbException&) {
+    // A write failure left pending would otherwise fail the message's own
+    // I/O test.
+    runtime::IOResult();
+    return rcClipboardError;
+  }
+  return runtime::IOResult() != 0 ? rcCannotWrite : rcNone;
+}
+
+}  // namespace kovdan::transfer

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "clipboard/NidClip.h"
+#include "transfer/ResultCode.h"
+
+namespace kovdan::transfer {
+
+// Writes the clipboard's CF_TEXT text into the named file, or to standard
+// output for an empty name. Returns rcClipboardError or rcCannotWrite on
+// failure; any exception but a clipboard refusal passes out unchanged.
+TResultCode ClipboardToFile(clipboard::TTextClipboard& clipboard, const std::string& fileName);
+
+}  // namespace kovdan::transfer

@@ -1,0 +1,16 @@
+#include "transfer/FileToClipboard.h"
+
+#include "runtime/Files.h"
+#include "transfer/LoadTextFile.h"
+
+namespace kovdan::transfer {
+
+TResultCode FileToClipboard(clipboard::TTextClipboard& clipboard, const std::string& fileName) {
+  if (!runtime::FileExists(fileName)) return rcFileNotFound;
+  std::string text;
+  if (LoadTextFile(fileName, text)) return rcCannotLoad;
+  clipboard.SetText(text);
+  return rcNone;
+}
+
+}  // namespace kovdan::transfer
