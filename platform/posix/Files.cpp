@@ -37,9 +37,10 @@ BOOL TPosixPlatform::DeleteFileA(const char* name) {
   if (name == nullptr) return Fail(EINVAL);
   if (lstat(name, &status) != 0) return Fail(errno);
   if (S_ISDIR(status.st_mode)) return Fail(EISDIR);
-  // Removing a link leaves its target as it was, so only a real file is
-  // tested for protection.
-  if (!S_ISLNK(status.st_mode) && IsReadOnly(name, status)) return Fail(EACCES);
+  // Only a regular file is ever removed: a device such as /dev/full, a pipe
+  // or a link is written through in place, never replaced by a new file.
+  if (!S_ISREG(status.st_mode)) return Fail(EPERM);
+  if (IsReadOnly(name, status)) return Fail(EACCES);
   if (unlink(name) != 0) return Fail(errno);
   return TRUE;
 }

@@ -33,7 +33,7 @@ bool Lock(int fd, const struct stat& status) {
 // not make kovdan refuse its own new file.
 int OpenForWriting(const char* name, bool& created) {
   created = false;
-  int fd = open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = open(name, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
   if (fd >= 0 || errno != ENOENT) return fd;
   created = true;
   return open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);

@@ -49,7 +49,8 @@ TEST_F(FileEntryTest, DeletionRemovesOnlyWhatIsUnprotected) {
          chmod(target.c_str(), 0444);
          symlink(target.c_str(), path.c_str());
        },
-       0},
+       EPERM},
+      {"named pipe", [](auto& path, auto&) { mkfifo(path.c_str(), 0666); }, EPERM},
   };
   for (const TCase& entry : cases) {
     SCOPED_TRACE(entry.Name);

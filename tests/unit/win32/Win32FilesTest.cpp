@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "platform/SystemPlatform.h"
@@ -80,6 +81,8 @@ struct TShareCase {
   bool Opens;
 };
 
+void PrintTo(const TShareCase& c, std::ostream* out) { *out << c.Name; }
+
 class Win32ShareModeTest : public Win32FilesTest,
                            public ::testing::WithParamInterface<TShareCase> {};
 
@@ -123,6 +126,8 @@ struct TErrorCase {
   DWORD Error;
 };
 
+void PrintTo(const TErrorCase& c, std::ostream* out) { *out << c.Name; }
+
 class Win32FileErrorTest : public Win32FilesTest,
                            public ::testing::WithParamInterface<TErrorCase> {};
 
@@ -142,6 +147,8 @@ bool CreateFails(TPlatform& os, const std::string& name, DWORD access, DWORD dis
                         nullptr) == INVALID_HANDLE_VALUE;
 }
 
+// Creating over a read-only file is not among them: wine run as root, as in
+// CI, opens the file for writing (the end-to-end tests make it immutable).
 INSTANTIATE_TEST_SUITE_P(
     Calls, Win32FileErrorTest,
     ::testing::Values(
@@ -158,11 +165,6 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"CreateOverADirectory",
                    [](auto& os, auto& dir) {
                      return CreateFails(os, dir / "sub", GENERIC_WRITE, CREATE_ALWAYS);
-                   },
-                   ERROR_ACCESS_DENIED},
-        TErrorCase{"CreateOverAReadOnlyFile",
-                   [](auto& os, auto& dir) {
-                     return CreateFails(os, dir / "read-only.txt", GENERIC_WRITE, CREATE_ALWAYS);
                    },
                    ERROR_ACCESS_DENIED},
         TErrorCase{"DeleteAMissingFile",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/SystemPlatform.h"
@@ -19,6 +20,8 @@ struct TFindCase {
   bool Directory;
   DWORD Error;  // when nothing is found
 };
+
+void PrintTo(const TFindCase& c, std::ostream* out) { *out << c.Name; }
 
 class Win32FindTest : public ::testing::TestWithParam<TFindCase> {
  protected:

@@ -1,0 +1,163 @@
+"""Both transfers through the headless store, run as a user runs them:
+round trips of every kind of text, and every failure with its message,
+exit status and what is left on disk and on the clipboard."""
+
+import fcntl
+import os
+import stat
+import subprocess
+import unittest
+
+from kovdan_e2e import (CANNOT_LOAD, CANNOT_WRITE, CLIPBOARD_ERROR, FILE_NOT_FOUND,
+                        KovdanTestCase)
+
+# file bytes -> the text the clipboard holds
+ROUND_TRIPS = {
+    "crlf": (b"one\r\ntwo\r\n", b"one\r\ntwo\r\n"),
+    "bare_lf": (b"one\ntwo", b"one\ntwo"),
+    "bare_cr": (b"one\rtwo\r", b"one\rtwo\r"),
+    "shift_jis": ("テキスト\r\n".encode("cp932"), "テキスト\r\n".encode("cp932")),
+    "utf8": ("クリップボード ✓\n".encode(), "クリップボード ✓\n".encode()),
+    "tabs": (b"a\tb\t\tc", b"a\tb\t\tc"),
+    "ctrl_z_inside": (b"a\x1ab", b"a\x1ab"),
+    "ctrl_z_at_end": (b"abc\x1a", b"abc"),
+    "two_ctrl_z_at_end": (b"abc\x1a\x1a", b"abc\x1a"),
+    "single_ctrl_z": (b"\x1a", b""),
+    "nul_inside": (b"ab\0cd\x1a", b"ab"),
+    "nul_first": (b"\0abc", b""),
+    "utf8_bom": (b"\xef\xbb\xbfhello", b"\xef\xbb\xbfhello"),
+    "utf16": ("hi".encode("utf-16"), b"\xff\xfeh"),
+    "empty": (b"", b""),
+}
+
+
+class RoundTripTest(KovdanTestCase):
+    def test_file_to_clipboard_and_back(self):
+        for name, (data, text) in ROUND_TRIPS.items():
+            with self.subTest(name):
+                source = self.write_file(name + ".in", data)
+                self.assertEqual(self.kovdan("/R", source), (0, b""))
+                self.assertEqual(self.clipboard_block(), text + b"\0")
+                self.assertEqual(self.kovdan("/W", name + ".out"), (0, b""))
+                self.assertEqual(self.read_file(name + ".out"), text)
+
+    def test_64_mib_text(self):
+        data = bytes(range(1, 256)) * (64 * 1024 * 1024 // 255 + 1)
+        data = data[: 64 * 1024 * 1024]
+        source = self.write_file("big.in", data)
+        self.assertEqual(self.kovdan("-R", source), (0, b""))
+        self.assertEqual(self.kovdan("-W", "big.out"), (0, b""))
+        self.assertEqual(self.read_file("big.out"), data)
+
+    def test_write_to_each_kind_of_standard_output(self):
+        self.put_clipboard(b"to stdout\r\n")
+        self.assertEqual(self.kovdan("/W"), (0, b"to stdout\r\n"))
+        with open(self.path("redirected"), "wb") as f:
+            self.assertEqual(self.kovdan("/W", stdout=f)[0], 0)
+        self.assertEqual(self.read_file("redirected"), b"to stdout\r\n")
+        with open(os.devnull, "wb") as null:
+            self.assertEqual(self.kovdan("/W", stdout=null)[0], 0)
+
+    def test_a_name_alone_writes_like_w(self):
+        self.put_clipboard(b"named")
+        self.assertEqual(self.kovdan("only-a-name.txt"), (0, b""))
+        self.assertEqual(self.read_file("only-a-name.txt"), b"named")
+
+    def test_existing_longer_file_is_replaced_whole(self):
+        self.write_file("out.txt", b"a much longer old content")
+        self.put_clipboard(b"new")
+        self.assertEqual(self.kovdan("/W", "out.txt"), (0, b""))
+        self.assertEqual(self.read_file("out.txt"), b"new")
+
+    def test_standard_input_is_read_to_its_end(self):
+        result = subprocess.run([os.environ["KOVDAN"], "/R", "/dev/stdin"], input=b"piped\x1a",
+                                env=self.env, capture_output=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout), (0, b""))
+        self.assertEqual(self.clipboard_block(), b"piped\0")
+
+
+class WriteFailureTest(KovdanTestCase):
+    def setUp(self):
+        super().setUp()
+        self.put_clipboard(b"clip")
+
+    def test_empty_clipboard_keeps_the_named_file(self):
+        os.unlink(os.path.join(self.store, "text"))
+        self.write_file("keep.txt", b"precious")
+        self.assertEqual(self.kovdan("/W", "keep.txt"), (2, CLIPBOARD_ERROR))
+        self.assertEqual(self.read_file("keep.txt"), b"precious")
+
+    def test_clipboard_held_open_keeps_the_named_file(self):
+        self.write_file("keep.txt", b"precious")
+        with self.clipboard_held_open():
+            self.assertEqual(self.kovdan("/W", "keep.txt"), (2, CLIPBOARD_ERROR))
+        self.assertEqual(self.read_file("keep.txt"), b"precious")
+
+    def test_targets_that_cannot_be_written(self):
+        self.write_file("read-only.txt", b"protected", mode=0o444)
+        os.mkdir(self.path("a-directory"))
+        for target in ["read-only.txt", "missing-dir/out.txt", "a-directory"]:
+            with self.subTest(target):
+                self.assertEqual(self.kovdan("/W", target), (2, CANNOT_WRITE))
+        self.assertEqual(self.read_file("read-only.txt"), b"protected")
+        self.assertTrue(os.path.isdir(self.path("a-directory")))
+
+    def test_devices_are_written_in_place_never_replaced(self):
+        self.assertEqual(self.kovdan("/W", "/dev/full"), (2, CANNOT_WRITE))
+        self.assertEqual(self.kovdan("/W", "/dev/null"), (0, b""))
+        for device in ["/dev/full", "/dev/null"]:
+            self.assertTrue(stat.S_ISCHR(os.stat(device).st_mode), device)
+
+    def test_closed_pipe_as_standard_output(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            status, _ = self.kovdan("/W", stdout=write_end)
+        finally:
+            os.close(write_end)
+        # The message waits in the pipe's buffer and is lost with it at the
+        # end; the status still tells.
+        self.assertEqual(status, 2)
+
+
+class ReadFailureTest(KovdanTestCase):
+    def setUp(self):
+        super().setUp()
+        self.put_clipboard(b"before")
+
+    def assert_clipboard_untouched(self):
+        self.assertEqual(self.clipboard_block(), b"before\0")
+
+    def test_names_that_find_no_file(self):
+        os.mkdir(self.path("a-directory"))
+        for args in [("/R",), ("/R", "missing.txt"), ("/R", "a-directory"), ("/R", "/")]:
+            with self.subTest(args=args):
+                self.assertEqual(self.kovdan(*args), (2, FILE_NOT_FOUND))
+                self.assert_clipboard_untouched()
+
+    def test_file_locked_by_another_process(self):
+        path = self.write_file("locked.txt", b"abc")
+        with open(path, "rb") as holder:
+            fcntl.flock(holder, fcntl.LOCK_EX)
+            self.assertEqual(self.kovdan("/R", "locked.txt"), (2, CANNOT_LOAD))
+        self.assert_clipboard_untouched()
+
+    def test_sparse_file_of_2_gib(self):
+        with open(self.path("huge"), "wb") as f:
+            f.truncate(2**31)
+        self.assertEqual(self.kovdan("/R", "huge"), (2, CANNOT_LOAD))
+        self.assert_clipboard_untouched()
+
+    def test_clipboard_held_open_ends_with_the_report(self):
+        self.write_file("in.txt", b"new")
+        with self.clipboard_held_open():
+            status, out = self.kovdan("/R", "in.txt")
+        self.assertEqual(status, 1)
+        first, second = out.split(b"\n", 1)
+        self.assertRegex(first, rb"^Exception ETextCbException in module kovdan at [0-9A-F]{8}\.$")
+        self.assertTrue(second.endswith(b".\n") and len(second) > 2, second)
+        self.assert_clipboard_untouched()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,80 @@
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "platform/posix/LastError.h"
+#include "platform/posix/PosixPlatform.h"
+
+namespace kovdan::tests {
+namespace {
+
+using namespace platform;
+using posix::TPosixPlatform;
+
+constexpr DWORD SystemFlags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY;
+
+class ErrorMessageTest : public ::testing::Test {
+ protected:
+  // The count and what the buffer holds afterwards (all of it, up to its
+  // first NUL).
+  std::pair<DWORD, std::string> Format(DWORD code, DWORD size) {
+    std::string buffer(size + 1, '#');
+    buffer[size] = '\0';
+    DWORD n = FOs.FormatMessageA(SystemFlags, nullptr, code, 0, buffer.data(), size, nullptr);
+    return {n, buffer.c_str()};
+  }
+
+  TPosixPlatform FOs{0, nullptr};
+};
+
+TEST_F(ErrorMessageTest, SystemCodesGiveTheirTextInTheCLocale) {
+  EXPECT_EQ(Format(ENOENT, 256), std::make_pair(DWORD{25}, std::string("No such file or directory")));
+  EXPECT_EQ(Format(EACCES, 256).second, "Permission denied");
+  EXPECT_EQ(Format(0, 256).second, "Success");
+}
+
+TEST_F(ErrorMessageTest, ApplicationTextsHaveCodesOfTheirOwn) {
+  posix::SetLastErrorText("cannot open display :5");
+  DWORD display = FOs.GetLastError();
+  posix::SetLastErrorText("another text");
+  DWORD other = FOs.GetLastError();
+  posix::SetLastErrorText("cannot open display :5");
+
+  EXPECT_EQ(FOs.GetLastError(), display);
+  EXPECT_NE(display, other);
+  EXPECT_NE(display & posix::APPLICATION_ERROR_BIT, 0u);
+  EXPECT_EQ(Format(display, 256).second, "cannot open display :5");
+  EXPECT_EQ(Format(other, 256).second, "another text");
+}
+
+TEST_F(ErrorMessageTest, AMessageThatDoesNotFitWithItsNulFailsAndLeavesTheBuffer) {
+  // "No such file or directory" is 25 bytes.
+  EXPECT_EQ(Format(ENOENT, 26).first, 25u);
+  EXPECT_EQ(Format(ENOENT, 25), std::make_pair(DWORD{0}, std::string(25, '#')));
+  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(ERANGE));
+  EXPECT_EQ(Format(ENOENT, 0).first, 0u);
+}
+
+TEST_F(ErrorMessageTest, UnknownCodesHaveNoMessage) {
+  for (DWORD code : {DWORD{4000}, DWORD{0x7FFFFFFF}, DWORD{0xFFFFFFFF},
+                     posix::APPLICATION_ERROR_BIT | 0xFFFFFF}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(Format(code, 256), std::make_pair(DWORD{0}, std::string(256, '#')));
+  }
+}
+
+TEST_F(ErrorMessageTest, LastErrorBelongsToItsThread) {
+  FOs.SetLastError(EACCES);
+  DWORD seenThere = 0;
+  std::thread other([&] {
+    FOs.SetLastError(ENOENT);
+    seenThere = FOs.GetLastError();
+  });
+  other.join();
+  EXPECT_EQ(seenThere, static_cast<DWORD>(ENOENT));
+  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EACCES));
+}
+
+}  // namespace
+}  // namespace kovdan::tests

@@ -1,0 +1,188 @@
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ChildProcess.h"
+#include "TemporaryDirectory.h"
+#include "platform/posix/FileHandle.h"
+#include "platform/posix/PosixPlatform.h"
+
+namespace kovdan::tests {
+namespace {
+
+using namespace platform;
+using posix::HandleOfDescriptor;
+using posix::TPosixPlatform;
+
+class FileIoTest : public ::testing::Test {
+ protected:
+  // A sparse file of the size, open for reading: no disk is used.
+  int SparseFile(off_t size) {
+    std::string path = FDirectory / ("sparse-" + std::to_string(size));
+    int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd >= 0 && ftruncate(fd, size) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  TTemporaryDirectory FDirectory;
+  TPosixPlatform FOs{0, nullptr};
+};
+
+TEST_F(FileIoTest, FilePointerFollowsTheThirtyTwoBitRule) {
+  constexpr off_t TwoGiB = off_t{1} << 31;
+  constexpr off_t FourGiB = off_t{1} << 32;
+  struct TCase {
+    const char* Name;
+    off_t Size;
+    LONG Distance;
+    bool WithHigh;
+    LONG High;
+    DWORD Method;
+    DWORD Result;
+    DWORD Error;     // when the result is INVALID_SET_FILE_POINTER
+    LONG HighAfter;  // with a high part
+    off_t Position;  // afterwards
+  };
+  const TCase cases[] = {
+      {"end of a 2 GiB file fits 32 bits", TwoGiB, 0, false, 0, FILE_END, 0x80000000u, 0, 0, TwoGiB},
+      {"end of a 4 GiB file does not", FourGiB, 0, false, 0, FILE_END, INVALID_SET_FILE_POINTER,
+       EOVERFLOW, 0, 0},
+      {"a high part reaches it", FourGiB, 0, true, 0, FILE_END, 0, 0, 1, FourGiB},
+      {"all ones is a position, not a failure", FourGiB - 1, 0, false, 0, FILE_END,
+       INVALID_SET_FILE_POINTER, ERROR_SUCCESS, 0, FourGiB - 1},
+      {"without a high part the distance is signed", 100, -1, false, 0, FILE_END, 99, 0, 0, 99},
+      {"before the start", 100, -101, false, 0, FILE_END, INVALID_SET_FILE_POINTER, EINVAL, 0, 0},
+      {"from the start", 100, 40, false, 0, FILE_BEGIN, 40, 0, 0, 40},
+      {"no such method", 100, 0, false, 0, 7, INVALID_SET_FILE_POINTER, EINVAL, 0, 0},
+  };
+  for (const TCase& seek : cases) {
+    SCOPED_TRACE(seek.Name);
+    int fd = SparseFile(seek.Size);
+    ASSERT_GE(fd, 0);
+    HANDLE file = HandleOfDescriptor(fd);
+    FOs.SetLastError(12345);
+    LONG high = seek.High;
+    DWORD result = FOs.SetFilePointer(file, seek.Distance, seek.WithHigh ? &high : nullptr,
+                                      seek.Method);
+    EXPECT_EQ(result, seek.Result);
+    if (result == INVALID_SET_FILE_POINTER) {
+      EXPECT_EQ(FOs.GetLastError(), seek.Error);
+    }
+    if (seek.WithHigh) {
+      EXPECT_EQ(high, seek.HighAfter);
+    }
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), seek.Position);
+    close(fd);
+  }
+}
+
+TEST_F(FileIoTest, FilePointerOfAPipeIsRefused) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  EXPECT_EQ(FOs.SetFilePointer(HandleOfDescriptor(ends[0]), 0, nullptr, FILE_END),
+            INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(ESPIPE));
+  close(ends[0]);
+  close(ends[1]);
+}
+
+TEST_F(FileIoTest, FileTypeNamesWhatTheDescriptorIs) {
+  int ends[2];
+  int sockets[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  int file = SparseFile(1);
+  int null = open("/dev/null", O_WRONLY);
+  int directory = open(FDirectory.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  int closed = dup(file);
+  close(closed);
+  struct TCase {
+    const char* Name;
+    int Fd;
+    DWORD Type;
+  };
+  const TCase cases[] = {
+      {"regular file", file, FILE_TYPE_DISK},   {"pipe", ends[1], FILE_TYPE_PIPE},
+      {"socket", sockets[0], FILE_TYPE_PIPE},   {"/dev/null", null, FILE_TYPE_CHAR},
+      {"directory", directory, FILE_TYPE_UNKNOWN}, {"closed descriptor", closed, FILE_TYPE_UNKNOWN},
+  };
+  for (const TCase& kind : cases) {
+    SCOPED_TRACE(kind.Name);
+    EXPECT_EQ(FOs.GetFileType(HandleOfDescriptor(kind.Fd)), kind.Type);
+  }
+  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EBADF));
+  for (int fd : {ends[0], ends[1], sockets[0], sockets[1], file, null, directory}) close(fd);
+}
+
+TEST_F(FileIoTest, WriteToAClosedPipeFailsAndTheProcessGoesOn) {
+  // The platform made in the child is what must keep SIGPIPE from ending it.
+  EXPECT_EQ(RunInChild([] {
+              signal(SIGPIPE, SIG_DFL);
+              TPosixPlatform os(0, nullptr);
+              int ends[2];
+              if (pipe(ends) != 0) return "pipe failed";
+              close(ends[0]);
+              DWORD written = 99;
+              if (os.WriteFile(HandleOfDescriptor(ends[1]), "lost", 4, &written, nullptr)) {
+                return "the write succeeded";
+              }
+              if (os.GetLastError() != EPIPE) return "the error is not EPIPE";
+              return written == 0 ? "" : "bytes were counted as written";
+            }),
+            "");
+}
+
+TEST_F(FileIoTest, ReadGathersAPipesPiecesUntilTheCountOrItsEnd) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  // The pieces arrive while the read waits, each in a read of its own.
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    close(ends[0]);
+    for (const char* piece : {"one ", "two ", "three"}) {
+      if (write(ends[1], piece, std::strlen(piece)) < 0) _exit(1);
+      usleep(20000);
+    }
+    _exit(0);
+  }
+  close(ends[1]);
+  char buffer[64] = {};
+  DWORD read = 0;
+  EXPECT_TRUE(FOs.ReadFile(HandleOfDescriptor(ends[0]), buffer, 8, &read, nullptr));
+  EXPECT_EQ(std::string(buffer, read), "one two ");
+  EXPECT_TRUE(FOs.ReadFile(HandleOfDescriptor(ends[0]), buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(std::string(buffer, read), "three");
+  EXPECT_TRUE(FOs.ReadFile(HandleOfDescriptor(ends[0]), buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(read, 0u);
+  close(ends[0]);
+  int status = -1;
+  waitpid(writer, &status, 0);
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(FileIoTest, ClosedHandlesAreRefused) {
+  int fd = SparseFile(4);
+  HANDLE file = HandleOfDescriptor(fd);
+  EXPECT_TRUE(FOs.CloseHandle(file));
+  char byte;
+  DWORD count = 7;
+  EXPECT_FALSE(FOs.ReadFile(file, &byte, 1, &count, nullptr));
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EBADF));
+  EXPECT_FALSE(FOs.WriteFile(file, "x", 1, &count, nullptr));
+  EXPECT_FALSE(FOs.CloseHandle(file));
+  EXPECT_FALSE(FOs.CloseHandle(INVALID_HANDLE_VALUE));
+  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EBADF));
+}
+
+}  // namespace
+}  // namespace kovdan::tests
