@@ -11,7 +11,7 @@ namespace kovdan::runtime {
 using namespace platform;
 
 TTextFile::TTextFile(std::size_t bufferSize)
-    : FBufferSize(bufferSize), FBuffer(std::make_unique<char[]>(bufferSize)) {}
+    : FBufferSize(bufferSize), FBuffer(std::make_unique_for_overwrite<char[]>(bufferSize)) {}
 
 void TTextFile::Assign(std::string name) {
   FName = std::move(name);

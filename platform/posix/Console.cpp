@@ -1,6 +1,7 @@
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/posix/FileHandle.h"
 #include "platform/posix/LastError.h"

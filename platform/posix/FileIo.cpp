@@ -1,6 +1,7 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
-#include <unistd.h>
 
 #include "platform/posix/Bool.h"
 #include "platform/posix/FileHandle.h"
@@ -23,6 +24,32 @@ DWORD FailSeek(int error) {
   return INVALID_SET_FILE_POINTER;
 }
 
+// Calls step until the bytes have all moved, it moves none (the end of a
+// file) or it fails; a signal that interrupts it is no failure.
+template <typename TStep>
+BOOL Repeat(HANDLE handle, DWORD bytes, DWORD* moved, TStep step) {
+  int fd = DescriptorOfHandle(handle);
+  DWORD done = 0;
+  BOOL result = TRUE;
+  if (fd < 0) {
+    SetLastError(EBADF);
+    result = FALSE;
+  }
+  while (result && done < bytes) {
+    ssize_t n = step(fd, done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result = FailWithErrno();
+    } else if (n == 0) {
+      break;
+    } else {
+      done += static_cast<DWORD>(n);
+    }
+  }
+  if (moved != nullptr) *moved = done;
+  return result;
+}
+
 }  // namespace
 
 BOOL TPosixPlatform::CloseHandle(HANDLE handle) {
@@ -38,49 +65,16 @@ BOOL TPosixPlatform::CloseHandle(HANDLE handle) {
 
 BOOL TPosixPlatform::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
                                void*) {
-  int fd = DescriptorOfHandle(handle);
   const auto* data = static_cast<const char*>(buffer);
-  DWORD done = 0;
-  BOOL result = TRUE;
-  if (fd < 0) {
-    posix::SetLastError(EBADF);
-    result = FALSE;
-  }
-  while (result && done < bytes) {
-    ssize_t n = write(fd, data + done, bytes - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result = FailWithErrno();
-    } else {
-      done += static_cast<DWORD>(n);
-    }
-  }
-  if (written != nullptr) *written = done;
-  return result;
+  return Repeat(handle, bytes, written,
+                [data, bytes](int fd, DWORD done) { return write(fd, data + done, bytes - done); });
 }
 
 BOOL TPosixPlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void*) {
-  int fd = DescriptorOfHandle(handle);
   auto* data = static_cast<char*>(buffer);
-  DWORD done = 0;
-  BOOL result = TRUE;
-  if (fd < 0) {
-    posix::SetLastError(EBADF);
-    result = FALSE;
-  }
-  while (result && done < bytes) {
-    ssize_t n = ::read(fd, data + done, bytes - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result = FailWithErrno();
-    } else if (n == 0) {
-      break;
-    } else {
-      done += static_cast<DWORD>(n);
-    }
-  }
-  if (read != nullptr) *read = done;
-  return result;
+  return Repeat(handle, bytes, read, [data, bytes](int fd, DWORD done) {
+    return ::read(fd, data + done, bytes - done);
+  });
 }
 
 // Win32's rule: without a high part the distance is a signed 32-bit value

@@ -1,7 +1,8 @@
-#include <cerrno>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include "platform/posix/Bool.h"
 #include "platform/posix/LastError.h"

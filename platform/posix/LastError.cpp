@@ -1,10 +1,10 @@
 #include "platform/posix/LastError.h"
 
+#include <locale.h>
+
 #include <cerrno>
 #include <climits>
-#include <clocale>
 #include <cstring>
-#include <locale.h>
 #include <mutex>
 #include <unordered_map>
 #include <vector>

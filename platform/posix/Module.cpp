@@ -1,11 +1,12 @@
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <dlfcn.h>
-#include <link.h>
 #include <string>
-#include <unistd.h>
 
 #include "platform/posix/Bool.h"
 #include "platform/posix/LastError.h"

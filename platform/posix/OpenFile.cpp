@@ -1,8 +1,9 @@
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/posix/FileHandle.h"
 #include "platform/posix/LastError.h"
@@ -33,7 +34,7 @@ bool Lock(int fd, const struct stat& status) {
 // not make kovdan refuse its own new file.
 int OpenForWriting(const char* name, bool& created) {
   created = false;
-  int fd = open(name, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  int fd = open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd >= 0 || errno != ENOENT) return fd;
   created = true;
   return open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);

@@ -10,7 +10,6 @@ namespace kovdan::testing {
 namespace {
 
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
-constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;

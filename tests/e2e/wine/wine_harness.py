@@ -9,15 +9,19 @@ whose console layer would convert the bytes.
 
 import contextlib
 import os
+import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 from dataclasses import dataclass
+
+import kovdan_e2e
 
 RUN = os.environ["KOVDAN_WINE_RUN"]
 PREFIX = os.environ["KOVDAN_WINE_PREFIX"]
 HELPERS = os.environ["KOVDAN_WINE_HELPERS"]
-KOVDAN = os.environ["KOVDAN_EXE"]
+KOVDAN = os.environ["KOVDAN"]
 
 TIMEOUT = 60
 
@@ -134,3 +138,58 @@ def holding_clipboard():
 
 def holding_file(path, access, share_mode):
     return holding("hold-file", windows_path(path), access, str(share_mode))
+
+
+def windows_text(posix_text):
+    """A message of the POSIX build as the Windows build prints it: code page
+    932 bytes with CR LF line ends."""
+    return posix_text.decode("utf-8").replace("\n", "\r\n").encode("cp932")
+
+
+USAGE = windows_text(kovdan_e2e.USAGE)
+CLIPBOARD_ERROR = windows_text(kovdan_e2e.CLIPBOARD_ERROR)
+BAD_OPTION = windows_text(kovdan_e2e.BAD_OPTION)
+CANNOT_WRITE = windows_text(kovdan_e2e.CANNOT_WRITE)
+FILE_NOT_FOUND = windows_text(kovdan_e2e.FILE_NOT_FOUND)
+CANNOT_LOAD = windows_text(kovdan_e2e.CANNOT_LOAD)
+
+
+class WineTestCase(kovdan_e2e.KovdanTestCase):
+    """The end-to-end case of the POSIX build, its folder and file helpers
+    kept, with kovdan.exe and the clipboard of the wine desktop."""
+
+    def kovdan(self, *arguments, stdout=subprocess.PIPE):
+        """kovdan.exe in the test's folder; (exit status, standard output)."""
+        done = kovdan(*arguments, cwd=self.dir, stdout=stdout)
+        self.assertEqual(done.stderr, b"", "kovdan never writes to standard error")
+        return done.status, done.stdout
+
+    def kovdan_raw(self, command_line, cwd=None):
+        done = kovdan_raw(command_line, cwd=cwd or self.dir)
+        self.assertEqual(done.stderr, b"", "kovdan never writes to standard error")
+        return done.status, done.stdout
+
+    def clipboard_block(self):
+        return clipboard_block()
+
+    def put_clipboard(self, text, block_size=None):
+        set_clipboard(text, block_size)
+
+    def empty_clipboard(self):
+        empty_clipboard()
+
+    def clipboard_held_open(self):
+        return holding_clipboard()
+
+    def make_read_only(self, name):
+        """The read-only attribute, as wine shows it: no write permission. Root
+        writes such a file all the same, so as root the file is also made
+        immutable, which stops root too."""
+        path = self.path(name)
+        os.chmod(path, 0o444)
+        if os.geteuid() != 0:
+            return
+        chattr = shutil.which("chattr")
+        if chattr is None or subprocess.run([chattr, "+i", path], capture_output=True).returncode:
+            self.skipTest("running as root, and the file system cannot make a file immutable")
+        self.addCleanup(subprocess.run, [chattr, "-i", path], check=True)

@@ -3,11 +3,12 @@
 // check and reports what went wrong, and a child that holds something (a
 // lock, an open clipboard) until the test lets it go.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace kovdan::tests {
 
@@ -26,7 +27,8 @@ inline std::string ReadAll(int fd) {
   std::string text;
   char buffer[512];
   ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
   return text;
 }
 

@@ -40,9 +40,8 @@ inline std::optional<std::string> ClipboardBlock(platform::TPlatform& os) {
 
 inline std::string LastErrorMessage(platform::TPlatform& os) {
   char buffer[256];
-  platform::DWORD n =
-      os.FormatMessageA(platform::FORMAT_MESSAGE_FROM_SYSTEM, nullptr, os.GetLastError(), 0, buffer,
-                        sizeof buffer, nullptr);
+  platform::DWORD n = os.FormatMessageA(platform::FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
+                                        os.GetLastError(), 0, buffer, sizeof buffer, nullptr);
   return std::string(buffer, n);
 }
 

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <thread>
 
 #include "platform/posix/LastError.h"
@@ -29,7 +30,8 @@ class ErrorMessageTest : public ::testing::Test {
 };
 
 TEST_F(ErrorMessageTest, SystemCodesGiveTheirTextInTheCLocale) {
-  EXPECT_EQ(Format(ENOENT, 256), std::make_pair(DWORD{25}, std::string("No such file or directory")));
+  EXPECT_EQ(Format(ENOENT, 256),
+            std::make_pair(DWORD{25}, std::string("No such file or directory")));
   EXPECT_EQ(Format(EACCES, 256).second, "Permission denied");
   EXPECT_EQ(Format(0, 256).second, "Success");
 }

@@ -1,7 +1,8 @@
-#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "FileBytes.h"
 #include "TemporaryDirectory.h"

@@ -1,11 +1,12 @@
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "ChildProcess.h"
 #include "TemporaryDirectory.h"
@@ -52,7 +53,8 @@ TEST_F(FileIoTest, FilePointerFollowsTheThirtyTwoBitRule) {
     off_t Position;  // afterwards
   };
   const TCase cases[] = {
-      {"end of a 2 GiB file fits 32 bits", TwoGiB, 0, false, 0, FILE_END, 0x80000000u, 0, 0, TwoGiB},
+      {"end of a 2 GiB file fits 32 bits", TwoGiB, 0, false, 0, FILE_END, 0x80000000u, 0, 0,
+       TwoGiB},
       {"end of a 4 GiB file does not", FourGiB, 0, false, 0, FILE_END, INVALID_SET_FILE_POINTER,
        EOVERFLOW, 0, 0},
       {"a high part reaches it", FourGiB, 0, true, 0, FILE_END, 0, 0, 1, FourGiB},
@@ -70,8 +72,8 @@ TEST_F(FileIoTest, FilePointerFollowsTheThirtyTwoBitRule) {
     HANDLE file = HandleOfDescriptor(fd);
     FOs.SetLastError(12345);
     LONG high = seek.High;
-    DWORD result = FOs.SetFilePointer(file, seek.Distance, seek.WithHigh ? &high : nullptr,
-                                      seek.Method);
+    DWORD result =
+        FOs.SetFilePointer(file, seek.Distance, seek.WithHigh ? &high : nullptr, seek.Method);
     EXPECT_EQ(result, seek.Result);
     if (result == INVALID_SET_FILE_POINTER) {
       EXPECT_EQ(FOs.GetLastError(), seek.Error);
@@ -110,8 +112,8 @@ TEST_F(FileIoTest, FileTypeNamesWhatTheDescriptorIs) {
     DWORD Type;
   };
   const TCase cases[] = {
-      {"regular file", file, FILE_TYPE_DISK},   {"pipe", ends[1], FILE_TYPE_PIPE},
-      {"socket", sockets[0], FILE_TYPE_PIPE},   {"/dev/null", null, FILE_TYPE_CHAR},
+      {"regular file", file, FILE_TYPE_DISK},      {"pipe", ends[1], FILE_TYPE_PIPE},
+      {"socket", sockets[0], FILE_TYPE_PIPE},      {"/dev/null", null, FILE_TYPE_CHAR},
       {"directory", directory, FILE_TYPE_UNKNOWN}, {"closed descriptor", closed, FILE_TYPE_UNKNOWN},
   };
   for (const TCase& kind : cases) {

@@ -1,9 +1,10 @@
-#include <cerrno>
-#include <climits>
-#include <cstdint>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 
 #include "platform/posix/PosixPlatform.h"
 

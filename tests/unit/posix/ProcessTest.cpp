@@ -1,8 +1,9 @@
-#include <cerrno>
-#include <cstdint>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include "platform/posix/FileHandle.h"
 #include "platform/posix/PosixPlatform.h"

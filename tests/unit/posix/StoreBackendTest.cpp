@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,6 +5,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "ChildProcess.h"
 #include "ClipboardText.h"
@@ -70,7 +71,8 @@ TEST_F(StoreTest, TextPassesBetweenProcesses) {
   EXPECT_EQ(RunInChild([] {
               TPosixPlatform os(0, nullptr);
               auto block = ClipboardBlock(os);
-              return block == std::string("from the parent") + '\0' ? "" : "child read another text";
+              return block == std::string("from the parent") + '\0' ? ""
+                                                                    : "child read another text";
             }),
             "");
 }
@@ -189,8 +191,8 @@ TEST_F(StoreTest, MissingParentIsReportedWithTheDirectoryName) {
   TScopedEnvironment variable("XDG_RUNTIME_DIR", parent.c_str());
   TPosixPlatform os(0, nullptr);
   EXPECT_FALSE(os.OpenClipboard(nullptr));
-  EXPECT_EQ(LastErrorMessage(os),
-            "clipboard directory " + parent + "/kovdan cannot be created: No such file or directory");
+  EXPECT_EQ(LastErrorMessage(os), "clipboard directory " + parent +
+                                      "/kovdan cannot be created: No such file or directory");
 }
 
 struct TForeignText {

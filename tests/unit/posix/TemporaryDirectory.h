@@ -3,10 +3,11 @@
 // in it when the test ends.
 
 #include <ftw.h>
-#include <stdexcept>
 #include <stdlib.h>
-#include <string>
 #include <unistd.h>
+
+#include <stdexcept>
+#include <string>
 
 namespace kovdan::tests {
 
@@ -17,9 +18,7 @@ class TTemporaryDirectory {
     if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
     FPath = pattern;
   }
-  ~TTemporaryDirectory() {
-    nftw(FPath.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-  }
+  ~TTemporaryDirectory() { nftw(FPath.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
   TTemporaryDirectory(const TTemporaryDirectory&) = delete;
   TTemporaryDirectory& operator=(const TTemporaryDirectory&) = delete;
 

@@ -1,7 +1,8 @@
 #include "platform/posix/clipboard/store/MappedBlock.h"
 
-#include <new>
 #include <sys/mman.h>
+
+#include <new>
 
 #include "platform/posix/LastError.h"
 
@@ -17,8 +18,8 @@ std::unique_ptr<TMappedBlock> TMappedBlock::Map(int fd, std::size_t size) {
     SetLastErrorFromErrno();
     return nullptr;
   }
-  std::unique_ptr<TMappedBlock> block(
-      new (std::nothrow) TMappedBlock(static_cast<std::byte*>(data), size));
+  std::unique_ptr<TMappedBlock> block(new (std::nothrow)
+                                          TMappedBlock(static_cast<std::byte*>(data), size));
   if (!block) {
     munmap(data, size);
     SetLastError(ENOMEM);

@@ -1,12 +1,13 @@
 #include "platform/posix/clipboard/store/ReplaceFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/posix/LastError.h"
 

@@ -1,10 +1,11 @@
 #include "platform/posix/clipboard/store/StoreBackend.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 
 #include "platform/posix/Bool.h"
@@ -51,8 +52,8 @@ BOOL TStoreBackend::OpenClipboard() {
   if (IsOpen()) return TRUE;
   int directory = OpenStoreDirectory(FDirectory);
   if (directory < 0) return FALSE;
-  int lock = openat(directory, LockFileName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                    S_IRUSR | S_IWUSR);
+  int lock =
+      openat(directory, LockFileName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
   if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) {
       SetLastErrorText("the clipboard is held open by another process");

@@ -1,11 +1,12 @@
 #include "platform/posix/clipboard/store/StoreDirectory.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/posix/LastError.h"
 

@@ -1,0 +1,31 @@
+#!/bin/bash
+# Installs the Debian packages that building (build) or testing (test)
+# kovdan needs; asks apt only when something is missing.
+set -euo pipefail
+
+build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev)
+test_packages=(
+  googletest python3 clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64 wine wine64
+  xvfb xclip xsel util-linux iproute2 procps time
+)
+
+case "${1:-build}" in
+  build) wanted=("${build_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+  sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi

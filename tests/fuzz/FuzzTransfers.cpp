@@ -1,0 +1,47 @@
+// Any file bytes: /R places exactly the bytes before the first NUL, after a
+// final Ctrl-Z is dropped, and /W writes them back unchanged.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "clipboard/NidClip.h"
+#include "tests/support/FakePlatform.h"
+#include "transfer/ClipboardToFile.h"
+#include "transfer/FileToClipboard.h"
+
+namespace {
+
+using namespace kovdan;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+std::string ExpectedText(std::string bytes) {
+  if (!bytes.empty() && bytes.back() == '\x1A') bytes.pop_back();
+  return bytes.substr(0, bytes.find('\0'));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  testing::TFakePlatform fake;
+  platform::Install(fake);
+  fake.Files["in.txt"].Bytes = bytes;
+  std::string text = ExpectedText(bytes);
+  {
+    clipboard::TTextClipboard clipboard;
+    Require(transfer::FileToClipboard(clipboard, "in.txt") == rcNone);
+    Require(fake.ClipboardBlock() == text + '\0');
+    Require(transfer::ClipboardToFile(clipboard, "out.txt") == rcNone);
+    Require(fake.Files["out.txt"].Bytes == text);
+    Require(clipboard.OpenCount() == 0);
+  }
+  Require(fake.Violations.empty());
+  Require(fake.LiveProgramBlocks() == 0);
+  Require(fake.OpenHandles() == 0);
+  return 0;
+}
