@@ -26,6 +26,11 @@ constexpr UINT CF_TEXT = 1;
 constexpr UINT GMEM_MOVEABLE = 0x0002;
 constexpr UINT GMEM_DDESHARE = 0x2000;
 
+constexpr DWORD MEM_COMMIT = 0x1000;
+constexpr DWORD MEM_RESERVE = 0x2000;
+constexpr DWORD MEM_RELEASE = 0x8000;
+constexpr DWORD PAGE_READWRITE = 0x04;
+
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
 constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x2000;
 
@@ -101,6 +106,10 @@ class TPlatform {
   virtual BOOL GlobalUnlock(HGLOBAL block) = 0;
   virtual HGLOBAL GlobalFree(HGLOBAL block) = 0;
   virtual std::size_t GlobalSize(HGLOBAL block) = 0;
+  // Page-granular memory for whole files: zero pages, committed on use.
+  virtual void* VirtualAlloc(void* address, std::size_t bytes, DWORD allocationType,
+                             DWORD protect) = 0;
+  virtual BOOL VirtualFree(void* address, std::size_t bytes, DWORD freeType) = 0;
 
   // Errors.
   virtual DWORD GetLastError() = 0;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
 #include <limits>
 
+#include "platform/Platform.h"
 #include "runtime/FileStream.h"
 #include "runtime/StreamError.h"
 
 namespace kovdan::runtime {
+
+using namespace platform;
 
 namespace {
 
@@ -18,18 +21,28 @@ constexpr std::size_t MaxReadBytes = std::size_t{1} << 30;
 
 }  // namespace
 
-TMemoryStream::~TMemoryStream() { std::free(FMemory); }
+TMemoryStream::~TMemoryStream() { Clear(); }
+
+void TMemoryStream::Clear() {
+  if (FMemory != nullptr) Current().VirtualFree(FMemory, 0, MEM_RELEASE);
+  FMemory = nullptr;
+  FSize = 0;
+  FCapacity = 0;
+}
 
 void TMemoryStream::Reserve(std::size_t capacity) {
   if (capacity <= FCapacity) return;
-  void* grown = std::realloc(FMemory, capacity);
+  TPlatform& os = Current();
+  void* grown = os.VirtualAlloc(nullptr, capacity, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (grown == nullptr) Raise<EStreamError>("Out of memory while expanding memory stream");
+  if (FSize != 0) std::memcpy(grown, FMemory, FSize);
+  if (FMemory != nullptr) os.VirtualFree(FMemory, 0, MEM_RELEASE);
   FMemory = static_cast<char*>(grown);
   FCapacity = capacity;
 }
 
 void TMemoryStream::SetSize(std::size_t size) {
-  if (size > FCapacity) Reserve((size / CapacityStep + 1) * CapacityStep);
+  if (size >= FCapacity) Reserve((size / CapacityStep + 1) * CapacityStep);
   FSize = size;
 }
 
@@ -45,7 +58,7 @@ void TMemoryStream::LoadFromFile(const std::string& name) {
   // A pipe or a terminal has no size: read it to its end.
   SetSize(0);
   for (;;) {
-    if (FCapacity - FSize < CapacityStep) Reserve(FCapacity * 2 + CapacityStep);
+    if (FCapacity - FSize < CapacityStep) Reserve(std::max(FCapacity * 2, CapacityStep));
     std::size_t read = file.Read(FMemory + FSize, std::min(FCapacity - FSize, MaxReadBytes));
     if (read == 0) return;
     FSize += read;

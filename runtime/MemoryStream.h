@@ -1,6 +1,7 @@
 #pragma once
-// A growable block of memory holding a whole file. The capacity is kept
-// above the size, so that growing by a terminator never moves the bytes.
+// A growable block of memory holding a whole file, in page-granular memory
+// from the system. The capacity is kept above the size, so that growing by a
+// terminator never moves the bytes.
 
 #include <cstddef>
 #include <string>
@@ -21,6 +22,8 @@ class TMemoryStream {
   // Keeps the first bytes; raises EStreamError when memory cannot be had.
   void SetSize(std::size_t size);
   char* Memory() { return FMemory; }
+  // Releases the memory: size 0, no block.
+  void Clear();
 
  private:
   void Reserve(std::size_t capacity);

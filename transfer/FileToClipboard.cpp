@@ -7,9 +7,9 @@ namespace kovdan::transfer {
 
 TResultCode FileToClipboard(clipboard::TTextClipboard& clipboard, const std::string& fileName) {
   if (!runtime::FileExists(fileName)) return rcFileNotFound;
-  std::string text;
+  runtime::TMemoryStream text;
   if (LoadTextFile(fileName, text)) return rcCannotLoad;
-  clipboard.SetText(text);
+  clipboard.SetTextBuf(text.Memory());
   return rcNone;
 }
 

@@ -1,9 +1,5 @@
 #include "transfer/LoadTextFile.h"
 
-#include <cstring>
-
-#include "runtime/MemoryStream.h"
-
 namespace kovdan::transfer {
 
 namespace {
@@ -12,20 +8,18 @@ constexpr char CtrlZ = 0x1A;
 
 }  // namespace
 
-bool LoadTextFile(const std::string& name, std::string& text) {
-  text.clear();
+bool LoadTextFile(const std::string& name, runtime::TMemoryStream& text) {
+  text.Clear();
   try {
-    runtime::TMemoryStream stream;
-    stream.LoadFromFile(name);
-    std::size_t size = stream.Size();
-    stream.SetSize(size + 1);
-    char* bytes = stream.Memory();
+    text.LoadFromFile(name);
+    std::size_t size = text.Size();
+    text.SetSize(size + 1);
+    char* bytes = text.Memory();
     if (size >= 1 && bytes[size - 1] == CtrlZ) bytes[size - 1] = '\0';
     bytes[size] = '\0';
-    text.assign(bytes, std::strlen(bytes));
     return false;
   } catch (...) {
-    text.clear();
+    text.Clear();
     return true;
   }
 }

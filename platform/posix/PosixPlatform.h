@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -28,6 +29,9 @@ class TPosixPlatform final : public TPlatform {
   BOOL GlobalUnlock(HGLOBAL block) override;
   HGLOBAL GlobalFree(HGLOBAL block) override;
   std::size_t GlobalSize(HGLOBAL block) override;
+  void* VirtualAlloc(void* address, std::size_t bytes, DWORD allocationType,
+                     DWORD protect) override;
+  BOOL VirtualFree(void* address, std::size_t bytes, DWORD freeType) override;
 
   DWORD GetLastError() override;
   void SetLastError(DWORD code) override;
@@ -60,6 +64,9 @@ class TPosixPlatform final : public TPlatform {
 
   std::vector<std::string> FArguments;
   std::unique_ptr<TClipboardBackend> FBackend;
+  // The length of each mapping VirtualAlloc made: a release names only its
+  // start.
+  std::unordered_map<void*, std::size_t> FRegions;
 };
 
 }  // namespace kovdan::platform::posix

@@ -34,6 +34,15 @@ HGLOBAL TWin32Platform::GlobalFree(HGLOBAL block) { return ::GlobalFree(block); 
 
 std::size_t TWin32Platform::GlobalSize(HGLOBAL block) { return ::GlobalSize(block); }
 
+void* TWin32Platform::VirtualAlloc(void* address, std::size_t bytes, DWORD allocationType,
+                                   DWORD protect) {
+  return ::VirtualAlloc(address, bytes, allocationType, protect);
+}
+
+BOOL TWin32Platform::VirtualFree(void* address, std::size_t bytes, DWORD freeType) {
+  return ::VirtualFree(address, bytes, freeType);
+}
+
 DWORD TWin32Platform::GetLastError() { return ::GetLastError(); }
 
 void TWin32Platform::SetLastError(DWORD code) { ::SetLastError(code); }

@@ -22,6 +22,9 @@ class TWin32Platform final : public TPlatform {
   BOOL GlobalUnlock(HGLOBAL block) override;
   HGLOBAL GlobalFree(HGLOBAL block) override;
   std::size_t GlobalSize(HGLOBAL block) override;
+  void* VirtualAlloc(void* address, std::size_t bytes, DWORD allocationType,
+                     DWORD protect) override;
+  BOOL VirtualFree(void* address, std::size_t bytes, DWORD freeType) override;
 
   DWORD GetLastError() override;
   void SetLastError(DWORD code) override;

@@ -43,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(fake.Violations.empty());
   Require(fake.LiveProgramBlocks() == 0);
   Require(fake.OpenHandles() == 0);
+  Require(fake.LiveVirtualBlocks() == 0);
   return 0;
 }

@@ -207,6 +207,28 @@ std::size_t TFakePlatform::GlobalSize(HGLOBAL handle) {
   return block == nullptr || block->Freed ? 0 : block->Bytes.size();
 }
 
+void* TFakePlatform::VirtualAlloc(void* address, std::size_t bytes, DWORD allocationType,
+                                  DWORD protect) {
+  if (Failing("VirtualAlloc")) return nullptr;
+  if (address != nullptr || allocationType != (MEM_COMMIT | MEM_RESERVE) ||
+      protect != PAGE_READWRITE) {
+    Violations.push_back("VirtualAlloc arguments");
+  }
+  auto pages = std::make_unique<char[]>(bytes);
+  void* start = pages.get();
+  FVirtualBlocks[start] = std::move(pages);
+  return start;
+}
+
+BOOL TFakePlatform::VirtualFree(void* address, std::size_t bytes, DWORD freeType) {
+  Record("VirtualFree");
+  if (bytes != 0 || freeType != MEM_RELEASE || FVirtualBlocks.erase(address) == 0) {
+    Violations.push_back("VirtualFree of no block");
+    return 0;
+  }
+  return 1;
+}
+
 DWORD TFakePlatform::GetLastError() {
   Record("GetLastError");
   return LastError;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,8 @@ class TFakePlatform : public TPlatform {
   std::size_t LastAllocSize = 0;
   // Blocks still the program's (neither freed nor handed to the clipboard).
   int LiveProgramBlocks() const;
+  // Page memory not released yet.
+  std::size_t LiveVirtualBlocks() const { return FVirtualBlocks.size(); }
   // Misuse the model saw: a double free, a free of a clipboard block, ...
   std::vector<std::string> Violations;
 
@@ -109,6 +112,9 @@ class TFakePlatform : public TPlatform {
   BOOL GlobalUnlock(HGLOBAL block) override;
   HGLOBAL GlobalFree(HGLOBAL block) override;
   std::size_t GlobalSize(HGLOBAL block) override;
+  void* VirtualAlloc(void* address, std::size_t bytes, DWORD allocationType,
+                     DWORD protect) override;
+  BOOL VirtualFree(void* address, std::size_t bytes, DWORD freeType) override;
   DWORD GetLastError() override;
   void SetLastError(DWORD code) override;
   DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
@@ -149,6 +155,7 @@ class TFakePlatform : public TPlatform {
   std::map<std::string, std::deque<std::optional<DWORD>>> FFailures;
   HGLOBAL FClipboardText = nullptr;
   std::map<std::uintptr_t, TOpenFile> FHandles;
+  std::map<void*, std::unique_ptr<char[]>> FVirtualBlocks;
   std::uintptr_t FNextHandle = 0x100;
 };
 

@@ -27,6 +27,7 @@ class FileToClipboardTest : public TFakeTest {
     EXPECT_TRUE(Fake.Violations.empty()) << Fake.Violations.front();
     EXPECT_EQ(Fake.OpenHandles(), 0u);
     EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
+    EXPECT_EQ(Fake.LiveVirtualBlocks(), 0u);
     Clipboard.Release();
     TFakeTest::TearDown();
   }
@@ -41,9 +42,9 @@ TEST_F(FileToClipboardTest, LoadsTheFileThenFillsTheClipboardInTheOrderOfSteps) 
   EXPECT_EQ(Read("in.txt"), rcNone);
   EXPECT_EQ(Fake.CallsWithout(MessageCalls),
             (Calls{"FindFirstFileA", "FindClose", "CreateFileA", "GetFileType", "SetFilePointer",
-                   "SetFilePointer", "SetFilePointer", "ReadFile", "CloseHandle", "GlobalAlloc",
-                   "OpenClipboard", "EmptyClipboard", "GlobalLock", "GlobalUnlock",
-                   "SetClipboardData", "CloseClipboard"}));
+                   "SetFilePointer", "SetFilePointer", "VirtualAlloc", "ReadFile", "CloseHandle",
+                   "GlobalAlloc", "OpenClipboard", "EmptyClipboard", "GlobalLock", "GlobalUnlock",
+                   "SetClipboardData", "CloseClipboard", "VirtualFree"}));
   EXPECT_EQ(Fake.ClipboardBlock(), std::string("abc\0", 4));
   EXPECT_EQ(Clipboard.OpenCount(), 0);
 }
@@ -112,6 +113,8 @@ TEST_F(FileToClipboardTest, FilesThatCannotBeLoadedLeaveTheClipboardUntouched) {
            TCase{"read fails", "f.txt",
                  [](TFakePlatform& f) { f.FailNext("ReadFile", ERROR_ACCESS_DENIED); }},
            TCase{"memory runs out", "f.txt", [](TFakePlatform& f) { f.ThrowOnCall = "ReadFile"; }},
+           TCase{"no memory for the file", "f.txt",
+                 [](TFakePlatform& f) { f.FailNext("VirtualAlloc", 8); }},
        }) {
     SCOPED_TRACE(c.Name);
     Fake.Files["f.txt"] = TFakePlatform::TFile{"abc"};
@@ -123,10 +126,16 @@ TEST_F(FileToClipboardTest, FilesThatCannotBeLoadedLeaveTheClipboardUntouched) {
   }
 }
 
-TEST_F(FileToClipboardTest, FailedLoadLeavesTheTextEmpty) {
-  std::string text = "stale";
-  EXPECT_TRUE(transfer::LoadTextFile("missing.txt", text));
-  EXPECT_EQ(text, "");
+TEST_F(FileToClipboardTest, FailedLoadLeavesTheTextEmptyAndReleased) {
+  Fake.Files["stale.txt"].Bytes = "stale";
+  Fake.Files["f.txt"].Bytes = "abc";
+  runtime::TMemoryStream text;
+  EXPECT_FALSE(transfer::LoadTextFile("stale.txt", text));
+  Fake.FailNext("ReadFile", ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(transfer::LoadTextFile("f.txt", text));
+  EXPECT_EQ(text.Size(), 0u);
+  EXPECT_EQ(text.Memory(), nullptr);
+  EXPECT_EQ(Fake.LiveVirtualBlocks(), 0u);
 }
 
 TEST_F(FileToClipboardTest, PipeIsReadToItsEnd) {

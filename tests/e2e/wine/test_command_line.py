@@ -22,7 +22,8 @@ CASES = [
     ("quoted stretch joins its neighbours", b'kovdan.exe a"b c"d', 0, b"", {"ab cd": CLIP}, CLIP),
     ("quote pairs before an item", b'kovdan.exe """"out.txt', 0, b"", {"out.txt": CLIP}, CLIP),
     ("quote pair inside an item", b'kovdan.exe out""put.txt', 0, b"", {"output.txt": CLIP}, CLIP),
-    ("tab inside quotes", b'kovdan.exe /W "a\tb.txt"', 0, b"", {"a\tb.txt": CLIP}, CLIP),
+    # Windows refuses a tab in a file name: the tab stayed in the one name.
+    ("tab inside quotes", b'kovdan.exe /W "a\tb.txt"', 2, CANNOT_WRITE, {}, CLIP),
     ("control bytes separate", b"kovdan.exe\x01/W\x1fout.txt", 0, b"", {"out.txt": CLIP}, CLIP),
     ("option in quotes", b'kovdan.exe "/R" in.txt', 0, b"", {}, IN_TEXT),
     ("backslash does not escape a quote", b'kovdan.exe "a\\" out.txt', 0, b"",

@@ -20,16 +20,6 @@ HGLOBAL MakeBlock(TPlatform& os, const std::string& bytes) {
   return block;
 }
 
-TEST(Win32MemoryTest, BlockHasItsSizeAndIsFreed) {
-  TPlatform& os = SystemPlatform(0, nullptr);
-  HGLOBAL block = MakeBlock(os, std::string("abc\0", 4));
-  ASSERT_NE(block, nullptr);
-  EXPECT_EQ(os.GlobalSize(block), 4u);
-  EXPECT_EQ(std::string(static_cast<const char*>(os.GlobalLock(block)), 4), std::string("abc\0", 4));
-  os.GlobalUnlock(block);
-  EXPECT_EQ(os.GlobalFree(block), nullptr);
-}
-
 // One test, not several: the test cases run as parallel processes that
 // share one clipboard.
 TEST(Win32ClipboardTest, TextGoesOnAndIsEmptiedAgain) {

@@ -1,0 +1,186 @@
+"""A private X display for each test, and the peers that use it.
+
+Each display runs in a network namespace of the test's own, since X's
+abstract sockets are per namespace: no other program's display can answer
+in its place. The test process is a child subreaper, so the background
+clipboard owners that kovdan and xclip leave behind become its children:
+the test can find them, wait for them and, at the end, make sure none is
+left. Xvfb is ended by its pid.
+"""
+
+import ctypes
+import os
+import select
+import signal
+import subprocess
+import time
+
+import kovdan_e2e
+
+CLONE_NEWNET = 0x40000000
+PR_SET_CHILD_SUBREAPER = 36
+TIMEOUT = 120
+# How long a background owner may take to notice that it has to end.
+EXIT_TIMEOUT = 10
+
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _checked(result):
+    if result != 0:
+        error = ctypes.get_errno()
+        raise OSError(error, os.strerror(error))
+
+
+def process_status(pid):
+    """The fields of /proc/PID/stat after the command name, or None."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+
+
+def children():
+    """The pids whose parent is this process."""
+    me = str(os.getpid())
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            status = process_status(entry)
+            if status is not None and status[1] == me:
+                found.append(int(entry))
+    return found
+
+
+def wait_for_exit(pid, timeout=EXIT_TIMEOUT):
+    """Reaps the child pid; False when it is still running after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            done, _ = os.waitpid(pid, os.WNOHANG)
+        except ChildProcessError:
+            return True
+        if done == pid:
+            return True
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+
+
+class XDisplay:
+    """An Xvfb of its own, reachable only from this process's namespace."""
+
+    def __init__(self):
+        _checked(_libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0))
+        _checked(_libc.unshare(CLONE_NEWNET))
+        reader, writer = os.pipe()
+        # -displayfd picks a display number whose lock file is free, so
+        # tests running side by side never share one.
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-nolisten", "unix",
+             "-screen", "0", "64x64x8"],
+            pass_fds=[writer], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(writer)
+        try:
+            self.name = ":" + self._read_number(reader)
+        finally:
+            os.close(reader)
+
+    def _read_number(self, reader):
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([reader], [], [], left)[0]:
+                self.stop()
+                raise RuntimeError("Xvfb did not start")
+            piece = os.read(reader, 16)
+            if not piece:
+                self.stop()
+                raise RuntimeError("Xvfb ended at start")
+            number += piece
+        return number.decode().strip()
+
+    def stop(self):
+        if self.server.poll() is None:
+            os.kill(self.server.pid, signal.SIGTERM)
+            try:
+                self.server.wait(timeout=EXIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                os.kill(self.server.pid, signal.SIGKILL)
+                self.server.wait()
+
+
+def end_leftovers():
+    """Waits for every child left once the display is gone; kills by pid
+    and returns those that did not end by themselves."""
+    stuck = []
+    for pid in children():
+        if not wait_for_exit(pid):
+            stuck.append(pid)
+            os.kill(pid, signal.SIGKILL)
+            wait_for_exit(pid)
+    return stuck
+
+
+class X11TestCase(kovdan_e2e.KovdanTestCase):
+    """A KovdanTestCase whose clipboard is a fresh X display's CLIPBOARD."""
+
+    def setUp(self):
+        super().setUp()
+        self.display = XDisplay()
+        self.addCleanup(self._end_display)
+        self.env["DISPLAY"] = self.display.name
+        self.peers = {self.display.server.pid}
+
+    def _end_display(self):
+        self.display.stop()
+        stuck = end_leftovers()
+        self.assertEqual(stuck, [], "processes still running after their display ended")
+
+    def run_peer(self, *command, data=None, stdout=subprocess.PIPE, timeout=TIMEOUT):
+        """Runs a peer tool on the display; returns the CompletedProcess."""
+        return subprocess.run(list(command), cwd=self.dir, env=self.env, input=data,
+                              stdin=None if data is not None else subprocess.DEVNULL,
+                              stdout=stdout, stderr=subprocess.PIPE, timeout=timeout)
+
+    def start_peer(self, *command, **options):
+        """Starts a peer tool on the display and leaves it running."""
+        options.setdefault("stdin", subprocess.DEVNULL)
+        options.setdefault("stdout", subprocess.PIPE)
+        options.setdefault("stderr", subprocess.PIPE)
+        peer = subprocess.Popen(list(command), cwd=self.dir, env=self.env, **options)
+        self.peers.add(peer.pid)
+        self.addCleanup(self._end_peer, peer)
+        return peer
+
+    def _end_peer(self, peer):
+        if peer.poll() is None:
+            os.kill(peer.pid, signal.SIGKILL)
+        peer.wait()
+        for stream in (peer.stdin, peer.stdout, peer.stderr):
+            if stream is not None:
+                stream.close()
+
+    def xclip_owns(self, data):
+        """xclip takes CLIPBOARD with data; returns once it holds it."""
+        peer = self.start_peer("xclip", "-i", "-selection", "clipboard", "-quiet",
+                               stdin=subprocess.PIPE)
+        peer.stdin.write(data)
+        peer.stdin.close()
+        line = peer.stderr.readline()
+        self.assertIn(b"Waiting for selection requests", line)
+        return peer
+
+    def owners(self):
+        """The background processes this test's programs left running."""
+        return [pid for pid in children()
+                if pid not in self.peers and process_status(pid) not in (None,) and
+                process_status(pid)[0] != "Z"]
+
+    def only_owner(self):
+        found = self.owners()
+        self.assertEqual(len(found), 1, f"expected one background owner, found {found}")
+        return found[0]
