@@ -19,6 +19,10 @@ HANDLE TPosixPlatform::GetStdHandle(DWORD which) {
     posix::SetLastError(EINVAL);
     return INVALID_HANDLE_VALUE;
   }
+  if (FStdOutClosed) {
+    posix::SetLastError(EBADF);
+    return INVALID_HANDLE_VALUE;
+  }
   return HandleOfDescriptor(STDOUT_FILENO);
 }
 

@@ -28,10 +28,13 @@ class THeapBlock final : public TGlobalBlock {
  public:
   // Returns null when the memory cannot be had.
   static std::unique_ptr<THeapBlock> Allocate(std::size_t size);
+  ~THeapBlock() override;
+  THeapBlock(const THeapBlock&) = delete;
+  THeapBlock& operator=(const THeapBlock&) = delete;
 
  private:
-  THeapBlock(std::unique_ptr<std::byte[]> bytes, std::size_t size);
-  std::unique_ptr<std::byte[]> FBytes;
+  THeapBlock(std::byte* bytes, std::size_t size, bool mapped);
+  bool FMapped;
 };
 
 inline TGlobalBlock* ToBlock(HGLOBAL handle) { return static_cast<TGlobalBlock*>(handle); }

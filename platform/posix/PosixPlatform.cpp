@@ -1,5 +1,8 @@
 #include "platform/posix/PosixPlatform.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include "platform/SystemPlatform.h"
@@ -16,10 +19,29 @@ TPlatform& SystemPlatform(int argc, char** argv) {
 
 namespace kovdan::platform::posix {
 
+namespace {
+
+// A closed standard descriptor would be the next file opened: a clipboard
+// lock or the output file would then receive the messages. /dev/null holds
+// its place. Gives whether standard output was closed.
+bool OccupyClosedStandardDescriptors() {
+  bool stdOutClosed = false;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    if (fd == STDOUT_FILENO) stdOutClosed = true;
+    int placeholder = open("/dev/null", O_RDWR);
+    if (placeholder != fd && placeholder >= 0) close(placeholder);
+  }
+  return stdOutClosed;
+}
+
+}  // namespace
+
 TPosixPlatform::TPosixPlatform(int argc, char** argv) {
   // A reader that went away must show as a failed write, not end the run
   // before its result is reported.
   std::signal(SIGPIPE, SIG_IGN);
+  FStdOutClosed = OccupyClosedStandardDescriptors();
   for (int i = 1; i < argc; ++i) FArguments.emplace_back(argv[i]);
 }
 

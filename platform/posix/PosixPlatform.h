@@ -63,6 +63,8 @@ class TPosixPlatform final : public TPlatform {
   TClipboardBackend& Backend();
 
   std::vector<std::string> FArguments;
+  // Standard output was closed when the process started.
+  bool FStdOutClosed = false;
   std::unique_ptr<TClipboardBackend> FBackend;
   // The length of each mapping VirtualAlloc made: a release names only its
   // start.

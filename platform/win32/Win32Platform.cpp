@@ -10,7 +10,9 @@ TConventions TWin32Platform::Conventions() {
   return {TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\'};
 }
 
-BOOL TWin32Platform::OpenClipboard(HWND owner) { return ::OpenClipboard(static_cast<::HWND>(owner)); }
+BOOL TWin32Platform::OpenClipboard(HWND owner) {
+  return ::OpenClipboard(static_cast<::HWND>(owner));
+}
 
 BOOL TWin32Platform::CloseClipboard() { return ::CloseClipboard(); }
 

@@ -108,6 +108,21 @@ class WriteFailureTest(KovdanTestCase):
         for device in ["/dev/full", "/dev/null"]:
             self.assertTrue(stat.S_ISCHR(os.stat(device).st_mode), device)
 
+    def test_closed_standard_output_gets_no_file_in_its_place(self):
+        result = subprocess.run([os.environ["KOVDAN"], "/W", "out.txt"], cwd=self.dir,
+                                env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                preexec_fn=lambda: os.close(1), timeout=60)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.read_file("out.txt"), b"clip")
+        os.unlink(os.path.join(self.store, "text"))
+        # With no text the message cannot be shown, and lands in no file.
+        result = subprocess.run([os.environ["KOVDAN"], "/W", "out.txt"], cwd=self.dir,
+                                env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                preexec_fn=lambda: os.close(1), timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.read_file("out.txt"), b"clip")
+        self.assertEqual(os.path.getsize(os.path.join(self.store, "lock")), 0)
+
     def test_closed_pipe_as_standard_output(self):
         read_end, write_end = os.pipe()
         os.close(read_end)

@@ -18,7 +18,8 @@ TEST(Win32MemoryTest, BlockHasItsSizeAndIsFreed) {
   ASSERT_NE(bytes, nullptr);
   std::memcpy(bytes, "abc", 4);
   os.GlobalUnlock(block);
-  EXPECT_STREQ(static_cast<const char*>(os.GlobalLock(block)), "abc") << "moveable block keeps its bytes";
+  EXPECT_STREQ(static_cast<const char*>(os.GlobalLock(block)), "abc")
+      << "a moveable block keeps its bytes";
   os.GlobalUnlock(block);
   EXPECT_EQ(os.GlobalFree(block), nullptr);
 }

@@ -91,6 +91,7 @@ void TSelectionServer::Serve() {
     DropTransfers([](const TTransfer& transfer) { return transfer.Deadline.Passed(); });
     xcb_flush(FX.Raw());
   }
+  FX.Sync();
 }
 
 void TSelectionServer::Answer(const xcb_selection_request_event_t& request) {

@@ -102,10 +102,7 @@ bool TX11Backend::ClearSelection() {
   if (!time) return false;
   xcb_set_selection_owner(FConnection->Raw(), XCB_WINDOW_NONE, FConnection->Atoms().Clipboard, *time);
   xcb_destroy_window(FConnection->Raw(), window);
-  // A round trip, so that the change is made before we disconnect.
-  TXReply<xcb_get_input_focus_reply_t> synced(
-      xcb_get_input_focus_reply(FConnection->Raw(), xcb_get_input_focus(FConnection->Raw()), nullptr));
-  return synced != nullptr;
+  return FConnection->Sync();
 }
 
 }  // namespace kovdan::platform::posix::x11

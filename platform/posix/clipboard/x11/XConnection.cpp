@@ -76,4 +76,10 @@ std::optional<xcb_timestamp_t> TXConnection::AcquireTimestamp(xcb_window_t windo
   return std::nullopt;
 }
 
+bool TXConnection::Sync() {
+  TXReply<xcb_get_input_focus_reply_t> reply(
+      xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+  return reply != nullptr;
+}
+
 }  // namespace kovdan::platform::posix::x11

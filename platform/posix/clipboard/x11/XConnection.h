@@ -44,6 +44,9 @@ class TXConnection {
   TXEvent NextEvent(TDeadline deadline);
   // A real server time, taken from the change of a property on `window`.
   std::optional<xcb_timestamp_t> AcquireTimestamp(xcb_window_t window);
+  // Returns once the server has carried out every request sent so far: a
+  // process that ends with events unread gets its last requests dropped.
+  bool Sync();
 
  private:
   TXConnection(xcb_connection_t* connection, xcb_window_t root);
