@@ -10,7 +10,8 @@ import unittest
 from wine_harness import (BAD_OPTION, CANNOT_LOAD, CANNOT_WRITE, CLIPBOARD_ERROR,
                           FILE_NOT_FOUND, USAGE, WineTestCase)
 
-REPORT_FIRST_LINE = re.compile(rb"Exception ETextCbException in module kovdan\.exe at [0-9A-F]{8}\.\n")
+REPORT_FIRST_LINE = re.compile(
+    rb"Exception ETextCbException in module kovdan\.exe at [0-9A-F]{8}\.\n")
 
 # wine's text for ERROR_ACCESS_DENIED under the pinned ja_JP locale; the
 # trimming keeps the double-byte full stop, and the report adds ".".

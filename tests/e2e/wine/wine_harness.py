@@ -13,7 +13,6 @@ import shutil
 import subprocess
 import tempfile
 import time
-import unittest
 from dataclasses import dataclass
 
 import kovdan_e2e

@@ -5,7 +5,8 @@
 //
 // One target: the data goes to standard output (atoms as names and integers
 // in decimal, one a line; 8-bit data as it came), "type=NAME" to standard
-// error; exit status 3 when the owner refused. Several targets: one line
+// error, after "incr" when it came by INCR; exit status 3 when the owner
+// refused. Several targets: one line
 // each, "TARGET TYPE BYTES" or "TARGET refused". --time=T converts at that
 // server time instead of CurrentTime. --pause stops after the first chunk of
 // an INCR transfer, says "paused" on standard error and goes on when a line
@@ -65,6 +66,7 @@ class TRequestor {
   std::optional<TData> Read(xcb_atom_t property) {
     std::optional<TData> data = ReadOnce(property);
     if (!data || data->Type != FX.Atoms().Incr) return data;
+    std::fputs("incr\n", stderr);
     TData whole;
     for (bool first = true;; first = false) {
       if (!WaitForNewValue(property)) return std::nullopt;

@@ -76,10 +76,12 @@ class XDisplay:
         _checked(_libc.unshare(CLONE_NEWNET))
         reader, writer = os.pipe()
         # -displayfd picks a display number whose lock file is free, so
-        # tests running side by side never share one.
+        # tests running side by side never share one; -noreset keeps the
+        # server from starting over, refusing connections for a moment,
+        # each time its last client leaves, as no desktop's server does.
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-nolisten", "unix",
-             "-screen", "0", "64x64x8"],
+             "-noreset", "-screen", "0", "64x64x8"],
             pass_fds=[writer], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(writer)
@@ -184,3 +186,11 @@ class X11TestCase(kovdan_e2e.KovdanTestCase):
         found = self.owners()
         self.assertEqual(len(found), 1, f"expected one background owner, found {found}")
         return found[0]
+
+
+HELPERS = os.environ.get("KOVDAN_X11_HELPERS", "")
+
+
+def helper(name):
+    """A peer program of the tests' own (see CMakeLists.txt)."""
+    return os.path.join(HELPERS, name)

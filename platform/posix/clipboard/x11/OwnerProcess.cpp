@@ -51,7 +51,7 @@ void Detach(int report) {
   if (chdir("/") != 0) _exit(1);
   int null = open("/dev/null", O_RDWR);
   if (kept < 0 || null < 0) _exit(1);
-  for (int standard = 0; standard <= 2; ++standard) dup2(null, standard);
+  (void)null;
   if (kept != ReportDescriptor) dup2(kept, ReportDescriptor);
   CloseFrom(ReportDescriptor + 1);
 }

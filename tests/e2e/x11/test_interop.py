@@ -1,0 +1,71 @@
+"""kovdan and the peer tools on one X display, both ways: every kind of text
+byte for byte, and sizes from one byte to 256 MiB."""
+
+import subprocess
+import unittest
+
+from x11_session import X11TestCase
+from x11_texts import KINDS, SIZES, first_difference, sized_text
+
+READERS = {
+    "xclip": ("xclip", "-o", "-selection", "clipboard"),
+    "xsel": ("xsel", "-o", "-b"),
+}
+
+
+class InteropTestCase(X11TestCase):
+    def assertSameBytes(self, actual, expected):
+        difference = first_difference(actual, expected)
+        if difference is not None:
+            self.fail(difference)
+
+    def read_with(self, reader):
+        path = self.path("read-" + reader)
+        with open(path, "wb") as out:
+            done = self.run_peer(*READERS[reader], stdout=out)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(path, "rb") as f:
+            return f.read()
+
+    def place(self, data):
+        source = self.write_file("placed", data)
+        self.assertEqual(self.kovdan("/R", source), (0, b""))
+
+
+class KovdanToPeersTest(InteropTestCase):
+    def test_every_kind_of_text(self):
+        for name, (data, placed) in KINDS.items():
+            self.place(data)
+            for reader in READERS:
+                with self.subTest(name, reader=reader):
+                    self.assertEqual(self.read_with(reader), placed)
+
+    def test_sizes(self):
+        for name, size in SIZES.items():
+            data = sized_text(size)
+            self.place(data)
+            for reader in READERS:
+                with self.subTest(name, reader=reader):
+                    self.assertSameBytes(self.read_with(reader), data)
+
+
+class PeersToKovdanTest(InteropTestCase):
+    def test_every_kind_of_text(self):
+        for name, (data, _) in KINDS.items():
+            with self.subTest(name):
+                self.xclip_owns(data)
+                self.assertEqual(self.kovdan("/W", "out"), (0, b""))
+                self.assertEqual(self.read_file("out"), data)
+                self.assertEqual(self.kovdan("/W"), (0, data))
+
+    def test_sizes(self):
+        for name, size in SIZES.items():
+            with self.subTest(name):
+                data = sized_text(size, seed=2)
+                self.xclip_owns(data)
+                self.assertEqual(self.kovdan("/W", "out", timeout=300), (0, b""))
+                self.assertSameBytes(self.read_file("out"), data)
+
+
+if __name__ == "__main__":
+    unittest.main()

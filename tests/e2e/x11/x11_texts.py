@@ -1,0 +1,56 @@
+"""Texts the X11 tests move around, and a comparison that points at the
+first difference instead of printing hundreds of MiB."""
+
+import random
+
+KIB = 1 << 10
+MIB = 1 << 20
+
+# file bytes -> the text kovdan /R places (a final Ctrl-Z is dropped)
+KINDS = {
+    "crlf": (b"one\r\ntwo\r\n", b"one\r\ntwo\r\n"),
+    "bare_lf": (b"one\ntwo\n", b"one\ntwo\n"),
+    "bare_cr": (b"one\rtwo\r", b"one\rtwo\r"),
+    "shift_jis": ("テキスト\r\n表示".encode("cp932"), "テキスト\r\n表示".encode("cp932")),
+    "utf8": ("クリップボード ✓\n".encode(), "クリップボード ✓\n".encode()),
+    "tabs": (b"a\tb\t\tc\t", b"a\tb\t\tc\t"),
+    "ctrl_z_inside": (b"a\x1ab", b"a\x1ab"),
+    "ctrl_z_at_end": (b"abc\x1a", b"abc"),
+}
+
+# 16 MiB + 1 and 256 MiB are above the server's largest request, so they
+# travel by INCR; 1 MiB + 1 is one property read in pieces.
+SIZES = {
+    "1_byte": 1,
+    "64_KiB": 64 * KIB,
+    "1_MiB_plus_1": MIB + 1,
+    "16_MiB_plus_1": 16 * MIB + 1,
+    "256_MiB": 256 * MIB,
+}
+
+_NO_NUL = bytes.maketrans(b"\0", b"\1")
+
+
+def sized_text(size, seed=1):
+    """size bytes of every value but NUL, not ending in Ctrl-Z, so that they
+    reach the clipboard whole; random, so a misplaced chunk shows."""
+    generator = random.Random(seed)
+    pieces = [generator.randbytes(min(MIB, size - start)) for start in range(0, size, MIB)]
+    data = bytearray(b"".join(pieces).translate(_NO_NUL))
+    if data[-1] == 0x1A:
+        data[-1] = 0x41
+    return bytes(data)
+
+
+def first_difference(actual, expected):
+    """None when equal, else a short description of where they part."""
+    if actual == expected:
+        return None
+    step = MIB
+    offset = 0
+    while actual[offset:offset + step] == expected[offset:offset + step]:
+        offset += step
+    while actual[offset:offset + 1] == expected[offset:offset + 1]:
+        offset += 1
+    return (f"they part at byte {offset}: {actual[offset:offset + 8]!r} where "
+            f"{expected[offset:offset + 8]!r} was expected; lengths {len(actual)} and {len(expected)}")
