@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct TSplitCase {
   std::string Line;
   Items Expected;  // the program's name first
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TSplitCase& c, std::ostream* out) { *out << c.Name; }
 
 class SplitCommandLineTest : public ::testing::TestWithParam<TSplitCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct TLoadCase {
   std::string File;
   std::string Text;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TLoadCase& c, std::ostream* out) { *out << c.Name; }
 
 class LoadTextFileTest : public FileToClipboardTest,
                          public ::testing::WithParamInterface<TLoadCase> {};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct TParseCase {
   std::string FileName;
   TResultCode Result;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TParseCase& c, std::ostream* out) { *out << c.Name; }
 
 class ParseCommandLineTest : public TFakeTest, public ::testing::WithParamInterface<TParseCase> {};
 
