@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times a round trip of one text through the headless store against cp of
 the same file, side by side in one run: wall time and peak memory from
-/usr/bin/time -v, the median of several runs.
+/usr/bin/time -v, the median of several runs. cp copies inside the kernel
+(copy_file_range); dd with 1 MiB blocks is the copy through user memory.
 
 usage: bench/store_round_trip.py KOVDAN [MIB] [RUNS]"""
 
@@ -38,11 +39,13 @@ def main():
             for _ in range(mib * (1 << 20) // len(block) + 1):
                 f.write(block)
             f.truncate(mib << 20)
-        rows = {"kovdan /R": [], "kovdan /W": [], "cp": []}
+        rows = {"kovdan /R": [], "kovdan /W": [], "cp": [], "dd bs=1M": []}
         for _ in range(runs):
             rows["kovdan /R"].append(measure([kovdan, "/R", source], env))
             rows["kovdan /W"].append(measure([kovdan, "/W", os.path.join(work, "out.txt")], env))
             rows["cp"].append(measure(["cp", source, os.path.join(work, "copy.txt")], env))
+            rows["dd bs=1M"].append(measure(["dd", "bs=1M", "status=none", "if=" + source,
+                                             "of=" + os.path.join(work, "dd.txt")], env))
         subprocess.run(["cmp", source, os.path.join(work, "out.txt")], check=True)
         subprocess.run(["rm", "-rf", runtime], check=True)
     print(f"{mib} MiB, median of {runs} runs")
@@ -55,6 +58,7 @@ def main():
         print(f"{name:<12} {seconds:>8.3f} {peak:>9.1f}")
     trip = medians["kovdan /R"] + medians["kovdan /W"]
     print(f"round trip / cp: {trip / medians['cp']:.2f}")
+    print(f"round trip / dd: {trip / medians['dd bs=1M']:.2f}")
 
 
 if __name__ == "__main__":

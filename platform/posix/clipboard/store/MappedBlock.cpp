@@ -13,7 +13,9 @@ TMappedBlock::TMappedBlock(std::byte* data, std::size_t size) : TGlobalBlock(dat
 TMappedBlock::~TMappedBlock() { munmap(Data(), Size()); }
 
 std::unique_ptr<TMappedBlock> TMappedBlock::Map(int fd, std::size_t size) {
-  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  // The text is read once from end to end: mapping every page up front costs
+  // less than taking a fault for each.
+  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   if (data == MAP_FAILED) {
     SetLastErrorFromErrno();
     return nullptr;
