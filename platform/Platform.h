@@ -124,7 +124,8 @@ class TPlatform {
   virtual BOOL CloseHandle(HANDLE handle) = 0;
   virtual BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
                          void* overlapped) = 0;
-  virtual BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void* overlapped) = 0;
+  virtual BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read,
+                        void* overlapped) = 0;
   virtual DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method) = 0;
   virtual HANDLE FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) = 0;
   virtual BOOL FindClose(HANDLE search) = 0;

@@ -15,7 +15,7 @@ using namespace platform;
 
 namespace {
 
-constexpr std::size_t CapacityStep = 64 * 1024;
+constexpr std::size_t CapacityStep = std::size_t{64} << 10;
 constexpr std::size_t MaxFileBytes = std::numeric_limits<std::int32_t>::max();
 constexpr std::size_t MaxReadBytes = std::size_t{1} << 30;
 

@@ -11,7 +11,7 @@ using namespace platform;
 
 namespace {
 
-constexpr std::size_t OutputBufferBytes = 1024 * 1024;
+constexpr std::size_t OutputBufferBytes = std::size_t{1} << 20;
 
 }  // namespace
 

@@ -48,7 +48,7 @@ TErrorTexts& ErrorTexts() {
 
 // Messages must not follow LANG: scripts compare them.
 locale_t CLocale() {
-  static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  static locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
   return locale;
 }
 
@@ -58,7 +58,7 @@ std::string SystemMessage(DWORD code) {
   // strerror invents "Unknown error N" for codes it does not know.
   if (strerrorname_np(number) == nullptr) return {};
   locale_t locale = CLocale();
-  if (locale == static_cast<locale_t>(0)) return {};
+  if (locale == nullptr) return {};
   return strerror_l(number, locale);
 }
 

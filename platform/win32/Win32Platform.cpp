@@ -50,8 +50,7 @@ DWORD TWin32Platform::GetLastError() { return ::GetLastError(); }
 void TWin32Platform::SetLastError(DWORD code) { ::SetLastError(code); }
 
 DWORD TWin32Platform::FormatMessageA(DWORD flags, const void* source, DWORD messageId,
-                                     DWORD languageId, char* buffer, DWORD size,
-                                     void* arguments) {
+                                     DWORD languageId, char* buffer, DWORD size, void* arguments) {
   return ::FormatMessageA(flags, source, messageId, languageId, buffer, size,
                           static_cast<va_list*>(arguments));
 }

@@ -18,7 +18,8 @@ constexpr std::uintptr_t StdOutHandle = 0x11;
 
 bool WildcardMatch(const char* pattern, const char* name) {
   if (*pattern == '\0') return *name == '\0';
-  if (*pattern == '*') return WildcardMatch(pattern + 1, name) || (*name && WildcardMatch(pattern, name + 1));
+  if (*pattern == '*')
+    return WildcardMatch(pattern + 1, name) || (*name && WildcardMatch(pattern, name + 1));
   if (*name == '\0') return false;
   return (*pattern == '?' || *pattern == *name) && WildcardMatch(pattern + 1, name + 1);
 }
@@ -36,7 +37,8 @@ TFakePlatform::TFakePlatform() {
   };
 }
 
-std::vector<std::string> TFakePlatform::CallsWithout(const std::vector<std::string>& ignored) const {
+std::vector<std::string> TFakePlatform::CallsWithout(
+    const std::vector<std::string>& ignored) const {
   std::vector<std::string> kept;
   for (const std::string& call : FCalls) {
     if (std::find(ignored.begin(), ignored.end(), call) == ignored.end()) kept.push_back(call);

@@ -11,9 +11,7 @@ void TFakeTest::SetUp() {
   runtime::IOResult();
 }
 
-void TFakeTest::TearDown() {
-  runtime::CloseStandardOutput();
-}
+void TFakeTest::TearDown() { runtime::CloseStandardOutput(); }
 
 int TFakeTest::RunProgram() {
   int status = app::KovdanMain();

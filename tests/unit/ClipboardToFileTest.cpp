@@ -5,8 +5,8 @@
 
 #include "clipboard/NidClip.h"
 #include "runtime/InOutResult.h"
-#include "transfer/ClipboardToFile.h"
 #include "tests/support/FakeTest.h"
+#include "transfer/ClipboardToFile.h"
 
 namespace kovdan::testing {
 namespace {
@@ -115,7 +115,9 @@ TEST_F(ClipboardToFileTest, FileThatCannotBeCreatedIsCannotWriteWithTheClipboard
            TCase{"open elsewhere",
                  [](TFakePlatform& f) { f.Files["out.txt"].OpenElsewhere = true; }, true},
            TCase{"directory",
-                 [](TFakePlatform& f) { f.Files["out.txt"] = TFakePlatform::TFile{"", true}; },
+                 [](TFakePlatform& f) {
+                   f.Files["out.txt"] = TFakePlatform::TFile{"", true};
+                 },
                  false},
            TCase{"missing directory",
                  [](TFakePlatform& f) { f.FailNext("CreateFileA", ERROR_PATH_NOT_FOUND); }, false},

@@ -41,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         TSplitCase{"QuotePairAlone", "kovdan.exe \"\"", {"kovdan.exe"}},
         TSplitCase{"QuotePairsBeforeAnItem", "kovdan.exe \"\"\"\" /W", {"kovdan.exe", "/W"}},
         TSplitCase{"QuotePairInsideAnItemIsEmptyStretch", "k a\"\"b", {"k", "ab"}},
-        TSplitCase{"ControlBytesSeparate", "k\x01/W\x1f" "f.txt", {"k", "/W", "f.txt"}},
+        TSplitCase{"ControlBytesSeparate",
+                   "k\x01/W\x1f"
+                   "f.txt",
+                   {"k", "/W", "f.txt"}},
         TSplitCase{"QuotedSpacesStayInTheItem", "k \"my file.txt\"", {"k", "my file.txt"}},
         TSplitCase{"QuotedOptionIsPlain", "k \"/R\" x", {"k", "/R", "x"}},
         TSplitCase{"StretchesJoin", "k ab\"c d\"ef", {"k", "abc def"}},
@@ -49,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         TSplitCase{"QuoteRunsToTheEnd", "k \"a b", {"k", "a b"}},
         TSplitCase{"BackslashIsOrdinary", "k C:\\dir\\\"a b\"\\", {"k", "C:\\dir\\a b\\"}},
         // 0x95 0x5C is one code page 932 character whose second byte is a backslash.
-        TSplitCase{"DoubleByteCharactersPassWhole", "k \x95\x5C\x83\x5C.txt",
+        TSplitCase{"DoubleByteCharactersPassWhole",
+                   "k \x95\x5C\x83\x5C.txt",
                    {"k", "\x95\x5C\x83\x5C.txt"}},
         TSplitCase{"LongItemSplitsAt4096", "k " + A4096 + B904, {"k", A4096, B904}},
         TSplitCase{"LongItemSplitBeforeAQuote", "k " + A4096 + "\"b\"", {"k", A4096, "b"}},

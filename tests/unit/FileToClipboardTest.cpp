@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "clipboard/NidClip.h"
+#include "tests/support/FakeTest.h"
 #include "transfer/FileToClipboard.h"
 #include "transfer/LoadTextFile.h"
-#include "tests/support/FakeTest.h"
 
 namespace kovdan::testing {
 namespace {
@@ -70,19 +70,27 @@ TEST_P(LoadTextFileTest, ClipboardHoldsTheTextAndItsNul) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, LoadTextFileTest,
-    ::testing::Values(
-        TLoadCase{"Empty", "", ""},
-        TLoadCase{"Plain", "abc", "abc"},
-        TLoadCase{"FinalCtrlZDropped", "abc\x1A", "abc"},
-        TLoadCase{"OnlyTheLastOfTwoCtrlZ", "abc\x1A\x1A", "abc\x1A"},
-        TLoadCase{"LoneCtrlZ", "\x1A", ""},
-        TLoadCase{"InnerCtrlZStays", "a\x1A" "b", "a\x1A" "b"},
-        TLoadCase{"NulEndsTheText", std::string("ab\0cd\x1A", 6), "ab"},
-        TLoadCase{"LeadingNul", std::string("\0abc", 4), ""},
-        TLoadCase{"LineEndsStay", "a\r\nb\nc\rd\r\n", "a\r\nb\nc\rd\r\n"},
-        TLoadCase{"ShiftJisAndControlBytes", "\x82\xA0\x95\x5C\t\x01\x7F", "\x82\xA0\x95\x5C\t\x01\x7F"},
-        TLoadCase{"Utf8ByteOrderMarkStays", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
-        TLoadCase{"Utf16StopsAtItsFirstNul", std::string("\xFF\xFE" "a\0b\0", 6), "\xFF\xFE" "a"}),
+    ::testing::Values(TLoadCase{"Empty", "", ""}, TLoadCase{"Plain", "abc", "abc"},
+                      TLoadCase{"FinalCtrlZDropped", "abc\x1A", "abc"},
+                      TLoadCase{"OnlyTheLastOfTwoCtrlZ", "abc\x1A\x1A", "abc\x1A"},
+                      TLoadCase{"LoneCtrlZ", "\x1A", ""},
+                      TLoadCase{"InnerCtrlZStays",
+                                "a\x1A"
+                                "b",
+                                "a\x1A"
+                                "b"},
+                      TLoadCase{"NulEndsTheText", std::string("ab\0cd\x1A", 6), "ab"},
+                      TLoadCase{"LeadingNul", std::string("\0abc", 4), ""},
+                      TLoadCase{"LineEndsStay", "a\r\nb\nc\rd\r\n", "a\r\nb\nc\rd\r\n"},
+                      TLoadCase{"ShiftJisAndControlBytes", "\x82\xA0\x95\x5C\t\x01\x7F",
+                                "\x82\xA0\x95\x5C\t\x01\x7F"},
+                      TLoadCase{"Utf8ByteOrderMarkStays", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+                      TLoadCase{"Utf16StopsAtItsFirstNul",
+                                std::string("\xFF\xFE"
+                                            "a\0b\0",
+                                            6),
+                                "\xFF\xFE"
+                                "a"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FileToClipboardTest, NamesThatFindNoFileLeaveTheClipboardUntouched) {

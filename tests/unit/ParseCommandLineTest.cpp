@@ -38,7 +38,8 @@ TEST_P(ParseCommandLineTest, ReadsModeNameAndResult) {
   const TParseCase& c = GetParam();
   if (c.Rule == TRule::Windows) {
     Fake.CommandLine = "kovdan.exe";
-    for (const std::string& argument : c.Arguments) Fake.CommandLine += " " + QuoteForWindows(argument);
+    for (const std::string& argument : c.Arguments)
+      Fake.CommandLine += " " + QuoteForWindows(argument);
   } else {
     UsePosix(c.Arguments);
   }
@@ -81,10 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"LastFileNameCounts", W, {"a", "b"}, tmWrite, "b", rcNone},
         TParseCase{"LastOptionCounts", W, {"/R", "f", "/W"}, tmWrite, "f", rcNone},
         TParseCase{"LastOptionCountsPosix", P, {"-R", "f", "-W"}, tmWrite, "f", rcNone},
-        TParseCase{"BadOptionStopsTheWalk", W, {"/R", "f", "/X", "g", "/Y"}, tmRead, "f",
-                   rcBadOption},
-        TParseCase{"BadOptionStopsTheWalkPosix", P, {"-R", "f", "-X", "g"}, tmRead, "f",
-                   rcBadOption},
+        TParseCase{
+            "BadOptionStopsTheWalk", W, {"/R", "f", "/X", "g", "/Y"}, tmRead, "f", rcBadOption},
+        TParseCase{
+            "BadOptionStopsTheWalkPosix", P, {"-R", "f", "-X", "g"}, tmRead, "f", rcBadOption},
         TParseCase{"OptionWithoutName", W, {"/R"}, tmRead, "", rcNone},
         TParseCase{"QuotedNameWithSpaces", W, {"my file.txt"}, tmWrite, "my file.txt", rcNone},
         TParseCase{"SlashNameIsAnOption", W, {"/tmp/x"}, tmWrite, "", rcBadOption},

@@ -97,9 +97,9 @@ TEST_F(TextClipboardTest, TextsArePlacedUpToTheirFirstNul) {
     std::string Text;
     std::string Block;
   };
-  for (const TCase& c : {TCase{"", std::string(1, '\0')},
-                         TCase{std::string("ab\0cd", 5), std::string("ab\0", 3)},
-                         TCase{"\r\n\x82\xA0\x1A", std::string("\r\n\x82\xA0\x1A\0", 6)}}) {
+  for (const TCase& c :
+       {TCase{"", std::string(1, '\0')}, TCase{std::string("ab\0cd", 5), std::string("ab\0", 3)},
+        TCase{"\r\n\x82\xA0\x1A", std::string("\r\n\x82\xA0\x1A\0", 6)}}) {
     Clipboard.SetText(c.Text);
     EXPECT_EQ(Fake.LastAllocSize, c.Block.size());
     EXPECT_EQ(Fake.ClipboardBlock(), c.Block);
@@ -121,10 +121,11 @@ TEST_F(TextClipboardTest, GetTextHandleAsksAnewEachTime) {
 TEST_F(TextClipboardTest, GetTextHandleWithoutTextRaisesTheFixedMessageAndStaysOpen) {
   Clipboard.Open();
   std::string message = RaisedMessage([&] { Clipboard.GetTextHandle(); });
-  EXPECT_EQ(message,
-            "\x83\x65\x83\x4C\x83\x58\x83\x67\x8C\x60\x8E\xAE\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA"
-            "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xC9\x82\xA0\x82\xE8\x82\xDC"
-            "\x82\xB9\x82\xF1");
+  EXPECT_EQ(
+      message,
+      "\x83\x65\x83\x4C\x83\x58\x83\x67\x8C\x60\x8E\xAE\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA"
+      "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xC9\x82\xA0\x82\xE8\x82\xDC"
+      "\x82\xB9\x82\xF1");
   EXPECT_EQ(message.size(), 48u);
   EXPECT_EQ(Clipboard.TextHandle(), nullptr);
   EXPECT_EQ(Clipboard.OpenCount(), 1);
@@ -174,11 +175,10 @@ TEST_F(TextClipboardTest, SystemMessagesLoseTrailingBlanksAndFullStops) {
     std::string System;
     std::string Message;
   };
-  for (const TCase& c : {TCase{"Access is denied. \r\n", "Access is denied"},
-                         TCase{"  lead stays.\t", "  lead stays"},
-                         TCase{" .\r\n. ", ""},
-                         TCase{"\x82\x42\x81\x42", "\x82\x42\x81\x42"},
-                         TCase{std::string("nul\0\0", 5), "nul"}}) {
+  for (const TCase& c :
+       {TCase{"Access is denied. \r\n", "Access is denied"},
+        TCase{"  lead stays.\t", "  lead stays"}, TCase{" .\r\n. ", ""},
+        TCase{"\x82\x42\x81\x42", "\x82\x42\x81\x42"}, TCase{std::string("nul\0\0", 5), "nul"}}) {
     Fake.SystemMessages[5] = c.System;
     Fake.FailNext("OpenClipboard", 5);
     EXPECT_EQ(RaisedMessage([&] { Clipboard.Open(); }), c.Message);

@@ -32,9 +32,8 @@ TEST_P(Win32ErrorMessageTest, SystemTextIsCountedAndEndsWithALineEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, Win32ErrorMessageTest,
-                         ::testing::Values(ERROR_SUCCESS, ERROR_FILE_NOT_FOUND,
-                                           ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE,
-                                           ERROR_CLIPBOARD_NOT_OPEN));
+                         ::testing::Values(ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
+                                           ERROR_INVALID_HANDLE, ERROR_CLIPBOARD_NOT_OPEN));
 
 TEST(Win32ErrorMessageUnknownTest, UnknownCodeGivesNoText) {
   TPlatform& os = SystemPlatform(0, nullptr);

@@ -18,7 +18,10 @@ constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 
 // Every byte that a text-mode layer would touch: line ends, Ctrl-Z, NUL and
 // a double-byte character of code page 932.
-const std::string Awkward("a\r\nb\nc\rd\x1a" "e\0f\x82\xa0\t\x1a", 16);
+const std::string Awkward(
+    "a\r\nb\nc\rd\x1a"
+    "e\0f\x82\xa0\t\x1a",
+    16);
 
 class Win32FilesTest : public ::testing::Test {
  protected:
@@ -114,10 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         TShareCase{"LoaderIsKeptOutByAReader", GENERIC_READ, ShareAll, GENERIC_READ, 0, false},
         TShareCase{"OutputLetsAReaderIn", GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, ShareAll,
                    true},
-        TShareCase{"OutputKeepsOutAWriter", GENERIC_WRITE, FILE_SHARE_READ, GENERIC_WRITE,
-                   ShareAll, false},
-        TShareCase{"OutputIsKeptOutByAReaderThatSharesOnlyReading", GENERIC_READ,
-                   FILE_SHARE_READ, GENERIC_WRITE, FILE_SHARE_READ, false}),
+        TShareCase{"OutputKeepsOutAWriter", GENERIC_WRITE, FILE_SHARE_READ, GENERIC_WRITE, ShareAll,
+                   false},
+        TShareCase{"OutputIsKeptOutByAReaderThatSharesOnlyReading", GENERIC_READ, FILE_SHARE_READ,
+                   GENERIC_WRITE, FILE_SHARE_READ, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TErrorCase {
@@ -173,16 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"DeleteADirectory",
                    [](auto& os, auto& dir) { return !os.DeleteFileA((dir / "sub").c_str()); },
                    ERROR_ACCESS_DENIED},
-        TErrorCase{"DeleteAReadOnlyFile",
-                   [](auto& os, auto& dir) {
-                     return !os.DeleteFileA((dir / "read-only.txt").c_str());
-                   },
-                   ERROR_ACCESS_DENIED},
+        TErrorCase{
+            "DeleteAReadOnlyFile",
+            [](auto& os, auto& dir) { return !os.DeleteFileA((dir / "read-only.txt").c_str()); },
+            ERROR_ACCESS_DENIED},
         TErrorCase{"WriteToAReadHandle",
                    [](auto& os, auto& dir) {
-                     HANDLE in = os.CreateFileA((dir / "file.txt").c_str(), GENERIC_READ, 0,
-                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                nullptr);
+                     HANDLE in =
+                         os.CreateFileA((dir / "file.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
                      DWORD written = 99;
                      bool failed = !os.WriteFile(in, "x", 1, &written, nullptr) && written == 0;
                      DWORD error = os.GetLastError();

@@ -3,9 +3,9 @@
 // Writes the clipboard's CF_TEXT block to OUT_FILE whole, up to its
 // GlobalSize and NUL bytes included, so that a test sees the terminator and
 // the block's exact size. Exit status 3: the clipboard holds no CF_TEXT.
-#include <cstdio>
-
 #include <windows.h>
+
+#include <cstdio>
 
 namespace {
 

@@ -3,10 +3,10 @@
 // Starts PROGRAM with the file's bytes as its exact command line, which no
 // shell or wine quoting could give, passes the standard handles through and
 // ends with the program's exit status. 125: the launch itself failed.
+#include <windows.h>
+
 #include <cstdio>
 #include <string>
-
-#include <windows.h>
 
 #include "FileBytes.h"
 
