@@ -32,7 +32,8 @@ struct TData {
 
 xcb_atom_t Intern(TXConnection& x, const std::string& name) {
   TXReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      x.Raw(), xcb_intern_atom(x.Raw(), 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
+      x.Raw(), xcb_intern_atom(x.Raw(), 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
+      nullptr));
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -93,7 +94,8 @@ class TRequestor {
  private:
   std::optional<TData> ReadOnce(xcb_atom_t property) {
     TXReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        FX.Raw(), xcb_get_property(FX.Raw(), 1, FWindow, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x7FFFFFFF),
+        FX.Raw(),
+        xcb_get_property(FX.Raw(), 1, FWindow, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x7FFFFFFF),
         nullptr));
     if (!reply) return std::nullopt;
     TData data;
@@ -109,7 +111,8 @@ class TRequestor {
     while (TXEvent event = FX.NextEvent(deadline)) {
       if (EventType(*event) != XCB_PROPERTY_NOTIFY) continue;
       auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
-      if (notify->window == FWindow && notify->atom == property && notify->state == XCB_PROPERTY_NEW_VALUE)
+      if (notify->window == FWindow && notify->atom == property &&
+          notify->state == XCB_PROPERTY_NEW_VALUE)
         return true;
     }
     return false;
@@ -151,7 +154,8 @@ int ConvertOne(TXConnection& x, TRequestor& requestor, xcb_atom_t target) {
   return 0;
 }
 
-int ConvertMultiple(TXConnection& x, TRequestor& requestor, const std::vector<xcb_atom_t>& targets) {
+int ConvertMultiple(TXConnection& x, TRequestor& requestor,
+                    const std::vector<xcb_atom_t>& targets) {
   xcb_atom_t pairsProperty = Intern(x, "KOVDAN_TEST_PAIRS");
   std::vector<xcb_atom_t> pairs;
   for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -208,7 +212,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<xcb_atom_t> targets;
+  targets.reserve(names.size());
   for (const std::string& name : names) targets.push_back(Intern(*x, name));
   TRequestor requestor(*x, time, pause);
-  return targets.size() == 1 ? ConvertOne(*x, requestor, targets[0]) : ConvertMultiple(*x, requestor, targets);
+  return targets.size() == 1 ? ConvertOne(*x, requestor, targets[0])
+                             : ConvertMultiple(*x, requestor, targets);
 }

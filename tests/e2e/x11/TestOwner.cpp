@@ -7,35 +7,22 @@
 // It takes the selection the proper way, prints "owning" once it holds it,
 // and ends when another program takes it or the display goes away.
 
-#include <array>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <string>
 
+#include "platform/posix/clipboard/x11/SelectionProtocol.h"
 #include "platform/posix/clipboard/x11/XConnection.h"
 
 using namespace kovdan::platform::posix::x11;
 
 namespace {
 
-void Notify(TXConnection& x, const xcb_selection_request_event_t& request, xcb_atom_t property) {
-  xcb_selection_notify_event_t notify{};
-  notify.response_type = XCB_SELECTION_NOTIFY;
-  notify.time = request.time;
-  notify.requestor = request.requestor;
-  notify.selection = request.selection;
-  notify.target = request.target;
-  notify.property = property;
-  std::array<char, 32> event{};
-  std::memcpy(event.data(), &notify, sizeof notify);
-  xcb_send_event(x.Raw(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event.data());
-}
-
 xcb_atom_t Intern(TXConnection& x, const std::string& name) {
   TXReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      x.Raw(), xcb_intern_atom(x.Raw(), 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
+      x.Raw(), xcb_intern_atom(x.Raw(), 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
+      nullptr));
   return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -57,12 +44,11 @@ int main(int argc, char** argv) {
   }
   xcb_atom_t served = manner == "only" ? Intern(*x, argv[2]) : xcb_atom_t{XCB_ATOM_NONE};
   xcb_window_t window = x->CreateWindow();
-  std::optional<xcb_timestamp_t> time = x->AcquireTimestamp(window);
-  if (!time) return 1;
-  xcb_set_selection_owner(x->Raw(), window, x->Atoms().Clipboard, *time);
-  TXReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-      x->Raw(), xcb_get_selection_owner(x->Raw(), x->Atoms().Clipboard), nullptr));
-  if (!owner || owner->owner != window) return 1;
+  xcb_timestamp_t time = XCB_CURRENT_TIME;
+  if (!TakeClipboard(*x, window, time, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
   std::puts("owning");
   std::fflush(stdout);
 
@@ -77,11 +63,11 @@ int main(int argc, char** argv) {
                           x->Atoms().Incr, 32, 1, &size);
       property = request->property;
     } else if (request->target == served) {
-      xcb_change_property(x->Raw(), XCB_PROP_MODE_REPLACE, request->requestor, request->property, served, 8,
-                          static_cast<std::uint32_t>(text.size()), text.data());
+      xcb_change_property(x->Raw(), XCB_PROP_MODE_REPLACE, request->requestor, request->property,
+                          served, 8, static_cast<std::uint32_t>(text.size()), text.data());
       property = request->property;
     }
-    Notify(*x, *request, property);
+    SendSelectionNotify(x->Raw(), *request, property);
     xcb_flush(x->Raw());
   }
   return 0;

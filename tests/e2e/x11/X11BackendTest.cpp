@@ -2,7 +2,10 @@
 // test_backend.py): what a caller may rely on beyond what kovdan's own runs
 // show, chiefly on the state of the clipboard between the calls.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +27,8 @@ HANDLE NewText(const std::string& bytes) {
 }
 
 std::string TextOf(HANDLE handle) {
-  return handle == nullptr ? "<none>" : std::string(reinterpret_cast<const char*>(ToBlock(handle)->Data()));
+  return handle == nullptr ? "<none>"
+                           : std::string(reinterpret_cast<const char*>(ToBlock(handle)->Data()));
 }
 
 std::string LastMessage() { return ErrorMessage(LastError()); }
@@ -121,15 +125,39 @@ TEST(X11Backend, EmptiedClipboardHasNoOwner) {
   EXPECT_EQ(Read(), "<none>");
 }
 
-TEST(X11Backend, CloseFailsWhenTheOwnerCannotTakeTheClipboard) {
-  std::string display = std::getenv("DISPLAY");
+// The owner carries on with its caller's connection, unless that sits on a
+// standard descriptor, which the owner must point at /dev/null: then it
+// connects anew, by DISPLAY. Standard input is closed so that the
+// connection lands on descriptor 0.
+class X11BackendOnStandardDescriptor : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_NE(display, nullptr);
+    FDisplay = display;
+    close(0);
+  }
+  void TearDown() override {
+    setenv("DISPLAY", FDisplay.c_str(), 1);
+    if (fcntl(0, F_GETFD) < 0) open("/dev/null", O_RDONLY);
+  }
+  std::string FDisplay;
+};
+
+TEST_F(X11BackendOnStandardDescriptor, OwnerConnectsAnew) {
+  Place("anew");
+  EXPECT_EQ(Read(), "anew");
+}
+
+TEST_F(X11BackendOnStandardDescriptor, CloseFailsWhenTheOwnerCannotReachTheDisplay) {
   TX11Backend backend;
   ASSERT_EQ(backend.OpenClipboard(), TRUE);
+  struct stat descriptor {};
+  ASSERT_EQ(fstat(0, &descriptor), 0);
+  ASSERT_TRUE(S_ISSOCK(descriptor.st_mode)) << "the connection was expected on descriptor 0";
   ASSERT_NE(backend.SetClipboardData(CF_TEXT, NewText("lost")), nullptr);
-  // The owner connects anew, after the fork: give it a display no one serves.
   setenv("DISPLAY", ":59999", 1);
   EXPECT_EQ(backend.CloseClipboard(), FALSE);
-  setenv("DISPLAY", display.c_str(), 1);
   EXPECT_EQ(LastMessage(), "cannot open display :59999");
 }
 

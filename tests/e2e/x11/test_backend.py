@@ -1,6 +1,5 @@
 """The backend's own tests (X11BackendTest.cpp), run on a display of their own."""
 
-import os
 import unittest
 
 from x11_session import X11TestCase, helper

@@ -1,11 +1,11 @@
 """kovdan and the peer tools on one X display, both ways: every kind of text
-byte for byte, and sizes from one byte to 256 MiB."""
+of the store's round trips byte for byte, and sizes from one byte to 256 MiB."""
 
-import subprocess
 import unittest
 
+from test_transfers import ROUND_TRIPS
 from x11_session import X11TestCase
-from x11_texts import KINDS, SIZES, first_difference, sized_text
+from x11_texts import SIZES, first_difference, sized_text
 
 READERS = {
     "xclip": ("xclip", "-o", "-selection", "clipboard"),
@@ -34,7 +34,7 @@ class InteropTestCase(X11TestCase):
 
 class KovdanToPeersTest(InteropTestCase):
     def test_every_kind_of_text(self):
-        for name, (data, placed) in KINDS.items():
+        for name, (data, placed) in ROUND_TRIPS.items():
             self.place(data)
             for reader in READERS:
                 with self.subTest(name, reader=reader):
@@ -51,12 +51,15 @@ class KovdanToPeersTest(InteropTestCase):
 
 class PeersToKovdanTest(InteropTestCase):
     def test_every_kind_of_text(self):
-        for name, (data, _) in KINDS.items():
+        for name, (data, _) in ROUND_TRIPS.items():
             with self.subTest(name):
+                # Only a final Ctrl-Z of a file is dropped, by /R; /W ends
+                # the text at its first NUL.
+                text = data.split(b"\0")[0]
                 self.xclip_owns(data)
                 self.assertEqual(self.kovdan("/W", "out"), (0, b""))
-                self.assertEqual(self.read_file("out"), data)
-                self.assertEqual(self.kovdan("/W"), (0, data))
+                self.assertEqual(self.read_file("out"), text)
+                self.assertEqual(self.kovdan("/W"), (0, text))
 
     def test_sizes(self):
         for name, size in SIZES.items():

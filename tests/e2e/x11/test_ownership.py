@@ -81,5 +81,18 @@ class OwnershipTest(X11TestCase):
         self.assertEqual(self.xclip_reads(), b"text")
 
 
+    def test_caller_without_standard_descriptors(self):
+        # Its X connection then lands on one of them, which the owner must
+        # point at /dev/null.
+        source = self.write_file("placed", b"text")
+        done = subprocess.run(["sh", "-c", 'exec "$0" /R "$1" <&- >&- 2>&-', os.environ["KOVDAN"],
+                               source], cwd=self.dir, env=self.env, timeout=20)
+        self.assertEqual(done.returncode, 0)
+        owner = self.only_owner()
+        self.assertEqual([os.readlink(f"/proc/{owner}/fd/{fd}") for fd in (0, 1, 2)],
+                         ["/dev/null"] * 3)
+        self.assertEqual(self.xclip_reads(), b"text")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -178,9 +178,12 @@ class X11TestCase(kovdan_e2e.KovdanTestCase):
 
     def owners(self):
         """The background processes this test's programs left running."""
-        return [pid for pid in children()
-                if pid not in self.peers and process_status(pid) not in (None,) and
-                process_status(pid)[0] != "Z"]
+        running = []
+        for pid in children():
+            status = process_status(pid)
+            if pid not in self.peers and status is not None and status[0] != "Z":
+                running.append(pid)
+        return running
 
     def only_owner(self):
         found = self.owners()

@@ -6,18 +6,6 @@ import random
 KIB = 1 << 10
 MIB = 1 << 20
 
-# file bytes -> the text kovdan /R places (a final Ctrl-Z is dropped)
-KINDS = {
-    "crlf": (b"one\r\ntwo\r\n", b"one\r\ntwo\r\n"),
-    "bare_lf": (b"one\ntwo\n", b"one\ntwo\n"),
-    "bare_cr": (b"one\rtwo\r", b"one\rtwo\r"),
-    "shift_jis": ("テキスト\r\n表示".encode("cp932"), "テキスト\r\n表示".encode("cp932")),
-    "utf8": ("クリップボード ✓\n".encode(), "クリップボード ✓\n".encode()),
-    "tabs": (b"a\tb\t\tc\t", b"a\tb\t\tc\t"),
-    "ctrl_z_inside": (b"a\x1ab", b"a\x1ab"),
-    "ctrl_z_at_end": (b"abc\x1a", b"abc"),
-}
-
 # 16 MiB + 1 and 256 MiB are above the server's largest request, so they
 # travel by INCR; 1 MiB + 1 is one property read in pieces.
 SIZES = {

@@ -6,12 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
 
 #include "platform/posix/clipboard/x11/SelectionServer.h"
-#include "platform/posix/clipboard/x11/XConnection.h"
 
 namespace kovdan::platform::posix::x11 {
 
@@ -21,8 +22,6 @@ namespace {
 // failure the reason.
 constexpr char ReportHolding = 'Y';
 constexpr char ReportFailed = 'N';
-// The descriptor the owner keeps its end of the report pipe on.
-constexpr int ReportDescriptor = 3;
 
 void WriteAll(int descriptor, const void* bytes, std::size_t count) {
   const auto* next = static_cast<const char*>(bytes);
@@ -35,49 +34,73 @@ void WriteAll(int descriptor, const void* bytes, std::size_t count) {
   }
 }
 
-void CloseFrom(int first) {
-  if (close_range(static_cast<unsigned>(first), ~0U, 0) == 0) return;
+void CloseRange(int first, int last) {
+  if (first > last) return;
+  if (close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0) == 0) return;
   // Kernels before 5.9 lack close_range.
   rlimit limit{};
-  int last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                 ? static_cast<int>(limit.rlim_cur)
-                 : 65536;
-  for (int descriptor = first; descriptor < last; ++descriptor) close(descriptor);
+  int end = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                ? static_cast<int>(limit.rlim_cur)
+                : 65536;
+  for (int descriptor = first; descriptor <= last && descriptor < end; ++descriptor)
+    close(descriptor);
 }
 
-void Detach(int report) {
+// Makes /dev/null the standard descriptors, moves to / and closes every
+// other descriptor but the report pipe and `kept` (-1 for none, else above
+// 2). Returns where the report pipe now is.
+int Detach(int report, int kept) {
   // Lift the report pipe above the standard descriptors before replacing them.
-  int kept = fcntl(report, F_DUPFD, ReportDescriptor);
+  int lifted = fcntl(report, F_DUPFD, 3);
   if (chdir("/") != 0) _exit(1);
   int null = open("/dev/null", O_RDWR);
-  if (kept < 0 || null < 0) _exit(1);
-  (void)null;
-  if (kept != ReportDescriptor) dup2(kept, ReportDescriptor);
-  CloseFrom(ReportDescriptor + 1);
+  if (lifted < 0 || null < 0) _exit(1);
+  for (int standard = 0; standard <= 2; ++standard) dup2(null, standard);
+  int low = kept < 0 ? lifted : std::min(lifted, kept);
+  int high = std::max(lifted, kept);
+  CloseRange(3, low - 1);
+  CloseRange(low + 1, high - 1);
+  CloseRange(high + 1, std::numeric_limits<int>::max());
+  return lifted;
 }
 
-[[noreturn]] void RunOwner(std::span<const std::byte> text, int report) {
+// A CF_TEXT block's text: the bytes before its first NUL.
+std::span<const std::byte> TextOf(std::span<const std::byte> block) {
+  const void* end = std::memchr(block.data(), 0, block.size());
+  if (end == nullptr) return block;
+  return block.first(static_cast<std::size_t>(static_cast<const std::byte*>(end) - block.data()));
+}
+
+[[noreturn]] void RunOwner(TXConnection& inherited, std::span<const std::byte> block, int report) {
   pid_t self = getpid();
   WriteAll(report, &self, sizeof self);
-  Detach(report);
+  // The caller's connection goes on here, unless it sits on a standard
+  // descriptor (the caller was started with one closed): that one becomes
+  // /dev/null, and the owner connects anew.
+  int socket = inherited.Descriptor();
+  bool carryOn = socket > 2;
+  report = Detach(report, carryOn ? socket : -1);
   // A display that goes away then ends the owner through the error path.
   std::signal(SIGPIPE, SIG_IGN);
   try {
     std::string error;
-    std::unique_ptr<TXConnection> connection = TXConnection::Open(error);
-    if (connection) {
-      TSelectionServer server(*connection, text);
+    std::unique_ptr<TXConnection> fresh;
+    if (!carryOn) fresh = TXConnection::Open(error);
+    TXConnection* connection = carryOn ? &inherited : fresh.get();
+    if (connection != nullptr) {
+      TSelectionServer server(*connection);
       if (server.Acquire(error)) {
-        WriteAll(ReportDescriptor, &ReportHolding, 1);
-        close(ReportDescriptor);
-        server.Serve();
+        WriteAll(report, &ReportHolding, 1);
+        close(report);
+        // Looked for after the report: a long text keeps no caller waiting.
+        server.Serve(TextOf(block));
         _exit(0);
       }
     }
     std::string message = ReportFailed + error;
-    WriteAll(ReportDescriptor, message.data(), message.size());
+    WriteAll(report, message.data(), message.size());
   } catch (...) {
-    WriteAll(ReportDescriptor, &ReportFailed, 1);
+    WriteAll(report, &ReportFailed, 1);
   }
   _exit(1);
 }
@@ -103,19 +126,27 @@ std::string ReadReport(int descriptor, bool& complete) {
   }
 }
 
-std::string SystemFailure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string SystemFailure(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
-bool StartClipboardOwner(std::span<const std::byte> text, std::string& error) {
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) {
+bool StartClipboardOwner(TXConnection& connection, std::span<const std::byte> block,
+                         std::string& error) {
+  // Taken before the fork, so that the hand-over after it cannot fail.
+  int standIn = open("/dev/null", O_RDWR | O_CLOEXEC);
+  int ends[2] = {-1, -1};
+  if (standIn < 0 || pipe2(ends, O_CLOEXEC) != 0) {
     error = SystemFailure("cannot start the clipboard owner");
+    if (standIn >= 0) close(standIn);
     return false;
   }
+  xcb_flush(connection.Raw());
   pid_t middle = fork();
   if (middle < 0) {
     error = SystemFailure("cannot start the clipboard owner");
+    close(standIn);
     close(ends[0]);
     close(ends[1]);
     return false;
@@ -126,9 +157,11 @@ bool StartClipboardOwner(std::span<const std::byte> text, std::string& error) {
     close(ends[0]);
     setsid();
     pid_t owner = fork();
-    if (owner == 0) RunOwner(text, ends[1]);
+    if (owner == 0) RunOwner(connection, block, ends[1]);
     _exit(owner < 0 ? 1 : 0);
   }
+  connection.HandOver(standIn);
+  close(standIn);
   close(ends[1]);
   while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
   }
@@ -153,7 +186,8 @@ bool StartClipboardOwner(std::span<const std::byte> text, std::string& error) {
     return false;
   }
   if (status[0] != ReportHolding) {
-    error = status.size() > 1 ? status.substr(1) : "the clipboard owner could not take the X clipboard";
+    error =
+        status.size() > 1 ? status.substr(1) : "the clipboard owner could not take the X clipboard";
     return false;
   }
   return true;

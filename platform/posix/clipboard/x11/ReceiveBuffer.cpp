@@ -38,9 +38,9 @@ bool TReceiveBuffer::Reserve(std::size_t capacity) {
   if (capacity <= FCapacity) return true;
   if (capacity < FSize) return false;  // the count overflowed
   std::size_t mapped = RoundToPages(std::max(capacity, FCapacity * 2));
-  void* grown = FData == nullptr
-                    ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                    : mremap(FData, FCapacity, mapped, MREMAP_MAYMOVE);
+  void* grown = FData == nullptr ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
+                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                 : mremap(FData, FCapacity, mapped, MREMAP_MAYMOVE);
   if (grown == MAP_FAILED) return false;
   FData = static_cast<std::byte*>(grown);
   FCapacity = mapped;

@@ -46,7 +46,8 @@ bool TSelectionRead::WaitForNotify(xcb_atom_t target, xcb_atom_t& property) {
   while (TXEvent event = FX.NextEvent(deadline)) {
     if (EventType(*event) != XCB_SELECTION_NOTIFY) continue;
     auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
-    if (notify->requestor != FWindow || notify->selection != FAtoms.Clipboard || notify->target != target)
+    if (notify->requestor != FWindow || notify->selection != FAtoms.Clipboard ||
+        notify->target != target)
       continue;
     property = notify->property;
     return true;
@@ -74,8 +75,9 @@ TPropertyRead TSelectionRead::ReadProperty(TReceiveBuffer& buffer, bool& stored)
   std::uint32_t offsetWords = 0;
   for (;;) {
     // Deleting takes effect with the piece that reaches the end.
-    xcb_get_property_cookie_t cookie = xcb_get_property(FX.Raw(), 1, FWindow, FAtoms.Transfer,
-                                                        XCB_GET_PROPERTY_TYPE_ANY, offsetWords, PieceBytes / 4);
+    xcb_get_property_cookie_t cookie =
+        xcb_get_property(FX.Raw(), 1, FWindow, FAtoms.Transfer, XCB_GET_PROPERTY_TYPE_ANY,
+                         offsetWords, PieceBytes / 4);
     TXReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(FX.Raw(), cookie, nullptr));
     if (!reply) return read;
     read.Answered = true;
@@ -106,7 +108,8 @@ TOutcome TSelectionRead::ReadIncrementally(TReceiveBuffer& buffer) {
 }
 
 TOutcome TSelectionRead::Convert(xcb_atom_t target, std::unique_ptr<TGlobalBlock>& text) {
-  xcb_convert_selection(FX.Raw(), FWindow, FAtoms.Clipboard, target, FAtoms.Transfer, XCB_CURRENT_TIME);
+  xcb_convert_selection(FX.Raw(), FWindow, FAtoms.Clipboard, target, FAtoms.Transfer,
+                        XCB_CURRENT_TIME);
   xcb_atom_t property = XCB_ATOM_NONE;
   if (!WaitForNotify(target, property)) return TOutcome::toFailed;
   if (property == XCB_ATOM_NONE) return TOutcome::toRefused;
@@ -128,11 +131,8 @@ TOutcome TSelectionRead::Convert(xcb_atom_t target, std::unique_ptr<TGlobalBlock
 }  // namespace
 
 std::unique_ptr<TGlobalBlock> ReadClipboardText(TXConnection& connection) {
+  // Without an owner the server itself refuses each conversion at once.
   const TXAtoms& atoms = connection.Atoms();
-  TXReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-      connection.Raw(), xcb_get_selection_owner(connection.Raw(), atoms.Clipboard), nullptr));
-  if (!owner || owner->owner == XCB_WINDOW_NONE) return nullptr;
-
   TSelectionRead read(connection);
   const xcb_atom_t targets[] = {atoms.Utf8String, atoms.TextPlainUtf8, XCB_ATOM_STRING};
   for (xcb_atom_t target : targets) {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
+
+#include "platform/posix/clipboard/x11/SelectionProtocol.h"
 
 namespace kovdan::platform::posix::x11 {
 
@@ -16,21 +17,6 @@ constexpr std::size_t ChangePropertyHeader = 28;
 // MULTIPLE lists hold a few pairs; this bounds what we read of one.
 constexpr std::uint32_t MaxMultipleWords = 1U << 16;
 
-void SendNotify(xcb_connection_t* connection, const xcb_selection_request_event_t& request,
-                xcb_atom_t property) {
-  xcb_selection_notify_event_t notify{};
-  notify.response_type = XCB_SELECTION_NOTIFY;
-  notify.time = request.time;
-  notify.requestor = request.requestor;
-  notify.selection = request.selection;
-  notify.target = request.target;
-  notify.property = property;
-  // SendEvent always carries 32 bytes; the notify structure is shorter.
-  std::array<char, 32> event{};
-  std::memcpy(event.data(), &notify, sizeof notify);
-  xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event.data());
-}
-
 void WatchProperties(xcb_connection_t* connection, xcb_window_t window, bool watch) {
   const std::uint32_t mask = watch ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
   xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
@@ -38,32 +24,24 @@ void WatchProperties(xcb_connection_t* connection, xcb_window_t window, bool wat
 
 }  // namespace
 
-TSelectionServer::TSelectionServer(TXConnection& connection, std::span<const std::byte> text)
-    : FX(connection), FAtoms(connection.Atoms()), FText(text) {}
+TSelectionServer::TSelectionServer(TXConnection& connection)
+    : FX(connection), FAtoms(connection.Atoms()) {}
 
 bool TSelectionServer::Acquire(std::string& error) {
-  xcb_connection_t* c = FX.Raw();
+  // Asked now, answered while the selection is taken.
+  xcb_prefetch_maximum_request_length(FX.Raw());
   FWindow = FX.CreateWindow();
-  std::optional<xcb_timestamp_t> time = FX.AcquireTimestamp(FWindow);
-  if (!time) {
-    error = "the X display did not answer";
-    return false;
-  }
-  xcb_set_selection_owner(c, FWindow, FAtoms.Clipboard, *time);
-  TXReply<xcb_get_selection_owner_reply_t> owner(
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, FAtoms.Clipboard), nullptr));
-  if (!owner || owner->owner != FWindow) {
-    error = "could not take the X clipboard: another program took it at the same time";
-    return false;
-  }
-  FAcquired = *time;
+  if (!TakeClipboard(FX, FWindow, FAcquired, error)) return false;
   FOwning = true;
-  FMaxDirect = std::size_t{xcb_get_maximum_request_length(c)} * 4 - ChangePropertyHeader;
-  FChunk = std::min(ChunkBytes, FMaxDirect);
   return true;
 }
 
-void TSelectionServer::Serve() {
+void TSelectionServer::Serve(std::span<const std::byte> text) {
+  FText = text;
+  std::size_t maxRequestWords = xcb_get_maximum_request_length(FX.Raw());
+  if (maxRequestWords == 0) return;  // the connection failed
+  FMaxDirect = maxRequestWords * 4 - ChangePropertyHeader;
+  FChunk = std::min(ChunkBytes, FMaxDirect);
   while (FOwning || !FTransfers.empty()) {
     TXEvent event = FX.NextEvent(NearestDeadline());
     if (!event && FX.Failed()) return;
@@ -76,7 +54,8 @@ void TSelectionServer::Serve() {
           Answer(*reinterpret_cast<xcb_selection_request_event_t*>(event.get()));
           break;
         case XCB_SELECTION_CLEAR:
-          if (reinterpret_cast<xcb_selection_clear_event_t*>(event.get())->selection == FAtoms.Clipboard)
+          if (reinterpret_cast<xcb_selection_clear_event_t*>(event.get())->selection ==
+              FAtoms.Clipboard)
             FOwning = false;
           break;
         case XCB_PROPERTY_NOTIFY: {
@@ -100,22 +79,23 @@ void TSelectionServer::Answer(const xcb_selection_request_event_t& request) {
   bool granted = FOwning && request.selection == FAtoms.Clipboard &&
                  (request.time == XCB_CURRENT_TIME || request.time >= FAcquired);
   if (granted) {
-    granted = request.target == FAtoms.Multiple
-                  ? request.property != XCB_ATOM_NONE && ConvertMultiple(request.requestor, property)
-                  : Convert(request.requestor, request.target, property);
+    granted =
+        request.target == FAtoms.Multiple
+            ? request.property != XCB_ATOM_NONE && ConvertMultiple(request.requestor, property)
+            : Convert(request.requestor, request.target, property);
   }
-  SendNotify(FX.Raw(), request, granted ? property : xcb_atom_t{XCB_ATOM_NONE});
+  SendSelectionNotify(FX.Raw(), request, granted ? property : xcb_atom_t{XCB_ATOM_NONE});
 }
 
 bool TSelectionServer::Convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property) {
   if (target == FAtoms.Targets) {
-    const std::array<xcb_atom_t, 7> targets = {FAtoms.Targets,       FAtoms.Timestamp,
-                                               FAtoms.Multiple,      FAtoms.Utf8String,
-                                               FAtoms.TextPlainUtf8, XCB_ATOM_STRING,
-                                               FAtoms.Text};
+    const std::array<xcb_atom_t, 7> targets = {
+        FAtoms.Targets,       FAtoms.Timestamp, FAtoms.Multiple, FAtoms.Utf8String,
+        FAtoms.TextPlainUtf8, XCB_ATOM_STRING,  FAtoms.Text};
     return Store(requestor, property, XCB_ATOM_ATOM, 32, targets.size(), targets.data());
   }
-  if (target == FAtoms.Timestamp) return Store(requestor, property, XCB_ATOM_INTEGER, 32, 1, &FAcquired);
+  if (target == FAtoms.Timestamp)
+    return Store(requestor, property, XCB_ATOM_INTEGER, 32, 1, &FAcquired);
   if (target == FAtoms.Utf8String || target == FAtoms.TextPlainUtf8 || target == XCB_ATOM_STRING)
     return ConvertText(requestor, target, property);
   // TEXT lets the owner choose; the bytes go unconverted, as UTF-8 is what
@@ -127,11 +107,12 @@ bool TSelectionServer::Convert(xcb_window_t requestor, xcb_atom_t target, xcb_at
 bool TSelectionServer::ConvertMultiple(xcb_window_t requestor, xcb_atom_t property) {
   xcb_connection_t* c = FX.Raw();
   TXReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, MaxMultipleWords),
+      c,
+      xcb_get_property(c, 0, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, MaxMultipleWords),
       nullptr));
   if (!reply || reply->format != 32 || reply->bytes_after != 0) return false;
   auto* words = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-  std::vector<xcb_atom_t> pairs(words, words + reply->value_len / 2 * 2);
+  std::vector<xcb_atom_t> pairs(words, words + std::size_t{reply->value_len} / 2 * 2);
   for (std::size_t i = 0; i < pairs.size(); i += 2) {
     bool converted = pairs[i + 1] != XCB_ATOM_NONE && pairs[i] != FAtoms.Multiple &&
                      Convert(requestor, pairs[i], pairs[i + 1]);
@@ -143,10 +124,12 @@ bool TSelectionServer::ConvertMultiple(xcb_window_t requestor, xcb_atom_t proper
 
 bool TSelectionServer::ConvertText(xcb_window_t requestor, xcb_atom_t type, xcb_atom_t property) {
   if (FText.size() > FMaxDirect) return StartIncremental(requestor, type, property);
-  return Store(requestor, property, type, 8, static_cast<std::uint32_t>(FText.size()), FText.data());
+  return Store(requestor, property, type, 8, static_cast<std::uint32_t>(FText.size()),
+               FText.data());
 }
 
-bool TSelectionServer::StartIncremental(xcb_window_t requestor, xcb_atom_t type, xcb_atom_t property) {
+bool TSelectionServer::StartIncremental(xcb_window_t requestor, xcb_atom_t type,
+                                        xcb_atom_t property) {
   DropTransfers([&](const TTransfer& transfer) {
     return transfer.Requestor == requestor && transfer.Property == property;
   });
@@ -166,9 +149,10 @@ bool TSelectionServer::StartIncremental(xcb_window_t requestor, xcb_atom_t type,
 }
 
 void TSelectionServer::SendNextChunk(xcb_window_t requestor, xcb_atom_t property) {
-  auto transfer = std::find_if(FTransfers.begin(), FTransfers.end(), [&](const TTransfer& candidate) {
-    return candidate.Requestor == requestor && candidate.Property == property;
-  });
+  auto transfer =
+      std::find_if(FTransfers.begin(), FTransfers.end(), [&](const TTransfer& candidate) {
+        return candidate.Requestor == requestor && candidate.Property == property;
+      });
   if (transfer == FTransfers.end()) return;
   std::size_t count = std::min(FChunk, FText.size() - transfer->Sent);
   xcb_void_cookie_t cookie =
@@ -190,7 +174,8 @@ void TSelectionServer::DropTransfers(const auto& predicate) {
   std::vector<xcb_window_t> left;
   auto kept = std::partition(FTransfers.begin(), FTransfers.end(),
                              [&](const TTransfer& transfer) { return !predicate(transfer); });
-  for (auto dropped = kept; dropped != FTransfers.end(); ++dropped) left.push_back(dropped->Requestor);
+  for (auto dropped = kept; dropped != FTransfers.end(); ++dropped)
+    left.push_back(dropped->Requestor);
   FTransfers.erase(kept, FTransfers.end());
   for (xcb_window_t window : left) {
     if (std::none_of(FTransfers.begin(), FTransfers.end(),
@@ -209,8 +194,8 @@ void TSelectionServer::OnError(const xcb_generic_error_t& error) {
 
 bool TSelectionServer::Store(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type,
                              std::uint8_t format, std::uint32_t count, const void* data) {
-  xcb_void_cookie_t cookie =
-      xcb_change_property_checked(FX.Raw(), XCB_PROP_MODE_REPLACE, requestor, property, type, format, count, data);
+  xcb_void_cookie_t cookie = xcb_change_property_checked(FX.Raw(), XCB_PROP_MODE_REPLACE, requestor,
+                                                         property, type, format, count, data);
   TXReply<xcb_generic_error_t> error(xcb_request_check(FX.Raw(), cookie));
   return !error;
 }

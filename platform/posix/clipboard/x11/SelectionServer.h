@@ -14,14 +14,15 @@ namespace kovdan::platform::posix::x11 {
 
 class TSelectionServer {
  public:
-  TSelectionServer(TXConnection& connection, std::span<const std::byte> text);
+  explicit TSelectionServer(TXConnection& connection);
 
   // Takes the selection with a real timestamp and checks that the server
   // made us its owner; false with the reason when it did not.
   bool Acquire(std::string& error);
-  // Answers requests until another program has taken the selection and the
-  // transfers under way have ended, or until the display goes away.
-  void Serve();
+  // Answers requests with `text` until another program has taken the
+  // selection and the transfers under way have ended, or until the display
+  // goes away.
+  void Serve(std::span<const std::byte> text);
 
  private:
   struct TTransfer {

@@ -1,7 +1,5 @@
 #include "platform/posix/clipboard/x11/X11Backend.h"
 
-#include <cstring>
-#include <span>
 #include <string>
 #include <utility>
 
@@ -15,14 +13,6 @@ namespace kovdan::platform::posix::x11 {
 namespace {
 
 const char* const NotOpen = "the clipboard is not open";
-
-// A text block's bytes before its first NUL, as CF_TEXT defines them.
-std::span<const std::byte> TextOf(const TGlobalBlock& block) {
-  const void* end = std::memchr(block.Data(), 0, block.Size());
-  std::size_t length = end != nullptr ? static_cast<std::size_t>(static_cast<const std::byte*>(end) - block.Data())
-                                      : block.Size();
-  return {block.Data(), length};
-}
 
 }  // namespace
 
@@ -48,9 +38,8 @@ BOOL TX11Backend::CloseClipboard() {
   bool closed = true;
   std::string error;
   if (placed) {
-    // The owner keeps a copy of the text in its own memory from the fork on.
-    FConnection.reset();
-    closed = StartClipboardOwner(TextOf(*placed), error);
+    // The owner keeps a copy of the block in its own memory from the fork on.
+    closed = StartClipboardOwner(*FConnection, {placed->Data(), placed->Size()}, error);
   } else if (emptied) {
     closed = ClearSelection();
     if (!closed) error = "lost the connection to the X display";
@@ -100,7 +89,8 @@ bool TX11Backend::ClearSelection() {
   xcb_window_t window = FConnection->CreateWindow();
   std::optional<xcb_timestamp_t> time = FConnection->AcquireTimestamp(window);
   if (!time) return false;
-  xcb_set_selection_owner(FConnection->Raw(), XCB_WINDOW_NONE, FConnection->Atoms().Clipboard, *time);
+  xcb_set_selection_owner(FConnection->Raw(), XCB_WINDOW_NONE, FConnection->Atoms().Clipboard,
+                          *time);
   xcb_destroy_window(FConnection->Raw(), window);
   return FConnection->Sync();
 }

@@ -25,8 +25,8 @@ bool InternAtoms(xcb_connection_t* connection, TXAtoms& atoms) {
   };
   xcb_intern_atom_cookie_t cookies[std::size(Names)];
   for (std::size_t i = 0; i < std::size(Names); ++i) {
-    cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(Names[i].Text)),
-                                 Names[i].Text);
+    cookies[i] = xcb_intern_atom(
+        connection, 0, static_cast<std::uint16_t>(std::strlen(Names[i].Text)), Names[i].Text);
   }
   bool complete = true;
   for (std::size_t i = 0; i < std::size(Names); ++i) {

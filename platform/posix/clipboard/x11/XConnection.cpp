@@ -1,6 +1,8 @@
 #include "platform/posix/clipboard/x11/XConnection.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -47,7 +49,8 @@ xcb_window_t TXConnection::CreateWindow() {
   xcb_window_t window = xcb_generate_id(FConnection);
   const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, window, FRoot, 0, 0, 1, 1, 0,
-                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                    &eventMask);
   return window;
 }
 
@@ -65,8 +68,8 @@ TXEvent TXConnection::NextEvent(TDeadline deadline) {
 
 std::optional<xcb_timestamp_t> TXConnection::AcquireTimestamp(xcb_window_t window) {
   // Appending nothing still makes the server report the change, with its time.
-  xcb_change_property(FConnection, XCB_PROP_MODE_APPEND, window, FAtoms.Transfer, XCB_ATOM_STRING, 8, 0,
-                      nullptr);
+  xcb_change_property(FConnection, XCB_PROP_MODE_APPEND, window, FAtoms.Transfer, XCB_ATOM_STRING,
+                      8, 0, nullptr);
   TDeadline deadline = TDeadline::After(ProgressTimeout);
   while (TXEvent event = NextEvent(deadline)) {
     if (EventType(*event) != XCB_PROPERTY_NOTIFY) continue;
@@ -75,6 +78,8 @@ std::optional<xcb_timestamp_t> TXConnection::AcquireTimestamp(xcb_window_t windo
   }
   return std::nullopt;
 }
+
+void TXConnection::HandOver(int standIn) { dup3(standIn, Descriptor(), O_CLOEXEC); }
 
 bool TXConnection::Sync() {
   TXReply<xcb_get_input_focus_reply_t> reply(

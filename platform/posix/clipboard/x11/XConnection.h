@@ -24,7 +24,9 @@ using TXReply = std::unique_ptr<T, TFreeDeleter>;
 using TXEvent = TXReply<xcb_generic_event_t>;
 
 // The event's code without the bit that marks a SendEvent.
-inline std::uint8_t EventType(const xcb_generic_event_t& event) { return event.response_type & 0x7F; }
+inline std::uint8_t EventType(const xcb_generic_event_t& event) {
+  return event.response_type & 0x7F;
+}
 
 class TXConnection {
  public:
@@ -47,6 +49,13 @@ class TXConnection {
   // Returns once the server has carried out every request sent so far: a
   // process that ends with events unread gets its last requests dropped.
   bool Sync();
+
+  int Descriptor() const { return xcb_get_file_descriptor(FConnection); }
+  // Leaves the connection to a forked child that carries on with it: puts
+  // `standIn` in the socket's place here, so that this process's disconnect
+  // (which shuts the socket down for every process sharing it) reaches
+  // only the stand-in.
+  void HandOver(int standIn);
 
  private:
   TXConnection(xcb_connection_t* connection, xcb_window_t root);
