@@ -25,6 +25,9 @@ void* TPosixPlatform::VirtualAlloc(void* address, std::size_t bytes, DWORD alloc
   // Whole files live here: in huge pages a 256 MiB text costs a few hundred
   // page faults instead of 65,536. Only advice; ordinary pages still work.
   madvise(region, bytes, MADV_HUGEPAGE);
+  // A background clipboard owner forked later serves the clipboard's own
+  // block; a whole loaded file has no business in it.
+  madvise(region, bytes, MADV_DONTFORK);
   FRegions.emplace(region, bytes);
   return region;
 }

@@ -24,6 +24,25 @@ CANNOT_WRITE = "file_name ファイルに書けません\n".encode()
 FILE_NOT_FOUND = "file_name がテキストファイルとして読めません\n".encode()
 CANNOT_LOAD = "ファイルがメモリに読めれません\n".encode()
 
+# file bytes -> the text the clipboard holds
+ROUND_TRIPS = {
+    "crlf": (b"one\r\ntwo\r\n", b"one\r\ntwo\r\n"),
+    "bare_lf": (b"one\ntwo", b"one\ntwo"),
+    "bare_cr": (b"one\rtwo\r", b"one\rtwo\r"),
+    "shift_jis": ("テキスト\r\n".encode("cp932"), "テキスト\r\n".encode("cp932")),
+    "utf8": ("クリップボード ✓\n".encode(), "クリップボード ✓\n".encode()),
+    "tabs": (b"a\tb\t\tc", b"a\tb\t\tc"),
+    "ctrl_z_inside": (b"a\x1ab", b"a\x1ab"),
+    "ctrl_z_at_end": (b"abc\x1a", b"abc"),
+    "two_ctrl_z_at_end": (b"abc\x1a\x1a", b"abc\x1a"),
+    "single_ctrl_z": (b"\x1a", b""),
+    "nul_inside": (b"ab\0cd\x1a", b"ab"),
+    "nul_first": (b"\0abc", b""),
+    "utf8_bom": (b"\xef\xbb\xbfhello", b"\xef\xbb\xbfhello"),
+    "utf16": ("hi".encode("utf-16"), b"\xff\xfeh"),
+    "empty": (b"", b""),
+}
+
 
 class KovdanTestCase(unittest.TestCase):
     """Each test gets a folder of its own and an empty clipboard store."""

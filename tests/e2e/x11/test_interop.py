@@ -3,7 +3,7 @@ of the store's round trips byte for byte, and sizes from one byte to 256 MiB."""
 
 import unittest
 
-from test_transfers import ROUND_TRIPS
+from kovdan_e2e import ROUND_TRIPS
 from x11_session import X11TestCase
 from x11_texts import SIZES, first_difference, sized_text
 
