@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/posix/FileHandle.h"
 #include "platform/posix/LastError.h"
@@ -57,8 +60,28 @@ HANDLE CreateForWriting(const char* name) {
   return HandleOfDescriptor(fd);
 }
 
+// The descriptor that /dev/stdin, /dev/fd/N or /proc/self/fd/N names, or -1.
+int NamedDescriptor(const char* name) {
+  if (std::strcmp(name, "/dev/stdin") == 0) return STDIN_FILENO;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    std::size_t length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, length) != 0) continue;
+    const char* digits = name + length;
+    char* end = nullptr;
+    long fd = std::strtol(digits, &end, 10);
+    if (end != digits && *end == '\0' && *digits != '-' && fd <= INT_MAX)
+      return static_cast<int>(fd);
+  }
+  return -1;
+}
+
 HANDLE OpenForReading(const char* name) {
   int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // A socket (what tmux gives a copy command as standard input) cannot be
+  // opened again by its name, only taken over from the descriptor itself.
+  if (fd < 0 && errno == ENXIO && NamedDescriptor(name) >= 0) {
+    fd = fcntl(NamedDescriptor(name), F_DUPFD_CLOEXEC, 0);
+  }
   if (fd < 0) {
     SetLastErrorFromErrno();
     return INVALID_HANDLE_VALUE;

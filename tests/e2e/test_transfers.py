@@ -4,6 +4,7 @@ exit status and what is left on disk and on the clipboard."""
 
 import fcntl
 import os
+import socket
 import stat
 import subprocess
 import unittest
@@ -55,6 +56,16 @@ class RoundTripTest(KovdanTestCase):
                                 env=self.env, capture_output=True, timeout=60)
         self.assertEqual((result.returncode, result.stdout), (0, b""))
         self.assertEqual(self.clipboard_block(), b"piped\0")
+
+    def test_standard_input_that_is_a_socket(self):
+        ours, theirs = socket.socketpair()
+        with ours, theirs:
+            ours.sendall(b"from a socket")
+            ours.shutdown(socket.SHUT_WR)
+            result = subprocess.run([os.environ["KOVDAN"], "/R", "/dev/stdin"], stdin=theirs,
+                                    env=self.env, capture_output=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout), (0, b""))
+        self.assertEqual(self.clipboard_block(), b"from a socket\0")
 
 
 class WriteFailureTest(KovdanTestCase):
