@@ -79,8 +79,9 @@ HANDLE OpenForReading(const char* name) {
   int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   // A socket (what tmux gives a copy command as standard input) cannot be
   // opened again by its name, only taken over from the descriptor itself.
-  if (fd < 0 && errno == ENXIO && NamedDescriptor(name) >= 0) {
-    fd = fcntl(NamedDescriptor(name), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0 && errno == ENXIO) {
+    int named = NamedDescriptor(name);
+    if (named >= 0) fd = fcntl(named, F_DUPFD_CLOEXEC, 0);
   }
   if (fd < 0) {
     SetLastErrorFromErrno();

@@ -4,6 +4,7 @@
 
 #include "platform/posix/Bool.h"
 #include "platform/posix/LastError.h"
+#include "platform/posix/PageMemory.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace kovdan::platform::posix {
@@ -17,14 +18,11 @@ void* TPosixPlatform::VirtualAlloc(void* address, std::size_t bytes, DWORD alloc
     posix::SetLastError(EINVAL);
     return nullptr;
   }
-  void* region = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (region == MAP_FAILED) {
+  void* region = MapPages(bytes);
+  if (region == nullptr) {
     SetLastErrorFromErrno();
     return nullptr;
   }
-  // Whole files live here: in huge pages a 256 MiB text costs a few hundred
-  // page faults instead of 65,536. Only advice; ordinary pages still work.
-  madvise(region, bytes, MADV_HUGEPAGE);
   // A background clipboard owner forked later serves the clipboard's own
   // block; a whole loaded file has no business in it.
   madvise(region, bytes, MADV_DONTFORK);
@@ -39,10 +37,7 @@ BOOL TPosixPlatform::VirtualFree(void* address, std::size_t bytes, DWORD freeTyp
     posix::SetLastError(EINVAL);
     return FALSE;
   }
-  if (munmap(region->first, region->second) != 0) {
-    SetLastErrorFromErrno();
-    return FALSE;
-  }
+  UnmapPages(region->first, region->second);
   FRegions.erase(region);
   return TRUE;
 }
