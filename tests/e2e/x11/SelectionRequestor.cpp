@@ -20,6 +20,8 @@
 
 #include "platform/posix/clipboard/x11/XConnection.h"
 
+using kovdan::platform::posix::ProgressTimeout;
+using kovdan::platform::posix::TDeadline;
 using namespace kovdan::platform::posix::x11;
 
 namespace {

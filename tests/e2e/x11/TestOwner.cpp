@@ -15,6 +15,7 @@
 #include "platform/posix/clipboard/x11/SelectionProtocol.h"
 #include "platform/posix/clipboard/x11/XConnection.h"
 
+using kovdan::platform::posix::TDeadline;
 using namespace kovdan::platform::posix::x11;
 
 namespace {

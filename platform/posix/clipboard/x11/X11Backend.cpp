@@ -1,18 +1,47 @@
 #include "platform/posix/clipboard/x11/X11Backend.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/posix/Bool.h"
 #include "platform/posix/LastError.h"
-#include "platform/posix/clipboard/x11/OwnerProcess.h"
+#include "platform/posix/clipboard/owner/OwnerProcess.h"
 #include "platform/posix/clipboard/x11/SelectionReader.h"
+#include "platform/posix/clipboard/x11/SelectionServer.h"
 
 namespace kovdan::platform::posix::x11 {
 
 namespace {
 
 const char* const NotOpen = "the clipboard is not open";
+
+// The background owner's side of CLIPBOARD.
+class TX11Owner final : public TOwnerService {
+ public:
+  explicit TX11Owner(TXConnection& caller) : FCaller(caller) {}
+
+  int ConnectionDescriptor() const override { return FCaller.Descriptor(); }
+
+  bool Acquire(bool reconnect, std::span<const std::byte> text, std::string& error) override {
+    TXConnection* connection = &FCaller;
+    if (reconnect) {
+      FOwn = TXConnection::Open(error);
+      if (!FOwn) return false;
+      connection = FOwn.get();
+    }
+    FText = text;
+    return FServer.emplace(*connection).Acquire(error);
+  }
+
+  void Serve() override { FServer->Serve(FText); }
+
+ private:
+  TXConnection& FCaller;
+  std::unique_ptr<TXConnection> FOwn;
+  std::optional<TSelectionServer> FServer;
+  std::span<const std::byte> FText;
+};
 
 }  // namespace
 
@@ -39,7 +68,8 @@ BOOL TX11Backend::CloseClipboard() {
   std::string error;
   if (placed) {
     // The owner keeps a copy of the block in its own memory from the fork on.
-    closed = StartClipboardOwner(*FConnection, {placed->Data(), placed->Size()}, error);
+    TX11Owner owner(*FConnection);
+    closed = StartClipboardOwner(owner, BlockText(*placed), error);
   } else if (emptied) {
     closed = ClearSelection();
     if (!closed) error = "lost the connection to the X display";

@@ -1,7 +1,7 @@
 #pragma once
 // The X11 CLIPBOARD selection as the clipboard. Reading asks the selection's
 // owner for its text; a text placed on the clipboard is served after the
-// clipboard is closed by a background owner process (OwnerProcess.h).
+// clipboard is closed by a background owner process (owner/OwnerProcess.h).
 
 #include <memory>
 

@@ -79,8 +79,6 @@ std::optional<xcb_timestamp_t> TXConnection::AcquireTimestamp(xcb_window_t windo
   return std::nullopt;
 }
 
-void TXConnection::HandOver(int standIn) { dup3(standIn, Descriptor(), O_CLOEXEC); }
-
 bool TXConnection::Sync() {
   TXReply<xcb_get_input_focus_reply_t> reply(
       xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix/clipboard/x11/Deadline.h"
+#include "platform/posix/clipboard/Deadline.h"
 #include "platform/posix/clipboard/x11/XAtoms.h"
 
 namespace kovdan::platform::posix::x11 {
@@ -51,11 +51,6 @@ class TXConnection {
   bool Sync();
 
   int Descriptor() const { return xcb_get_file_descriptor(FConnection); }
-  // Leaves the connection to a forked child that carries on with it: puts
-  // `standIn` in the socket's place here, so that this process's disconnect
-  // (which shuts the socket down for every process sharing it) reaches
-  // only the stand-in.
-  void HandOver(int standIn);
 
  private:
   TXConnection(xcb_connection_t* connection, xcb_window_t root);

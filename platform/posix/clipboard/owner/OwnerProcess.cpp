@@ -1,4 +1,4 @@
-#include "platform/posix/clipboard/x11/OwnerProcess.h"
+#include "platform/posix/clipboard/owner/OwnerProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,14 +12,14 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/posix/clipboard/x11/SelectionServer.h"
+#include "platform/posix/clipboard/Deadline.h"
 
-namespace kovdan::platform::posix::x11 {
+namespace kovdan::platform::posix {
 
 namespace {
 
-// The report, written by the owner: its pid, then one of these, then for a
-// failure the reason.
+// The report, written by the owner: one of these, then for a failure the
+// reason.
 constexpr char ReportHolding = 'Y';
 constexpr char ReportFailed = 'N';
 
@@ -53,7 +53,7 @@ int Detach(int report, int kept) {
   // Lift the report pipe above the standard descriptors before replacing them.
   int lifted = fcntl(report, F_DUPFD, 3);
   if (chdir("/") != 0) _exit(1);
-  int null = open("/dev/null", O_RDWR);
+  int null = open("/dev/null", O_RDWR | O_NOCTTY);
   if (lifted < 0 || null < 0) _exit(1);
   for (int standard = 0; standard <= 2; ++standard) dup2(null, standard);
   int low = kept < 0 ? lifted : std::min(lifted, kept);
@@ -64,38 +64,25 @@ int Detach(int report, int kept) {
   return lifted;
 }
 
-// A CF_TEXT block's text: the bytes before its first NUL.
-std::span<const std::byte> TextOf(std::span<const std::byte> block) {
-  const void* end = std::memchr(block.data(), 0, block.size());
-  if (end == nullptr) return block;
-  return block.first(static_cast<std::size_t>(static_cast<const std::byte*>(end) - block.data()));
-}
-
-[[noreturn]] void RunOwner(TXConnection& inherited, std::span<const std::byte> block, int report) {
-  pid_t self = getpid();
-  WriteAll(report, &self, sizeof self);
+[[noreturn]] void RunOwner(TOwnerService& service, std::span<const std::byte> text, int report) {
+  // A session of its own, so that the caller's terminal and its signals
+  // never reach the owner; it opens no terminal, so it gains none.
+  setsid();
   // The caller's connection goes on here, unless it sits on a standard
   // descriptor (the caller was started with one closed): that one becomes
   // /dev/null, and the owner connects anew.
-  int socket = inherited.Descriptor();
-  bool carryOn = socket > 2;
-  report = Detach(report, carryOn ? socket : -1);
+  int connection = service.ConnectionDescriptor();
+  bool reconnect = connection <= 2;
+  report = Detach(report, reconnect ? -1 : connection);
   // A display that goes away then ends the owner through the error path.
   std::signal(SIGPIPE, SIG_IGN);
   try {
     std::string error;
-    std::unique_ptr<TXConnection> fresh;
-    if (!carryOn) fresh = TXConnection::Open(error);
-    TXConnection* connection = carryOn ? &inherited : fresh.get();
-    if (connection != nullptr) {
-      TSelectionServer server(*connection);
-      if (server.Acquire(error)) {
-        WriteAll(report, &ReportHolding, 1);
-        close(report);
-        // Looked for after the report: a long text keeps no caller waiting.
-        server.Serve(TextOf(block));
-        _exit(0);
-      }
+    if (service.Acquire(reconnect, text, error)) {
+      WriteAll(report, &ReportHolding, 1);
+      close(report);
+      service.Serve();
+      _exit(0);
     }
     std::string message = ReportFailed + error;
     WriteAll(report, message.data(), message.size());
@@ -126,71 +113,74 @@ std::string ReadReport(int descriptor, bool& complete) {
   }
 }
 
+void Reap(pid_t child) {
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 std::string SystemFailure(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
 }  // namespace
 
-bool StartClipboardOwner(TXConnection& connection, std::span<const std::byte> block,
+std::span<const std::byte> BlockText(const TGlobalBlock& block) {
+  return {block.Data(), block.Size() > 0 ? block.Size() - 1 : 0};
+}
+
+// The owner is forked once, as a child of the caller. It stays a zombie
+// only for as long as the caller that has to reap it lives: every failure
+// below reaps it before returning, and an owner that took the clipboard
+// outlives its caller, whose exit hands it to init, which reaps it when it
+// ends.
+bool StartClipboardOwner(TOwnerService& service, std::span<const std::byte> text,
                          std::string& error) {
   // Taken before the fork, so that the hand-over after it cannot fail.
-  int standIn = open("/dev/null", O_RDWR | O_CLOEXEC);
+  int standIn = open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY);
   int ends[2] = {-1, -1};
   if (standIn < 0 || pipe2(ends, O_CLOEXEC) != 0) {
     error = SystemFailure("cannot start the clipboard owner");
     if (standIn >= 0) close(standIn);
     return false;
   }
-  xcb_flush(connection.Raw());
-  pid_t middle = fork();
-  if (middle < 0) {
+  pid_t owner = fork();
+  if (owner < 0) {
     error = SystemFailure("cannot start the clipboard owner");
     close(standIn);
     close(ends[0]);
     close(ends[1]);
     return false;
   }
-  if (middle == 0) {
-    // The owner is the grandchild: reparented at once, never our zombie,
-    // and not a session leader that could gain a terminal.
+  if (owner == 0) {
     close(ends[0]);
-    setsid();
-    pid_t owner = fork();
-    if (owner == 0) RunOwner(connection, block, ends[1]);
-    _exit(owner < 0 ? 1 : 0);
+    RunOwner(service, text, ends[1]);
   }
-  connection.HandOver(standIn);
+  // A disconnect here (xcb shuts the socket down for every process sharing
+  // it) must reach only the stand-in.
+  dup3(standIn, service.ConnectionDescriptor(), O_CLOEXEC);
   close(standIn);
   close(ends[1]);
-  while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
-  }
   bool complete = false;
   std::string report = ReadReport(ends[0], complete);
   close(ends[0]);
 
-  pid_t owner = 0;
-  if (report.size() < sizeof owner) {
-    error = "cannot start the clipboard owner";
-    return false;
-  }
-  std::memcpy(&owner, report.data(), sizeof owner);
-  std::string status = report.substr(sizeof owner);
   if (!complete) {
     kill(owner, SIGKILL);
-    error = "the clipboard owner did not take the X clipboard in time";
+    Reap(owner);
+    error = "the clipboard owner did not take the clipboard in time";
     return false;
   }
-  if (status.empty()) {
-    error = "the clipboard owner ended before it took the X clipboard";
-    return false;
-  }
-  if (status[0] != ReportHolding) {
-    error =
-        status.size() > 1 ? status.substr(1) : "the clipboard owner could not take the X clipboard";
+  if (report.empty() || report[0] != ReportHolding) {
+    Reap(owner);
+    if (report.empty()) {
+      error = "the clipboard owner ended before it took the clipboard";
+    } else {
+      error =
+          report.size() > 1 ? report.substr(1) : "the clipboard owner could not take the clipboard";
+    }
     return false;
   }
   return true;
 }
 
-}  // namespace kovdan::platform::posix::x11
+}  // namespace kovdan::platform::posix

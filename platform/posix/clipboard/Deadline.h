@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace kovdan::platform::posix::x11 {
+namespace kovdan::platform::posix {
 
 // How long a peer may take for one step (an answer, a chunk) before the
 // transfer counts as failed.
@@ -34,4 +34,4 @@ class TDeadline {
   TClock::time_point FAt;
 };
 
-}  // namespace kovdan::platform::posix::x11
+}  // namespace kovdan::platform::posix

@@ -1,0 +1,45 @@
+#pragma once
+// The background process that keeps a placed text on a desktop's clipboard
+// after the program that placed it has ended. The process machinery is the
+// same for every desktop clipboard; what the owner says to its display is
+// the backend's (TOwnerService).
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "platform/posix/GlobalBlock.h"
+
+namespace kovdan::platform::posix {
+
+// A backend's side of the owner. The owner carries on with the caller's
+// connection to the display, which saves it connecting anew.
+class TOwnerService {
+ public:
+  virtual ~TOwnerService() = default;
+  // The caller's connection, shared with the owner from the fork on.
+  virtual int ConnectionDescriptor() const = 0;
+  // In the owner: takes the clipboard for `text`, on the caller's
+  // connection, or on a new one when `reconnect` (the caller's sat on a
+  // standard descriptor, which now is /dev/null); false with the reason.
+  virtual bool Acquire(bool reconnect, std::span<const std::byte> text, std::string& error) = 0;
+  // In the owner: serves the text until another program takes the
+  // clipboard and the transfers under way have ended, or the display goes.
+  virtual void Serve() = 0;
+};
+
+// A CF_TEXT block's text: the block holds its text and one NUL, as the
+// clipboard wrapper sizes it, so the length is known without a scan.
+std::span<const std::byte> BlockText(const TGlobalBlock& block);
+
+// Starts the owner of `text` and returns once it reports that it holds the
+// clipboard; false with the reason when it could not take it. The owner
+// runs in a session of its own, in /, with /dev/null as its standard input,
+// output and error and no other descriptor of the caller's but the
+// connection, so that a shell waiting on the caller's output never waits on
+// it. In the caller, the connection's descriptor is /dev/null afterwards:
+// what the caller sends on it as it disconnects reaches nobody.
+bool StartClipboardOwner(TOwnerService& service, std::span<const std::byte> text,
+                         std::string& error);
+
+}  // namespace kovdan::platform::posix
