@@ -1,5 +1,7 @@
 #include "app/Messages.h"
 
+#include "runtime/MessageCharset.h"
+
 namespace kovdan::app {
 
 namespace {
@@ -62,8 +64,8 @@ constexpr TMessageTable Utf8Messages{
 
 }  // namespace
 
-const TMessageTable& MessageTable(platform::TMessageCharset charset) {
-  return charset == platform::TMessageCharset::mcCodePage932 ? CodePage932Messages : Utf8Messages;
+const TMessageTable& Messages() {
+  return runtime::InMessageCharset(CodePage932Messages, Utf8Messages);
 }
 
 }  // namespace kovdan::app

@@ -3,10 +3,7 @@
 // text, in code page 932 for Windows and in UTF-8 for POSIX.
 
 #include <array>
-#include <cstdint>
 #include <string_view>
-
-#include "platform/Platform.h"
 
 namespace kovdan::app {
 
@@ -17,6 +14,7 @@ struct TMessageTable {
   std::array<std::string_view, 5> UsageLines;
 };
 
-const TMessageTable& MessageTable(platform::TMessageCharset charset);
+// The table in the character set of the platform's messages.
+const TMessageTable& Messages();
 
 }  // namespace kovdan::app

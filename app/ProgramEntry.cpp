@@ -2,15 +2,13 @@
 
 #include <exception>
 
+#include "app/ExitStatus.h"
 #include "app/Kovdan.h"
-#include "app/ShowResult.h"
 #include "runtime/ExceptionReport.h"
 
 namespace kovdan::app {
 
 namespace {
-
-constexpr int UnhandledExceptionStatus = 1;
 
 int Report(const runtime::Exception& exception) {
   try {

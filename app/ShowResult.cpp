@@ -5,12 +5,6 @@
 
 namespace kovdan::app {
 
-namespace {
-
-const TMessageTable& Messages() { return MessageTable(platform::Current().Conventions().Charset); }
-
-}  // namespace
-
 void ShowUsage() {
   for (std::string_view line : Messages().UsageLines) runtime::WriteLine(line);
 }
@@ -21,16 +15,10 @@ void ShowResult(TResultCode code) {
     ShowUsage();
     return;
   }
-  if (entry < Messages().ResultLines.size() && !Messages().ResultLines[entry].empty()) {
-    runtime::WriteLine(Messages().ResultLines[entry]);
+  const TMessageTable& messages = Messages();
+  if (entry < messages.ResultLines.size() && !messages.ResultLines[entry].empty()) {
+    runtime::WriteLine(messages.ResultLines[entry]);
   }
-}
-
-int ExitStatusOf(TResultCode code) {
-  unsigned entry = code & 0x7Fu;
-  bool failure = entry != rcUsage && entry < Messages().ResultLines.size() &&
-                 !Messages().ResultLines[entry].empty();
-  return failure ? 2 : 0;
 }
 
 }  // namespace kovdan::app

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/MessageCharset.h"
 #include "runtime/SysErrorMessage.h"
 
 namespace kovdan::clipboard {
@@ -10,7 +11,7 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* NoTextMessage =
+constexpr const char* NoTextMessageCodePage932 =
     "\x83\x65\x83\x4C\x83\x58\x83\x67\x8C\x60\x8E\xAE\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA"
     "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xC9\x82\xA0\x82\xE8\x82\xDC"
     "\x82\xB9\x82\xF1";
@@ -68,8 +69,8 @@ bool TTextClipboard::HasNoText() {
 
 HGLOBAL TTextClipboard::GetTextHandle() {
   if (HasNoText()) {
-    bool utf8 = Current().Conventions().Charset == TMessageCharset::mcUtf8;
-    runtime::Raise<ETextCbException>(utf8 ? NoTextMessageUtf8 : NoTextMessage);
+    runtime::Raise<ETextCbException>(
+        runtime::InMessageCharset(NoTextMessageCodePage932, NoTextMessageUtf8));
   }
   return FTextHandle;
 }

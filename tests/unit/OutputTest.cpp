@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "app/ExitStatus.h"
 #include "app/ShowResult.h"
 #include "clipboard/NidClip.h"
 #include "runtime/ExceptionReport.h"
@@ -124,6 +125,10 @@ TEST_F(OutputTest, ExitStatusTellsFailureFromSuccessAndUsage) {
   for (TResultCode code :
        {rcClipboardError, rcBadOption, rcCannotWrite, rcFileNotFound, rcCannotLoad}) {
     EXPECT_EQ(app::ExitStatusOf(code), 2) << int(code);
+  }
+  // No run stores these; a code it does not know is never called a success.
+  for (unsigned code : {4u, 8u, 0x80u}) {
+    EXPECT_EQ(app::ExitStatusOf(static_cast<TResultCode>(code)), 2) << code;
   }
 }
 

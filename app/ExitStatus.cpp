@@ -1,0 +1,21 @@
+#include "app/ExitStatus.h"
+
+namespace kovdan::app {
+
+int ExitStatusOf(TResultCode code) {
+  switch (code) {
+    case rcNone:
+    case rcUsage:
+      return SuccessStatus;
+    case rcClipboardError:
+    case rcBadOption:
+    case rcCannotWrite:
+    case rcFileNotFound:
+    case rcCannotLoad:
+      return FailureStatus;
+  }
+  // No run stores any other value; should one ever, it is no success.
+  return FailureStatus;
+}
+
+}  // namespace kovdan::app

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "transfer/ResultCode.h"
+
+namespace kovdan::app {
+
+constexpr int SuccessStatus = 0;
+constexpr int UnhandledExceptionStatus = 1;
+// A run that ends with a failure message, so that scripts can tell a failed
+// transfer from a done one.
+constexpr int FailureStatus = 2;
+
+int ExitStatusOf(TResultCode code);
+
+}  // namespace kovdan::app
