@@ -2,14 +2,42 @@
 it, against a headless clipboard store of the test's own."""
 
 import contextlib
+import ctypes
 import fcntl
 import os
 import shutil
+import stat
 import subprocess
 import tempfile
+import termios
 import unittest
 
 KOVDAN = os.environ.get("KOVDAN", "")
+
+# Given as standard input or output: the descriptor is not open in the program.
+CLOSED = object()
+
+# The kernel's devices that the tests make nodes of, by (major, minor).
+DEVICES = {"null": (1, 3), "full": (1, 7)}
+
+CLONE_NEWNS = 0x00020000
+MS_REC = 0x4000
+MS_PRIVATE = 1 << 18
+MNT_DETACH = 2
+
+libc = ctypes.CDLL(None, use_errno=True)
+
+
+def checked(result):
+    """Raises the errno of a failed libc call."""
+    if result != 0:
+        error = ctypes.get_errno()
+        raise OSError(error, os.strerror(error))
+
+
+def require_root(test, why):
+    if os.geteuid() != 0:
+        test.skipTest(f"needs root: {why}")
 
 USAGE = (
     "\n"
@@ -75,19 +103,63 @@ class KovdanTestCase(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def kovdan(self, *args, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=60):
-        """Runs the program; returns (exit status, standard output bytes)."""
+    def command(self, *args):
+        """The command line that runs the program under test."""
+        return [KOVDAN, *args]
+
+    def kovdan(self, *args, stdin=b"", stdout=subprocess.PIPE, terminal=False, pass_fds=(),
+               timeout=60):
+        """Runs the program in the test's folder; returns (exit status,
+        standard output bytes, or None when stdout is not PIPE).
+
+        stdin is bytes to read, an open file or descriptor, or CLOSED; stdout
+        is PIPE, an open file or descriptor, or CLOSED. With terminal, the
+        program runs in a session of its own whose controlling terminal is its
+        standard input. Standard error is always read, and must stay empty."""
+        closed = [fd for fd, given in ((0, stdin), (1, stdout)) if given is CLOSED]
+
+        def prepare():
+            if terminal:
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            for fd in closed:
+                os.close(fd)
+
         result = subprocess.run(
-            [KOVDAN, *args],
+            self.command(*args),
             cwd=self.dir,
             env=self.env,
-            stdin=stdin,
-            stdout=stdout,
+            input=b"" if stdin is CLOSED else stdin if isinstance(stdin, bytes) else None,
+            stdin=None if stdin is CLOSED or isinstance(stdin, bytes) else stdin,
+            stdout=subprocess.PIPE if stdout is CLOSED else stdout,
             stderr=subprocess.PIPE,
+            start_new_session=terminal,
+            pass_fds=pass_fds,
+            preexec_fn=prepare,
             timeout=timeout,
         )
         self.assertEqual(result.stderr, b"", "kovdan never writes to standard error")
-        return result.returncode, result.stdout
+        return result.returncode, None if stdout is CLOSED else result.stdout
+
+    def device(self, kind):
+        """A node of the kernel's null or full device in the test's own
+        folder, so that no test ever names a device of the host's /dev."""
+        require_root(self, "making a device node")
+        folder = self.path("dev")
+        if not os.path.isdir(folder):
+            os.mkdir(folder)
+            if os.statvfs(folder).f_flag & os.ST_NODEV:
+                self._mount_device_folder(folder)
+        path = os.path.join(folder, kind)
+        os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(*DEVICES[kind]))
+        return path
+
+    def _mount_device_folder(self, folder):
+        """Devices do not open on the test folder's file system: a small
+        tmpfs at folder, in a mount namespace of the test process's own."""
+        checked(libc.unshare(CLONE_NEWNS))
+        checked(libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None))
+        checked(libc.mount(b"tmpfs", folder.encode(), b"tmpfs", 0, b"size=16k,mode=0755"))
+        self.addCleanup(lambda: checked(libc.umount2(folder.encode(), MNT_DETACH)))
 
     def clipboard_block(self):
         """The store's CF_TEXT block: the text and its NUL, or None."""

@@ -1,11 +1,9 @@
 """The built program's answers to what users type: usage, bad options, an
 empty clipboard. Exact bytes and exit statuses."""
 
-import os
-import subprocess
 import unittest
 
-from kovdan_e2e import BAD_OPTION, CLIPBOARD_ERROR, KOVDAN, USAGE, KovdanTestCase
+from kovdan_e2e import BAD_OPTION, CLIPBOARD_ERROR, CLOSED, USAGE, KovdanTestCase
 
 
 class CommandLineTest(KovdanTestCase):
@@ -33,10 +31,7 @@ class CommandLineTest(KovdanTestCase):
     def test_closed_standard_output_ends_with_status_one(self):
         for args in [(), ("/x",)]:
             with self.subTest(args=args):
-                result = subprocess.run([KOVDAN, *args], env=self.env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                        preexec_fn=lambda: os.close(1), timeout=60)
-                self.assertEqual((result.returncode, result.stderr), (1, b""))
+                self.assertEqual(self.kovdan(*args, stdout=CLOSED), (1, None))
 
     def test_options_and_names_in_any_order(self):
         self.put_clipboard(b"text")

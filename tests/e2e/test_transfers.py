@@ -6,11 +6,10 @@ import fcntl
 import os
 import socket
 import stat
-import subprocess
 import unittest
 
-from kovdan_e2e import (CANNOT_LOAD, CANNOT_WRITE, CLIPBOARD_ERROR, FILE_NOT_FOUND, ROUND_TRIPS,
-                        KovdanTestCase)
+from kovdan_e2e import (CANNOT_LOAD, CANNOT_WRITE, CLIPBOARD_ERROR, CLOSED, DEVICES,
+                        FILE_NOT_FOUND, ROUND_TRIPS, KovdanTestCase)
 
 
 class RoundTripTest(KovdanTestCase):
@@ -37,8 +36,6 @@ class RoundTripTest(KovdanTestCase):
         with open(self.path("redirected"), "wb") as f:
             self.assertEqual(self.kovdan("/W", stdout=f)[0], 0)
         self.assertEqual(self.read_file("redirected"), b"to stdout\r\n")
-        with open(os.devnull, "wb") as null:
-            self.assertEqual(self.kovdan("/W", stdout=null)[0], 0)
 
     def test_a_name_alone_writes_like_w(self):
         self.put_clipboard(b"named")
@@ -52,9 +49,7 @@ class RoundTripTest(KovdanTestCase):
         self.assertEqual(self.read_file("out.txt"), b"new")
 
     def test_standard_input_is_read_to_its_end(self):
-        result = subprocess.run([os.environ["KOVDAN"], "/R", "/dev/stdin"], input=b"piped\x1a",
-                                env=self.env, capture_output=True, timeout=60)
-        self.assertEqual((result.returncode, result.stdout), (0, b""))
+        self.assertEqual(self.kovdan("/R", "/dev/stdin", stdin=b"piped\x1a"), (0, b""))
         self.assertEqual(self.clipboard_block(), b"piped\0")
 
     def test_standard_input_that_is_a_socket(self):
@@ -62,9 +57,7 @@ class RoundTripTest(KovdanTestCase):
         with ours, theirs:
             ours.sendall(b"from a socket")
             ours.shutdown(socket.SHUT_WR)
-            result = subprocess.run([os.environ["KOVDAN"], "/R", "/dev/stdin"], stdin=theirs,
-                                    env=self.env, capture_output=True, timeout=60)
-        self.assertEqual((result.returncode, result.stdout), (0, b""))
+            self.assertEqual(self.kovdan("/R", "/dev/stdin", stdin=theirs), (0, b""))
         self.assertEqual(self.clipboard_block(), b"from a socket\0")
 
 
@@ -95,23 +88,22 @@ class WriteFailureTest(KovdanTestCase):
         self.assertTrue(os.path.isdir(self.path("a-directory")))
 
     def test_devices_are_written_in_place_never_replaced(self):
-        self.assertEqual(self.kovdan("/W", "/dev/full"), (2, CANNOT_WRITE))
-        self.assertEqual(self.kovdan("/W", "/dev/null"), (0, b""))
-        for device in ["/dev/full", "/dev/null"]:
-            self.assertTrue(stat.S_ISCHR(os.stat(device).st_mode), device)
+        full, null = self.device("full"), self.device("null")
+        self.assertEqual(self.kovdan("/W", full), (2, CANNOT_WRITE))
+        self.assertEqual(self.kovdan("/W", null), (0, b""))
+        with open(null, "wb") as standard_output:
+            self.assertEqual(self.kovdan("/W", stdout=standard_output), (0, None))
+        for device, kind in [(full, "full"), (null, "null")]:
+            found = os.stat(device)
+            self.assertTrue(stat.S_ISCHR(found.st_mode), device)
+            self.assertEqual(found.st_rdev, os.makedev(*DEVICES[kind]), device)
 
     def test_closed_standard_output_gets_no_file_in_its_place(self):
-        result = subprocess.run([os.environ["KOVDAN"], "/W", "out.txt"], cwd=self.dir,
-                                env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                preexec_fn=lambda: os.close(1), timeout=60)
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.kovdan("/W", "out.txt", stdout=CLOSED), (0, None))
         self.assertEqual(self.read_file("out.txt"), b"clip")
         os.unlink(os.path.join(self.store, "text"))
         # With no text the message cannot be shown, and lands in no file.
-        result = subprocess.run([os.environ["KOVDAN"], "/W", "out.txt"], cwd=self.dir,
-                                env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                preexec_fn=lambda: os.close(1), timeout=60)
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.kovdan("/W", "out.txt", stdout=CLOSED), (1, None))
         self.assertEqual(self.read_file("out.txt"), b"clip")
         self.assertEqual(os.path.getsize(os.path.join(self.store, "lock")), 0)
 

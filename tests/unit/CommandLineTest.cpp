@@ -10,7 +10,6 @@
 namespace kovdan::testing {
 namespace {
 
-using runtime::IsOptionArgument;
 using runtime::SplitCommandLine;
 using Items = std::vector<std::string>;
 
@@ -60,25 +59,6 @@ INSTANTIATE_TEST_SUITE_P(
         TSplitCase{"QuotedStretchIsNotCut", "k \"" + A4096 + B904 + "\"", {"k", A4096 + B904}},
         TSplitCase{"NulEndsTheLine", std::string("k a\0b", 5), {"k", "a"}}),
     [](const auto& info) { return std::string(info.param.Name); });
-
-TEST(IsOptionArgumentTest, WindowsRuleTakesOnlyTheSlash) {
-  using platform::TArgumentRule;
-  EXPECT_TRUE(IsOptionArgument("/W", TArgumentRule::arWindows));
-  EXPECT_TRUE(IsOptionArgument("/tmp/x", TArgumentRule::arWindows));
-  EXPECT_FALSE(IsOptionArgument("-W", TArgumentRule::arWindows));
-  EXPECT_FALSE(IsOptionArgument("\\W", TArgumentRule::arWindows));
-}
-
-TEST(IsOptionArgumentTest, PosixRuleTakesHyphensAndTwoByteSlashes) {
-  using platform::TArgumentRule;
-  EXPECT_TRUE(IsOptionArgument("-W", TArgumentRule::arPosix));
-  EXPECT_TRUE(IsOptionArgument("--help", TArgumentRule::arPosix));
-  EXPECT_TRUE(IsOptionArgument("/R", TArgumentRule::arPosix));
-  EXPECT_TRUE(IsOptionArgument("//", TArgumentRule::arPosix));
-  EXPECT_FALSE(IsOptionArgument("/", TArgumentRule::arPosix));
-  EXPECT_FALSE(IsOptionArgument("/tmp/x", TArgumentRule::arPosix));
-  EXPECT_FALSE(IsOptionArgument("f.txt", TArgumentRule::arPosix));
-}
 
 class ProgramArgumentsTest : public TFakeTest {};
 

@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"HyphenOptionPosix", P, {"-r", "f"}, tmRead, "f", rcNone},
         TParseCase{"SlashOptionPosix", P, {"/R", "f"}, tmRead, "f", rcNone},
         TParseCase{"SlashAlone", W, {"/"}, tmWrite, "", rcBadOption},
+        TParseCase{"SlashAloneIsAFileNamePosix", P, {"/"}, tmWrite, "/", rcNone},
         TParseCase{"SlashWithTwoBytes", W, {"/WX"}, tmWrite, "", rcBadOption},
         TParseCase{"SlashX", W, {"/x"}, tmWrite, "", rcBadOption},
         TParseCase{"DoubleSlash", W, {"//"}, tmWrite, "", rcBadOption},

@@ -1,10 +1,9 @@
 """kovdan.exe's standard output and exit status: exact bytes in code page 932
-with CR LF, to a pipe, a file and /dev/null, and the report of an exception
+with CR LF, to a pipe, a file and a null device, and the report of an exception
 that ends the run."""
 
 import os
 import re
-import subprocess
 import unittest
 
 from wine_harness import (BAD_OPTION, CANNOT_LOAD, CANNOT_WRITE, CLIPBOARD_ERROR,
@@ -69,29 +68,35 @@ class DestinationTest(WineTestCase):
         self.put_clipboard(b"clip\r\n\x82\xa0\x1a")
         self.assertEqual(self.kovdan("/W"), (0, b"clip\r\n\x82\xa0\x1a"))
 
-    def test_to_dev_null(self):
+    def test_to_a_null_device(self):
+        null = self.device("null")
         for arguments, status in [((), 0), (("/x",), 2)]:
             with self.subTest(arguments=arguments):
-                self.assertEqual(self.kovdan(*arguments, stdout=subprocess.DEVNULL)[0], status)
+                with open(null, "wb") as out:
+                    self.assertEqual(self.kovdan(*arguments, stdout=out)[0], status)
 
-    def test_standard_output_that_refuses_writes(self):
-        # Descriptors open only for reading, so every write fails (wine puts
-        # a handle of its own on a closed descriptor, so that case cannot be
-        # made here). A console-like device is written at each line's end,
-        # so the message fails and then the report: exit status 1. A disk
-        # file is written only when the process ends, where a failure goes
-        # unreported: the status stays the run's own.
+    # Descriptors open only for reading stand for a standard output that
+    # refuses every write (wine puts a handle of its own on a closed
+    # descriptor, so that case cannot be made here).
+    def assert_statuses_on_read_only_output(self, target, cases):
         self.put_clipboard(b"clip")
-        self.write_file("read-only-stdout", b"before")
-        cases = [("/dev/null", (), 1), ("/dev/null", ("/x",), 1), ("/dev/null", ("/W",), 1),
-                 (self.path("read-only-stdout"), (), 0),
-                 (self.path("read-only-stdout"), ("/x",), 2),
-                 (self.path("read-only-stdout"), ("/W",), 2)]
-        for target, arguments, expected in cases:
-            with self.subTest(target=target, arguments=arguments):
+        for arguments, expected in cases:
+            with self.subTest(arguments=arguments):
                 with open(target, "rb") as out:
                     status, _ = self.kovdan(*arguments, stdout=out)
                 self.assertEqual(status, expected)
+
+    def test_console_like_device_that_refuses_writes(self):
+        # Written at each line's end, so the message fails and then the
+        # report: exit status 1.
+        self.assert_statuses_on_read_only_output(self.device("null"),
+                                                 [((), 1), (("/x",), 1), (("/W",), 1)])
+
+    def test_disk_file_that_refuses_writes(self):
+        # Written only when the process ends, where a failure goes
+        # unreported: the status stays the run's own.
+        target = self.write_file("read-only-stdout", b"before")
+        self.assert_statuses_on_read_only_output(target, [((), 0), (("/x",), 2), (("/W",), 2)])
         self.assertEqual(self.read_file("read-only-stdout"), b"before")
 
 

@@ -45,15 +45,10 @@ class Run:
     status: int
 
 
-def run(command, cwd=None, stdout=subprocess.PIPE):
-    done = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout,
-                          stderr=subprocess.PIPE, timeout=TIMEOUT, check=False)
-    return Run(done.stdout if done.stdout is not None else b"", done.stderr, done.returncode)
-
-
-def kovdan(*arguments, cwd=None, stdout=subprocess.PIPE):
-    """kovdan.exe with arguments that wine quotes into a command line."""
-    return run(wine_command(KOVDAN, *arguments), cwd=cwd, stdout=stdout)
+def run(command, cwd=None):
+    done = subprocess.run(command, cwd=cwd, input=b"", capture_output=True, timeout=TIMEOUT,
+                          check=False)
+    return Run(done.stdout, done.stderr, done.returncode)
 
 
 def kovdan_raw(command_line, cwd=None):
@@ -113,8 +108,9 @@ def holding(name, *arguments):
     with tempfile.TemporaryDirectory() as scratch:
         ready = os.path.join(scratch, "ready")
         holder = subprocess.Popen(wine_command(helper(name), *arguments, windows_path(ready)),
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE)
+        holder.stdin.close()
         try:
             deadline = time.monotonic() + TIMEOUT
             while not os.path.exists(ready):
@@ -128,6 +124,7 @@ def holding(name, *arguments):
         finally:
             holder.kill()
             holder.wait(TIMEOUT)
+            holder.stdout.close()
             holder.stderr.close()
 
 
@@ -157,11 +154,14 @@ class WineTestCase(kovdan_e2e.KovdanTestCase):
     """The end-to-end case of the POSIX build, its folder and file helpers
     kept, with kovdan.exe and the clipboard of the wine desktop."""
 
-    def kovdan(self, *arguments, stdout=subprocess.PIPE):
-        """kovdan.exe in the test's folder; (exit status, standard output)."""
-        done = kovdan(*arguments, cwd=self.dir, stdout=stdout)
-        self.assertEqual(done.stderr, b"", "kovdan never writes to standard error")
-        return done.status, done.stdout
+    def setUp(self):
+        super().setUp()
+        # wine and its wrapper take what they need from the test run's own.
+        self.env = dict(os.environ)
+
+    def command(self, *arguments):
+        """kovdan.exe with arguments that wine quotes into a command line."""
+        return wine_command(KOVDAN, *arguments)
 
     def kovdan_raw(self, command_line, cwd=None):
         done = kovdan_raw(command_line, cwd=cwd or self.dir)

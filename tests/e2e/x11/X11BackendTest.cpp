@@ -2,7 +2,6 @@
 // test_backend.py): what a caller may rely on beyond what kovdan's own runs
 // show, chiefly on the state of the clipboard between the calls.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,13 +134,16 @@ class X11BackendOnStandardDescriptor : public testing::Test {
     const char* display = std::getenv("DISPLAY");
     ASSERT_NE(display, nullptr);
     FDisplay = display;
+    FSavedInput = dup(0);
     close(0);
   }
   void TearDown() override {
     setenv("DISPLAY", FDisplay.c_str(), 1);
-    if (fcntl(0, F_GETFD) < 0) open("/dev/null", O_RDONLY);
+    dup2(FSavedInput, 0);
+    close(FSavedInput);
   }
   std::string FDisplay;
+  int FSavedInput = -1;
 };
 
 TEST_F(X11BackendOnStandardDescriptor, OwnerConnectsAnew) {

@@ -2,21 +2,12 @@
 display that ends under a serving owner, an owner that never answers, and
 requestors that stop half way through a large transfer."""
 
-import os
 import subprocess
 import unittest
 
 from kovdan_e2e import CLIPBOARD_ERROR
-from x11_session import X11TestCase, helper, wait_for_exit
+from x11_session import X11TestCase, helper, unused_display, wait_for_exit
 from x11_texts import MIB, first_difference, sized_text
-
-
-def unused_display():
-    """A display number with neither a server socket nor a lock file here."""
-    number = 4000 + os.getpid() % 1000
-    while (os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock")):
-        number += 1
-    return f":{number}"
 
 
 class FaultTest(X11TestCase):

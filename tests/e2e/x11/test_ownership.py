@@ -4,9 +4,9 @@ detached from the program that started it, so no caller ever waits on it."""
 
 import os
 import select
-import subprocess
 import unittest
 
+from kovdan_e2e import CLOSED
 from x11_session import X11TestCase, process_status, wait_for_exit
 
 # fields of /proc/PID/stat after the command name
@@ -39,14 +39,11 @@ class OwnershipTest(X11TestCase):
         self.assertTrue(wait_for_exit(owner), "the owner kept running")
         self.assertEqual(self.kovdan("/W"), (0, b"theirs"))
 
-    def test_command_substitution_returns_while_the_owner_serves(self):
-        source = self.write_file("placed", b"text")
-        # A shell reads the substitution's pipe to its end: an owner that kept
-        # it open would hold the shell until the timeout ends the test.
-        done = subprocess.run(["sh", "-c", 'out=$("$0" /R "$1"); printf "[%s]" "$out"', os.environ["KOVDAN"],
-                               source], cwd=self.dir, env=self.env, stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=20)
-        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"[]", b""))
+    def test_caller_that_reads_its_output_to_the_end_returns_while_the_owner_serves(self):
+        # As a shell's x=$(kovdan /R f) does, the helper reads standard output
+        # and error to their end: an owner that kept either open would hold
+        # the caller until the timeout ends the test.
+        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text"), timeout=20), (0, b""))
         self.only_owner()
         self.assertEqual(self.xclip_reads(), b"text")
 
@@ -56,20 +53,17 @@ class OwnershipTest(X11TestCase):
         self.addCleanup(os.close, terminal)
         inherited_read, inherited_write = os.pipe()
         self.addCleanup(os.close, inherited_read)
-
-        def on_terminal():
-            os.login_tty(terminal_side)
-
-        caller = subprocess.Popen([os.environ["KOVDAN"], "/R", source], cwd=self.dir, env=self.env,
-                                  preexec_fn=on_terminal, pass_fds=[inherited_write])
-        os.close(terminal_side)
-        os.close(inherited_write)
-        self.assertEqual(caller.wait(timeout=20), 0)
+        try:
+            self.assertEqual(self.kovdan("/R", source, stdin=terminal_side, terminal=True,
+                                         pass_fds=[inherited_write], timeout=20), (0, b""))
+        finally:
+            os.close(terminal_side)
+            os.close(inherited_write)
 
         owner = self.only_owner()
         status = process_status(owner)
         self.assertEqual(status[TERMINAL], "0", "the owner has a controlling terminal")
-        self.assertNotEqual(status[SESSION], str(caller.pid), "the owner stayed in its caller's session")
+        self.assertEqual(status[SESSION], str(owner), "the owner is in no session of its own")
         self.assertEqual(os.readlink(f"/proc/{owner}/cwd"), "/")
         descriptors = {int(fd): os.readlink(f"/proc/{owner}/fd/{fd}") for fd in os.listdir(f"/proc/{owner}/fd")}
         self.assertEqual([descriptors.get(fd) for fd in (0, 1, 2)], ["/dev/null"] * 3)
@@ -80,14 +74,12 @@ class OwnershipTest(X11TestCase):
         self.assertEqual(os.read(inherited_read, 1), b"")
         self.assertEqual(self.xclip_reads(), b"text")
 
-
-    def test_caller_without_standard_descriptors(self):
-        # Its X connection then lands on one of them, which the owner must
+    def test_caller_without_standard_input_and_output(self):
+        # Its X connection then lands on descriptor 0, which the owner must
         # point at /dev/null.
         source = self.write_file("placed", b"text")
-        done = subprocess.run(["sh", "-c", 'exec "$0" /R "$1" <&- >&- 2>&-', os.environ["KOVDAN"],
-                               source], cwd=self.dir, env=self.env, timeout=20)
-        self.assertEqual(done.returncode, 0)
+        self.assertEqual(self.kovdan("/R", source, stdin=CLOSED, stdout=CLOSED, timeout=20),
+                         (0, None))
         owner = self.only_owner()
         self.assertEqual([os.readlink(f"/proc/{owner}/fd/{fd}") for fd in (0, 1, 2)],
                          ["/dev/null"] * 3)

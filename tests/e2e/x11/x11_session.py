@@ -8,7 +8,6 @@ the test can find them, wait for them and, at the end, make sure none is
 left. Xvfb is ended by its pid.
 """
 
-import ctypes
 import os
 import select
 import signal
@@ -16,20 +15,13 @@ import subprocess
 import time
 
 import kovdan_e2e
+from kovdan_e2e import checked, libc
 
 CLONE_NEWNET = 0x40000000
 PR_SET_CHILD_SUBREAPER = 36
 TIMEOUT = 120
 # How long a background owner may take to notice that it has to end.
 EXIT_TIMEOUT = 10
-
-_libc = ctypes.CDLL(None, use_errno=True)
-
-
-def _checked(result):
-    if result != 0:
-        error = ctypes.get_errno()
-        raise OSError(error, os.strerror(error))
 
 
 def process_status(pid):
@@ -71,9 +63,10 @@ def wait_for_exit(pid, timeout=EXIT_TIMEOUT):
 class XDisplay:
     """An Xvfb of its own, reachable only from this process's namespace."""
 
-    def __init__(self):
-        _checked(_libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0))
-        _checked(_libc.unshare(CLONE_NEWNET))
+    def __init__(self, log=subprocess.DEVNULL):
+        """log takes what the server prints."""
+        checked(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0))
+        checked(libc.unshare(CLONE_NEWNET))
         reader, writer = os.pipe()
         # -displayfd picks a display number whose lock file is free, so
         # tests running side by side never share one; -noreset keeps the
@@ -82,8 +75,8 @@ class XDisplay:
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-nolisten", "unix",
              "-noreset", "-screen", "0", "64x64x8"],
-            pass_fds=[writer], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+            pass_fds=[writer], stdin=subprocess.PIPE, stdout=log, stderr=log)
+        self.server.stdin.close()
         os.close(writer)
         try:
             self.name = ":" + self._read_number(reader)
@@ -115,6 +108,16 @@ class XDisplay:
                 self.server.wait()
 
 
+def unused_display():
+    """A display that no server answers: in the test's network namespace
+    only its own Xvfb listens, so only a server socket in the file system,
+    which Xvfb's lock file comes with, could answer."""
+    number = 4000 + os.getpid() % 1000
+    while os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+        number += 1
+    return f":{number}"
+
+
 def end_leftovers():
     """Waits for every child left once the display is gone; kills by pid
     and returns those that did not end by themselves."""
@@ -132,7 +135,10 @@ class X11TestCase(kovdan_e2e.KovdanTestCase):
 
     def setUp(self):
         super().setUp()
-        self.display = XDisplay()
+        kovdan_e2e.require_root(self, "a network namespace of the display's own")
+        log = open(self.path("Xvfb.log"), "wb")
+        self.addCleanup(log.close)
+        self.display = XDisplay(log)
         self.addCleanup(self._end_display)
         self.env["DISPLAY"] = self.display.name
         self.peers = {self.display.server.pid}
@@ -142,18 +148,23 @@ class X11TestCase(kovdan_e2e.KovdanTestCase):
         stuck = end_leftovers()
         self.assertEqual(stuck, [], "processes still running after their display ended")
 
-    def run_peer(self, *command, data=None, stdout=subprocess.PIPE, timeout=TIMEOUT):
+    def run_peer(self, *command, data=b"", stdout=subprocess.PIPE, timeout=TIMEOUT):
         """Runs a peer tool on the display; returns the CompletedProcess."""
         return subprocess.run(list(command), cwd=self.dir, env=self.env, input=data,
-                              stdin=None if data is not None else subprocess.DEVNULL,
                               stdout=stdout, stderr=subprocess.PIPE, timeout=timeout)
 
     def start_peer(self, *command, **options):
-        """Starts a peer tool on the display and leaves it running."""
-        options.setdefault("stdin", subprocess.DEVNULL)
+        """Starts a peer tool on the display and leaves it running; its
+        standard input is at its end unless options ask for another."""
         options.setdefault("stdout", subprocess.PIPE)
         options.setdefault("stderr", subprocess.PIPE)
+        ended_input = "stdin" not in options
+        if ended_input:
+            options["stdin"] = subprocess.PIPE
         peer = subprocess.Popen(list(command), cwd=self.dir, env=self.env, **options)
+        if ended_input:
+            peer.stdin.close()
+            peer.stdin = None
         self.peers.add(peer.pid)
         self.addCleanup(self._end_peer, peer)
         return peer

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,7 +103,6 @@ TEST_F(FileIoTest, FileTypeNamesWhatTheDescriptorIs) {
   ASSERT_EQ(pipe(ends), 0);
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
   int file = SparseFile(1);
-  int null = open("/dev/null", O_WRONLY);
   int directory = open(FDirectory.Path().c_str(), O_RDONLY | O_DIRECTORY);
   int closed = dup(file);
   close(closed);
@@ -112,16 +112,28 @@ TEST_F(FileIoTest, FileTypeNamesWhatTheDescriptorIs) {
     DWORD Type;
   };
   const TCase cases[] = {
-      {"regular file", file, FILE_TYPE_DISK},      {"pipe", ends[1], FILE_TYPE_PIPE},
-      {"socket", sockets[0], FILE_TYPE_PIPE},      {"/dev/null", null, FILE_TYPE_CHAR},
-      {"directory", directory, FILE_TYPE_UNKNOWN}, {"closed descriptor", closed, FILE_TYPE_UNKNOWN},
+      {"regular file", file, FILE_TYPE_DISK},           {"pipe", ends[1], FILE_TYPE_PIPE},
+      {"socket", sockets[0], FILE_TYPE_PIPE},           {"directory", directory, FILE_TYPE_UNKNOWN},
+      {"closed descriptor", closed, FILE_TYPE_UNKNOWN},
   };
   for (const TCase& kind : cases) {
     SCOPED_TRACE(kind.Name);
     EXPECT_EQ(FOs.GetFileType(HandleOfDescriptor(kind.Fd)), kind.Type);
   }
   EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EBADF));
-  for (int fd : {ends[0], ends[1], sockets[0], sockets[1], file, null, directory}) close(fd);
+  for (int fd : {ends[0], ends[1], sockets[0], sockets[1], file, directory}) close(fd);
+}
+
+TEST_F(FileIoTest, FileTypeOfACharacterDeviceIsChar) {
+  // A null device of the test's own, never the host's /dev/null.
+  std::string path = FDirectory / "null";
+  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "needs root to make a device node: " << std::strerror(errno);
+  }
+  int null = open(path.c_str(), O_WRONLY);
+  if (null < 0) GTEST_SKIP() << "the temporary folder refuses devices: " << std::strerror(errno);
+  EXPECT_EQ(FOs.GetFileType(HandleOfDescriptor(null)), FILE_TYPE_CHAR);
+  close(null);
 }
 
 TEST_F(FileIoTest, WriteToAClosedPipeFailsAndTheProcessGoesOn) {
