@@ -19,6 +19,7 @@ HELPERS = os.environ["KOVDAN_WINE_HELPERS"]
 
 PID_FILE = os.path.join(SESSION, "keep-desktop.pid")
 READY_FILE = os.path.join(SESSION, "keep-desktop.ready")
+LOG_FILE = os.path.join(SESSION, "keep-desktop.log")
 KEEP_DESKTOP = os.path.join(HELPERS, "keep-desktop.exe")
 TIMEOUT = 120
 
@@ -65,9 +66,11 @@ def start():
     os.makedirs(SESSION, exist_ok=True)
     began = time.monotonic()
     # Detached from CTest's pipes, or CTest would wait for the run's end.
-    keeper = subprocess.Popen([RUN, PREFIX, KEEP_DESKTOP, "Z:" + READY_FILE.replace("/", "\\")],
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, start_new_session=True)
+    with open(LOG_FILE, "wb") as log:
+        keeper = subprocess.Popen([RUN, PREFIX, KEEP_DESKTOP, "Z:" + READY_FILE.replace("/", "\\")],
+                                  stdin=subprocess.PIPE, stdout=log, stderr=log,
+                                  start_new_session=True)
+    keeper.stdin.close()
     with open(PID_FILE, "w") as pid_file:
         pid_file.write(str(keeper.pid))
     deadline = time.monotonic() + TIMEOUT
