@@ -58,14 +58,11 @@ constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
 constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
 
 constexpr DWORD ERROR_SUCCESS = 0;
-constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
-constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 
 // The first entry a directory search found; only what kovdan looks at.
 struct WIN32_FIND_DATAA {
   DWORD dwFileAttributes = 0;
-  std::string cFileName;
 };
 
 // What differs between the platforms' conventions, asked of the platform so
@@ -86,6 +83,11 @@ struct TConventions {
   const char* LineEnd;  // "\r\n" or "\n"
   char PathDelimiter;   // '\\' or '/'
 };
+
+inline constexpr TConventions WindowsConventions{TArgumentRule::arWindows,
+                                                 TMessageCharset::mcCodePage932, "\r\n", '\\'};
+inline constexpr TConventions PosixConventions{TArgumentRule::arPosix, TMessageCharset::mcUtf8,
+                                               "\n", '/'};
 
 class TPlatform {
  public:
@@ -113,7 +115,6 @@ class TPlatform {
 
   // Errors.
   virtual DWORD GetLastError() = 0;
-  virtual void SetLastError(DWORD code) = 0;
   virtual DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                                char* buffer, DWORD size, void* arguments) = 0;
 

@@ -13,7 +13,6 @@ thread_local platform::DWORD inOutRes = 0;
 
 std::string InOutErrorMessage(platform::DWORD code) {
   if (code == ioFileNotOpen) return "File not open";
-  if (code == ioNotOpenForOutput) return "File not open for output";
   std::string text = SysErrorMessage(code);
   return text.empty() ? "I/O error " + std::to_string(code) : text;
 }

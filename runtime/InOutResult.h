@@ -6,9 +6,8 @@
 
 namespace kovdan::runtime {
 
-// Codes of the runtime's own, for a channel that is not open.
+// The runtime's own code for a channel that is not open.
 constexpr platform::DWORD ioFileNotOpen = 103;
-constexpr platform::DWORD ioNotOpenForOutput = 105;
 
 void SetInOutRes(platform::DWORD code);
 // Reads the pending code and resets it to 0.

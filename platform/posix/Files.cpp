@@ -1,17 +1,24 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
-#include "platform/posix/Bool.h"
+#include "platform/posix/FileHandle.h"
 #include "platform/posix/LastError.h"
 #include "platform/posix/PosixPlatform.h"
-#include "platform/posix/ReadOnly.h"
+#include "platform/posix/WriteAll.h"
 
 namespace kovdan::platform::posix {
 
 namespace {
+
+constexpr std::int64_t Largest32BitPosition = 0xFFFFFFFF;
 
 // POSIX has no search handles; FindFirstFileA only stats, so every search
 // is the same finished one.
@@ -19,51 +26,209 @@ char finishedSearch;
 
 HANDLE FinishedSearch() { return &finishedSearch; }
 
-std::string LastComponent(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || path.size() == 1) return path;
-  return path.substr(slash + 1);
+// The POSIX counterpart of the read-only attribute. Root may write any
+// file, so permission alone would protect nothing from a root run: a file
+// with no write bit at all counts as read-only for everyone.
+bool HasNoWriteBit(const struct stat& status) {
+  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-BOOL Fail(int error) {
-  SetLastError(static_cast<DWORD>(error));
-  return FALSE;
+// The file at name is read-only for this process: no write bit, or the
+// effective user may not write it.
+bool IsReadOnly(const char* name, const struct stat& status) {
+  return HasNoWriteBit(status) || faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0;
+}
+
+// Fails an open, closing its descriptor.
+HANDLE Refuse(int fd, int error) {
+  close(fd);
+  return Fail(error, INVALID_HANDLE_VALUE);
+}
+
+// Pipes and terminals may refuse flock; no other kovdan could load them as
+// a whole file anyway, so they go unlocked.
+bool Lock(int fd, const struct stat& status) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  return errno != EWOULDBLOCK && !S_ISREG(status.st_mode);
+}
+
+// An existing file is opened without O_CREAT first, so that only a file
+// made by this call escapes the read-only test: a restrictive umask must
+// not make kovdan refuse its own new file.
+int OpenForWriting(const char* name, bool& created) {
+  created = false;
+  int fd = open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  created = true;
+  return open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+}
+
+HANDLE CreateForWriting(const char* name) {
+  bool created = false;
+  int fd = OpenForWriting(name, created);
+  if (fd < 0) return Fail(errno, INVALID_HANDLE_VALUE);
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return Refuse(fd, errno);
+  if (!created && HasNoWriteBit(status)) return Refuse(fd, EACCES);
+  if (!Lock(fd, status)) return Refuse(fd, errno);
+  // Cut only under the lock: a file that another kovdan is loading keeps
+  // its bytes.
+  if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) return Refuse(fd, errno);
+  return HandleOfDescriptor(fd);
+}
+
+// The descriptor that /dev/stdin, /dev/fd/N or /proc/self/fd/N names, or -1.
+int NamedDescriptor(const char* name) {
+  if (std::strcmp(name, "/dev/stdin") == 0) return STDIN_FILENO;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    std::size_t length = std::strlen(prefix);
+    if (std::strncmp(name, prefix, length) != 0) continue;
+    const char* digits = name + length;
+    char* end = nullptr;
+    long fd = std::strtol(digits, &end, 10);
+    if (end != digits && *end == '\0' && *digits != '-' && fd <= INT_MAX)
+      return static_cast<int>(fd);
+  }
+  return -1;
+}
+
+HANDLE OpenForReading(const char* name) {
+  int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // A socket (what tmux gives a copy command as standard input) cannot be
+  // opened again by its name, only taken over from the descriptor itself.
+  if (fd < 0 && errno == ENXIO) {
+    int named = NamedDescriptor(name);
+    if (named >= 0) fd = fcntl(named, F_DUPFD_CLOEXEC, 0);
+  }
+  if (fd < 0) return Fail(errno, INVALID_HANDLE_VALUE);
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return Refuse(fd, errno);
+  if (S_ISDIR(status.st_mode)) return Refuse(fd, EISDIR);
+  if (!Lock(fd, status)) return Refuse(fd, errno);
+  return HandleOfDescriptor(fd);
 }
 
 }  // namespace
 
+HANDLE TPosixPlatform::CreateFileA(const char* name, DWORD access, DWORD, void*, DWORD disposition,
+                                   DWORD, HANDLE) {
+  if (name != nullptr && access == GENERIC_WRITE && disposition == CREATE_ALWAYS) {
+    return CreateForWriting(name);
+  }
+  if (name != nullptr && access == GENERIC_READ && disposition == OPEN_EXISTING) {
+    return OpenForReading(name);
+  }
+  return Fail(EINVAL, INVALID_HANDLE_VALUE);
+}
+
+BOOL TPosixPlatform::CloseHandle(HANDLE handle) {
+  int fd = DescriptorOfHandle(handle);
+  if (fd < 0) return Fail(EBADF, FALSE);
+  // The descriptor is gone even when close reports an error: never retry.
+  if (close(fd) != 0) return Fail(errno, FALSE);
+  return TRUE;
+}
+
+BOOL TPosixPlatform::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
+                               void*) {
+  int fd = DescriptorOfHandle(handle);
+  std::size_t done = fd < 0 ? 0 : WriteAll(fd, buffer, bytes);
+  if (written != nullptr) *written = static_cast<DWORD>(done);
+  if (fd < 0) return Fail(EBADF, FALSE);
+  if (done < bytes) return Fail(errno, FALSE);
+  return TRUE;
+}
+
+// Reads until the bytes have all come, the file ends or a read fails; a
+// signal that interrupts a read is no failure.
+BOOL TPosixPlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void*) {
+  int fd = DescriptorOfHandle(handle);
+  auto* data = static_cast<char*>(buffer);
+  DWORD done = 0;
+  BOOL result = fd < 0 ? Fail(EBADF, FALSE) : TRUE;
+  while (result == TRUE && done < bytes) {
+    ssize_t n = ::read(fd, data + done, bytes - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result = Fail(errno, FALSE);
+    } else if (n == 0) {
+      break;
+    } else {
+      done += static_cast<DWORD>(n);
+    }
+  }
+  if (read != nullptr) *read = done;
+  return result;
+}
+
+// Win32's rule: without a high part the distance is a signed 32-bit value
+// and a position beyond 32 bits fails without moving; a position whose low
+// part is all ones succeeds with the last error cleared, so that callers
+// can tell it from the failure value.
+DWORD TPosixPlatform::SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh,
+                                     DWORD method) {
+  int fd = DescriptorOfHandle(handle);
+  if (fd < 0) return Fail(EBADF, INVALID_SET_FILE_POINTER);
+  std::int64_t move = distance;
+  if (distanceHigh != nullptr) {
+    move = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distanceHigh)) << 32) |
+        static_cast<std::uint32_t>(distance));
+  }
+  off_t current = lseek(fd, 0, SEEK_CUR);
+  if (current < 0) return Fail(errno, INVALID_SET_FILE_POINTER);
+  off_t origin = 0;
+  if (method == FILE_CURRENT) {
+    origin = current;
+  } else if (method == FILE_END) {
+    origin = lseek(fd, 0, SEEK_END);
+    if (origin < 0 || lseek(fd, current, SEEK_SET) < 0) {
+      return Fail(errno, INVALID_SET_FILE_POINTER);
+    }
+  } else if (method != FILE_BEGIN) {
+    return Fail(EINVAL, INVALID_SET_FILE_POINTER);
+  }
+  std::int64_t target = 0;
+  if (__builtin_add_overflow(static_cast<std::int64_t>(origin), move, &target)) {
+    return Fail(EOVERFLOW, INVALID_SET_FILE_POINTER);
+  }
+  if (target < 0) return Fail(EINVAL, INVALID_SET_FILE_POINTER);
+  if (distanceHigh == nullptr && target > Largest32BitPosition) {
+    return Fail(EOVERFLOW, INVALID_SET_FILE_POINTER);
+  }
+  if (lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+    return Fail(errno, INVALID_SET_FILE_POINTER);
+  }
+  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(target >> 32);
+  auto low = static_cast<DWORD>(target & Largest32BitPosition);
+  if (low == INVALID_SET_FILE_POINTER) SetLastError(ERROR_SUCCESS);
+  return low;
+}
+
 BOOL TPosixPlatform::DeleteFileA(const char* name) {
   struct stat status {};
-  if (name == nullptr) return Fail(EINVAL);
-  if (lstat(name, &status) != 0) return Fail(errno);
-  if (S_ISDIR(status.st_mode)) return Fail(EISDIR);
+  if (name == nullptr) return Fail(EINVAL, FALSE);
+  if (lstat(name, &status) != 0) return Fail(errno, FALSE);
+  if (S_ISDIR(status.st_mode)) return Fail(EISDIR, FALSE);
   // Only a regular file is ever removed: a device such as /dev/full, a pipe
   // or a link is written through in place, never replaced by a new file.
-  if (!S_ISREG(status.st_mode)) return Fail(EPERM);
-  if (IsReadOnly(name, status)) return Fail(EACCES);
-  if (unlink(name) != 0) return Fail(errno);
+  if (!S_ISREG(status.st_mode)) return Fail(EPERM, FALSE);
+  if (IsReadOnly(name, status)) return Fail(EACCES, FALSE);
+  if (unlink(name) != 0) return Fail(errno, FALSE);
   return TRUE;
 }
 
 HANDLE TPosixPlatform::FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) {
   struct stat status {};
-  if (name == nullptr || found == nullptr) {
-    posix::SetLastError(EINVAL);
-    return INVALID_HANDLE_VALUE;
-  }
-  if (stat(name, &status) != 0) {
-    SetLastErrorFromErrno();
-    return INVALID_HANDLE_VALUE;
-  }
+  if (name == nullptr || found == nullptr) return Fail(EINVAL, INVALID_HANDLE_VALUE);
+  if (stat(name, &status) != 0) return Fail(errno, INVALID_HANDLE_VALUE);
   found->dwFileAttributes =
       S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-  found->cFileName = LastComponent(name);
   return FinishedSearch();
 }
 
 BOOL TPosixPlatform::FindClose(HANDLE search) {
-  if (search != FinishedSearch()) return Fail(EINVAL);
+  if (search != FinishedSearch()) return Fail(EINVAL, FALSE);
   return TRUE;
 }
 

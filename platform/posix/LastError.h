@@ -9,6 +9,10 @@
 
 namespace kovdan::platform::posix {
 
+// The Win32 truth values, for the calls that return BOOL.
+constexpr BOOL FALSE = 0;
+constexpr BOOL TRUE = 1;
+
 constexpr DWORD APPLICATION_ERROR_BIT = 0x20000000;
 
 DWORD LastError();
@@ -20,5 +24,13 @@ void SetLastErrorText(const std::string& text);
 // The message of a code: strerror's text in the C locale, or the text given
 // to SetLastErrorText; empty for an unknown application code.
 std::string ErrorMessage(DWORD code);
+
+// How a call fails: sets the last error to an errno value and gives the
+// call's failure value, as in `return Fail(EINVAL, FALSE);`.
+template <typename TResult>
+TResult Fail(int error, TResult failure) {
+  SetLastError(static_cast<DWORD>(error));
+  return failure;
+}
 
 }  // namespace kovdan::platform::posix

@@ -1,34 +1,69 @@
-#include <cerrno>
+#include <sys/mman.h>
 
-#include "platform/posix/Bool.h"
+#include <cerrno>
+#include <new>
+
 #include "platform/posix/GlobalBlock.h"
 #include "platform/posix/LastError.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace kovdan::platform::posix {
 
+namespace {
+
+// From here on a block is a text the size of a file and gets pages of its own.
+constexpr std::size_t MappedFrom = std::size_t{2} << 20;
+
+// Anonymous memory straight from the kernel for blocks the size of a file:
+// zero pages committed on first touch, in huge pages where the kernel can,
+// so that filling 256 MiB costs a few hundred page faults instead of 65,536.
+// Null with errno set when the memory cannot be had.
+void* MapPages(std::size_t bytes) {
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) return nullptr;
+  // Only advice: a kernel without huge pages still gives ordinary ones.
+  madvise(pages, bytes, MADV_HUGEPAGE);
+  return pages;
+}
+
+void ReleaseBytes(std::byte* bytes, std::size_t size, bool mapped) {
+  if (mapped) {
+    munmap(bytes, size);
+  } else {
+    delete[] bytes;
+  }
+}
+
+}  // namespace
+
+THeapBlock::THeapBlock(std::byte* bytes, std::size_t size, bool mapped)
+    : TGlobalBlock(bytes, size), FMapped(mapped) {}
+
+THeapBlock::~THeapBlock() { ReleaseBytes(Data(), Size(), FMapped); }
+
+std::unique_ptr<THeapBlock> THeapBlock::Allocate(std::size_t size) {
+  bool mapped = size >= MappedFrom;
+  auto* bytes =
+      static_cast<std::byte*>(mapped ? MapPages(size) : new (std::nothrow) std::byte[size]);
+  if (bytes == nullptr) return nullptr;
+  std::unique_ptr<THeapBlock> block(new (std::nothrow) THeapBlock(bytes, size, mapped));
+  if (!block) ReleaseBytes(bytes, size, mapped);
+  return block;
+}
+
 HGLOBAL TPosixPlatform::GlobalAlloc(UINT, std::size_t bytes) {
   std::unique_ptr<THeapBlock> block = THeapBlock::Allocate(bytes);
-  if (!block) {
-    posix::SetLastError(ENOMEM);
-    return nullptr;
-  }
+  if (!block) return Fail(ENOMEM, HGLOBAL{nullptr});
   return ToHandle(block.release());
 }
 
 void* TPosixPlatform::GlobalLock(HGLOBAL block) {
-  if (block == nullptr) {
-    posix::SetLastError(EINVAL);
-    return nullptr;
-  }
+  if (block == nullptr) return Fail(EINVAL, static_cast<void*>(nullptr));
   return ToBlock(block)->Data();
 }
 
 BOOL TPosixPlatform::GlobalUnlock(HGLOBAL block) {
-  if (block == nullptr) {
-    posix::SetLastError(EINVAL);
-    return FALSE;
-  }
+  if (block == nullptr) return Fail(EINVAL, FALSE);
   return TRUE;
 }
 
@@ -37,20 +72,40 @@ HGLOBAL TPosixPlatform::GlobalFree(HGLOBAL block) {
   // A backend's block (a mapped text) is the backend's to release; freeing
   // it here would free it twice.
   auto* heap = dynamic_cast<THeapBlock*>(ToBlock(block));
-  if (heap == nullptr) {
-    posix::SetLastError(EINVAL);
-    return block;
-  }
+  if (heap == nullptr) return Fail(EINVAL, block);
   delete heap;
   return nullptr;
 }
 
 std::size_t TPosixPlatform::GlobalSize(HGLOBAL block) {
-  if (block == nullptr) {
-    posix::SetLastError(EINVAL);
-    return 0;
-  }
+  if (block == nullptr) return Fail(EINVAL, std::size_t{0});
   return ToBlock(block)->Size();
+}
+
+// Anonymous pages are zero and get memory only when first touched, so one
+// reserving and committing mapping is what Win32 gives for both at once.
+void* TPosixPlatform::VirtualAlloc(void* address, std::size_t bytes, DWORD allocationType,
+                                   DWORD protect) {
+  if (address != nullptr || bytes == 0 || allocationType != (MEM_COMMIT | MEM_RESERVE) ||
+      protect != PAGE_READWRITE) {
+    return Fail(EINVAL, static_cast<void*>(nullptr));
+  }
+  void* region = MapPages(bytes);
+  if (region == nullptr) return Fail(errno, region);
+  // A background clipboard owner forked later serves the clipboard's own
+  // block; a whole loaded file has no business in it.
+  madvise(region, bytes, MADV_DONTFORK);
+  FRegions.emplace(region, bytes);
+  return region;
+}
+
+// As on Win32, a release frees a whole mapping and names no size.
+BOOL TPosixPlatform::VirtualFree(void* address, std::size_t bytes, DWORD freeType) {
+  auto region = FRegions.find(address);
+  if (region == FRegions.end() || bytes != 0 || freeType != MEM_RELEASE) return Fail(EINVAL, FALSE);
+  munmap(region->first, region->second);
+  FRegions.erase(region);
+  return TRUE;
 }
 
 }  // namespace kovdan::platform::posix

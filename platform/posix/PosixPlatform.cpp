@@ -6,7 +6,6 @@
 #include <csignal>
 
 #include "platform/SystemPlatform.h"
-#include "platform/posix/clipboard/SelectBackend.h"
 
 namespace kovdan::platform {
 
@@ -45,25 +44,6 @@ TPosixPlatform::TPosixPlatform(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) FArguments.emplace_back(argv[i]);
 }
 
-TConventions TPosixPlatform::Conventions() {
-  return {TArgumentRule::arPosix, TMessageCharset::mcUtf8, "\n", '/'};
-}
-
-TClipboardBackend& TPosixPlatform::Backend() {
-  if (!FBackend) FBackend = CreateClipboardBackend();
-  return *FBackend;
-}
-
-BOOL TPosixPlatform::OpenClipboard(HWND) { return Backend().OpenClipboard(); }
-
-BOOL TPosixPlatform::CloseClipboard() { return Backend().CloseClipboard(); }
-
-BOOL TPosixPlatform::EmptyClipboard() { return Backend().EmptyClipboard(); }
-
-HANDLE TPosixPlatform::GetClipboardData(UINT format) { return Backend().GetClipboardData(format); }
-
-HANDLE TPosixPlatform::SetClipboardData(UINT format, HANDLE block) {
-  return Backend().SetClipboardData(format, block);
-}
+TConventions TPosixPlatform::Conventions() { return PosixConventions; }
 
 }  // namespace kovdan::platform::posix

@@ -34,7 +34,6 @@ class TPosixPlatform final : public TPlatform {
   BOOL VirtualFree(void* address, std::size_t bytes, DWORD freeType) override;
 
   DWORD GetLastError() override;
-  void SetLastError(DWORD code) override;
   DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                        char* buffer, DWORD size, void* arguments) override;
 

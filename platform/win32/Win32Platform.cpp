@@ -6,9 +6,7 @@
 
 namespace kovdan::platform {
 
-TConventions TWin32Platform::Conventions() {
-  return {TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\'};
-}
+TConventions TWin32Platform::Conventions() { return WindowsConventions; }
 
 BOOL TWin32Platform::OpenClipboard(HWND owner) {
   return ::OpenClipboard(static_cast<::HWND>(owner));
@@ -46,8 +44,6 @@ BOOL TWin32Platform::VirtualFree(void* address, std::size_t bytes, DWORD freeTyp
 }
 
 DWORD TWin32Platform::GetLastError() { return ::GetLastError(); }
-
-void TWin32Platform::SetLastError(DWORD code) { ::SetLastError(code); }
 
 DWORD TWin32Platform::FormatMessageA(DWORD flags, const void* source, DWORD messageId,
                                      DWORD languageId, char* buffer, DWORD size, void* arguments) {
@@ -95,10 +91,7 @@ DWORD TWin32Platform::SetFilePointer(HANDLE handle, LONG distance, LONG* distanc
 HANDLE TWin32Platform::FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) {
   ::WIN32_FIND_DATAA data{};
   HANDLE search = ::FindFirstFileA(name, &data);
-  if (search != INVALID_HANDLE_VALUE) {
-    found->dwFileAttributes = data.dwFileAttributes;
-    found->cFileName = data.cFileName;
-  }
+  if (search != INVALID_HANDLE_VALUE) found->dwFileAttributes = data.dwFileAttributes;
   return search;
 }
 

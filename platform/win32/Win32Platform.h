@@ -27,7 +27,6 @@ class TWin32Platform final : public TPlatform {
   BOOL VirtualFree(void* address, std::size_t bytes, DWORD freeType) override;
 
   DWORD GetLastError() override;
-  void SetLastError(DWORD code) override;
   DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                        char* buffer, DWORD size, void* arguments) override;
 

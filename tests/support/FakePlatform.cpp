@@ -236,11 +236,6 @@ DWORD TFakePlatform::GetLastError() {
   return LastError;
 }
 
-void TFakePlatform::SetLastError(DWORD code) {
-  Record("SetLastError");
-  LastError = code;
-}
-
 DWORD TFakePlatform::FormatMessageA(DWORD flags, const void*, DWORD messageId, DWORD, char* buffer,
                                     DWORD size, void*) {
   if (Failing("FormatMessageA")) return 0;
@@ -383,7 +378,6 @@ HANDLE TFakePlatform::FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) 
   for (const auto& [fileName, file] : Files) {
     if (WildcardMatch(name, fileName.c_str())) {
       found->dwFileAttributes = file.Directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
-      found->cFileName = fileName;
       TOpenFile search{fileName};
       search.Search = true;
       return NewHandle(search);

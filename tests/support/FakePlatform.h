@@ -17,6 +17,10 @@ namespace kovdan::testing {
 
 using namespace platform;
 
+// Win32 codes that the model reports and the tests expect.
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+
 // ExitProcess on the fake ends the code under test, not the test.
 struct TFakeExit {
   UINT Status;
@@ -59,7 +63,7 @@ class TFakePlatform : public TPlatform {
   void FailNext(const std::string& call, DWORD error, int times = 1, int after = 0);
 
   // --- the model, set up and inspected by tests
-  TConventions Convention{TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\'};
+  TConventions Convention = WindowsConventions;
   std::string CommandLine = "kovdan.exe";
   std::vector<std::string> Argv;
 
@@ -116,7 +120,6 @@ class TFakePlatform : public TPlatform {
                      DWORD protect) override;
   BOOL VirtualFree(void* address, std::size_t bytes, DWORD freeType) override;
   DWORD GetLastError() override;
-  void SetLastError(DWORD code) override;
   DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                        char* buffer, DWORD size, void* arguments) override;
   BOOL DeleteFileA(const char* name) override;

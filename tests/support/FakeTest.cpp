@@ -20,7 +20,7 @@ int TFakeTest::RunProgram() {
 }
 
 void TFakeTest::UsePosix(std::vector<std::string> argv) {
-  Fake.Convention = {TArgumentRule::arPosix, TMessageCharset::mcUtf8, "\n", '/'};
+  Fake.Convention = PosixConventions;
   Fake.ModulePath = "/usr/local/bin/kovdan";
   Fake.Argv = std::move(argv);
 }

@@ -87,7 +87,7 @@ TEST_F(OutputTest, UsageTextIsUtf8WithLineFeedsOnPosix) {
 TEST_F(OutputTest, EachMessageIsOneLineOfItsBytes) {
   for (const TMessageCase& c : MessageCases) {
     Fake.StdOut.clear();
-    Fake.Convention = {TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\'};
+    Fake.Convention = WindowsConventions;
     app::ShowResult(static_cast<TResultCode>(c.Code));
     EXPECT_EQ(Printed(), c.CodePage932 + "\r\n") << c.Code;
     Fake.StdOut.clear();

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/Bool.h"
 #include "platform/posix/LastError.h"
 #include "platform/posix/clipboard/x11/X11Backend.h"
 

@@ -67,10 +67,10 @@ TEST_F(ErrorMessageTest, UnknownCodesHaveNoMessage) {
 }
 
 TEST_F(ErrorMessageTest, LastErrorBelongsToItsThread) {
-  FOs.SetLastError(EACCES);
+  posix::SetLastError(EACCES);
   DWORD seenThere = 0;
   std::thread other([&] {
-    FOs.SetLastError(ENOENT);
+    posix::SetLastError(ENOENT);
     seenThere = FOs.GetLastError();
   });
   other.join();

@@ -84,17 +84,16 @@ TEST_F(FileEntryTest, SearchFindsOneEntryByItsExactName) {
   struct TCase {
     std::string Name;
     DWORD Attributes;  // 0: not found
-    std::string FileName;
   };
   const TCase cases[] = {
-      {FDirectory / "plain.txt", FILE_ATTRIBUTE_NORMAL, "plain.txt"},
-      {FDirectory / "dir", FILE_ATTRIBUTE_DIRECTORY, "dir"},
-      {FDirectory / "dir/", FILE_ATTRIBUTE_DIRECTORY, "dir"},
-      {FDirectory / "a*b", FILE_ATTRIBUTE_NORMAL, "a*b"},
-      {FDirectory / "*.txt", 0, ""},
-      {FDirectory / "pl?in.txt", 0, ""},
-      {FDirectory / "missing", 0, ""},
-      {"", 0, ""},
+      {FDirectory / "plain.txt", FILE_ATTRIBUTE_NORMAL},
+      {FDirectory / "dir", FILE_ATTRIBUTE_DIRECTORY},
+      {FDirectory / "dir/", FILE_ATTRIBUTE_DIRECTORY},
+      {FDirectory / "a*b", FILE_ATTRIBUTE_NORMAL},
+      {FDirectory / "*.txt", 0},
+      {FDirectory / "pl?in.txt", 0},
+      {FDirectory / "missing", 0},
+      {"", 0},
   };
   for (const TCase& search : cases) {
     SCOPED_TRACE(search.Name);
@@ -108,7 +107,6 @@ TEST_F(FileEntryTest, SearchFindsOneEntryByItsExactName) {
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(found.dwFileAttributes, search.Attributes);
-    EXPECT_EQ(found.cFileName, search.FileName);
     EXPECT_TRUE(FOs.FindClose(handle));
   }
 }

@@ -12,6 +12,7 @@
 #include "ChildProcess.h"
 #include "TemporaryDirectory.h"
 #include "platform/posix/FileHandle.h"
+#include "platform/posix/LastError.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace kovdan::tests {
@@ -71,7 +72,7 @@ TEST_F(FileIoTest, FilePointerFollowsTheThirtyTwoBitRule) {
     int fd = SparseFile(seek.Size);
     ASSERT_GE(fd, 0);
     HANDLE file = HandleOfDescriptor(fd);
-    FOs.SetLastError(12345);
+    posix::SetLastError(12345);
     LONG high = seek.High;
     DWORD result =
         FOs.SetFilePointer(file, seek.Distance, seek.WithHigh ? &high : nullptr, seek.Method);

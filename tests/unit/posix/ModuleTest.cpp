@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/posix/LastError.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace kovdan::tests {
@@ -87,7 +88,7 @@ TEST(ModuleTest, ASmallBufferGetsTheCutNameAndItsTerminator) {
   for (const TCase& small : cases) {
     SCOPED_TRACE(small.Size);
     std::string buffer(small.Size + 1, '#');
-    os.SetLastError(0);
+    posix::SetLastError(0);
     EXPECT_EQ(os.GetModuleFileNameA(nullptr, buffer.data(), small.Size), small.Result);
     EXPECT_EQ(std::string(buffer.c_str()), small.Stored);
     EXPECT_EQ(buffer[small.Size], '#');

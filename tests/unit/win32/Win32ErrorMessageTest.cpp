@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/SystemPlatform.h"
+#include "tests/unit/win32/SystemLastError.h"
 
 namespace kovdan::tests {
 namespace {

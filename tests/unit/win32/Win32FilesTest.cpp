@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/SystemPlatform.h"
+#include "tests/unit/win32/SystemLastError.h"
 #include "tests/unit/win32/TemporaryDirectory.h"
 
 namespace kovdan::tests {
@@ -13,7 +14,6 @@ namespace {
 using namespace platform;
 
 constexpr DWORD FILE_SHARE_WRITE = 0x2;
-constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 
 // Every byte that a text-mode layer would touch: line ends, Ctrl-Z, NUL and
@@ -140,7 +140,7 @@ TEST_P(Win32FileErrorTest, FailureLeavesTheSystemsCode) {
   Dir.WriteFile("read-only.txt", "text");
   Dir.MakeReadOnly("read-only.txt");
   Dir.MakeSubdirectory("sub");
-  Os.SetLastError(0);
+  SetSystemLastError(0);
   ASSERT_TRUE(GetParam().Call(Os, Dir));
   EXPECT_EQ(Os.GetLastError(), GetParam().Error);
 }
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                      bool failed = !os.WriteFile(in, "x", 1, &written, nullptr) && written == 0;
                      DWORD error = os.GetLastError();
                      os.CloseHandle(in);
-                     os.SetLastError(error);
+                     SetSystemLastError(error);
                      return failed;
                    },
                    ERROR_ACCESS_DENIED}),

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/posix/WriteAll.h"
 #include "platform/posix/clipboard/Deadline.h"
 
 namespace kovdan::platform::posix {
@@ -22,17 +23,6 @@ namespace {
 // reason.
 constexpr char ReportHolding = 'Y';
 constexpr char ReportFailed = 'N';
-
-void WriteAll(int descriptor, const void* bytes, std::size_t count) {
-  const auto* next = static_cast<const char*>(bytes);
-  while (count > 0) {
-    ssize_t written = write(descriptor, next, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    next += written;
-    count -= static_cast<std::size_t>(written);
-  }
-}
 
 void CloseRange(int first, int last) {
   if (first > last) return;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/posix/LastError.h"
+#include "platform/posix/WriteAll.h"
 
 namespace kovdan::platform::posix {
 
@@ -30,20 +31,9 @@ int CreateTemporary(int dirfd, const char* name, std::string& temporary) {
   return -1;
 }
 
-bool WriteAll(int fd, const std::byte* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The umask may have taken bits of 0600, and readers insist on 0600.
 bool WriteDurably(int fd, const std::byte* data, std::size_t size) {
-  return fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, data, size) && fsync(fd) == 0;
+  return fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, data, size) == size && fsync(fd) == 0;
 }
 
 }  // namespace

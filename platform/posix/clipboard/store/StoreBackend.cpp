@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/posix/Bool.h"
 #include "platform/posix/LastError.h"
 #include "platform/posix/clipboard/store/ReplaceFile.h"
 #include "platform/posix/clipboard/store/StoreDirectory.h"

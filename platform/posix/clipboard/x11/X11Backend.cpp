@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/posix/Bool.h"
 #include "platform/posix/LastError.h"
 #include "platform/posix/clipboard/owner/OwnerProcess.h"
 #include "platform/posix/clipboard/x11/SelectionReader.h"

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/Bool.h"
+#include "platform/posix/FileHandle.h"
 #include "platform/posix/LastError.h"
 #include "platform/posix/PosixPlatform.h"
 
@@ -72,17 +73,37 @@ bool ModulePath(HMODULE module, std::string& path) {
 
 }  // namespace
 
+// The shell has split the arguments already; there is no command line.
+const char* TPosixPlatform::GetCommandLineA() { return ""; }
+
+std::vector<std::string> TPosixPlatform::GetArgumentVector() { return FArguments; }
+
+HANDLE TPosixPlatform::GetStdHandle(DWORD which) {
+  if (which != STD_OUTPUT_HANDLE) return Fail(EINVAL, INVALID_HANDLE_VALUE);
+  if (FStdOutClosed) return Fail(EBADF, INVALID_HANDLE_VALUE);
+  return HandleOfDescriptor(STDOUT_FILENO);
+}
+
+DWORD TPosixPlatform::GetFileType(HANDLE handle) {
+  int fd = DescriptorOfHandle(handle);
+  struct stat status {};
+  if (fd < 0) return Fail(EBADF, FILE_TYPE_UNKNOWN);
+  if (fstat(fd, &status) != 0) return Fail(errno, FILE_TYPE_UNKNOWN);
+  if (S_ISCHR(status.st_mode)) return FILE_TYPE_CHAR;
+  if (S_ISREG(status.st_mode)) return FILE_TYPE_DISK;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FILE_TYPE_PIPE;
+  // Some other kind of file: no failure, as on Win32.
+  SetLastError(ERROR_SUCCESS);
+  return FILE_TYPE_UNKNOWN;
+}
+
 BOOL TPosixPlatform::GetModuleHandleExA(DWORD flags, const void* address, HMODULE* module) {
   if (module == nullptr || (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) == 0) {
-    posix::SetLastError(EINVAL);
-    return FALSE;
+    return Fail(EINVAL, FALSE);
   }
   *module = nullptr;
   Dl_info info{};
-  if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr) {
-    posix::SetLastError(EFAULT);
-    return FALSE;
-  }
+  if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr) return Fail(EFAULT, FALSE);
   *module = info.dli_fbase;
   return TRUE;
 }
@@ -91,14 +112,8 @@ BOOL TPosixPlatform::GetModuleHandleExA(DWORD flags, const void* address, HMODUL
 // its terminator, the result is size and the last error says so.
 DWORD TPosixPlatform::GetModuleFileNameA(HMODULE module, char* buffer, DWORD size) {
   std::string path;
-  if (!ModulePath(module, path)) {
-    SetLastErrorFromErrno();
-    return 0;
-  }
-  if (size == 0 || buffer == nullptr) {
-    posix::SetLastError(ERANGE);
-    return 0;
-  }
+  if (!ModulePath(module, path)) return Fail(errno, DWORD{0});
+  if (size == 0 || buffer == nullptr) return Fail(ERANGE, DWORD{0});
   if (path.size() < size) {
     std::memcpy(buffer, path.data(), path.size());
     buffer[path.size()] = '\0';
@@ -106,8 +121,9 @@ DWORD TPosixPlatform::GetModuleFileNameA(HMODULE module, char* buffer, DWORD siz
   }
   std::memcpy(buffer, path.data(), size - 1);
   buffer[size - 1] = '\0';
-  posix::SetLastError(ERANGE);
-  return size;
+  return Fail(ERANGE, size);
 }
+
+void TPosixPlatform::ExitProcess(UINT status) { _exit(static_cast<int>(status)); }
 
 }  // namespace kovdan::platform::posix
