@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "platform/posix/FileHandle.h"
-#include "platform/posix/LastError.h"
 #include "platform/posix/PosixPlatform.h"
-#include "platform/posix/WriteAll.h"
+#include "platform/posix/base/LastError.h"
+#include "platform/posix/base/WriteAll.h"
 
 namespace kovdan::platform::posix {
 

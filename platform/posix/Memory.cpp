@@ -1,55 +1,12 @@
 #include <sys/mman.h>
 
 #include <cerrno>
-#include <new>
 
-#include "platform/posix/GlobalBlock.h"
-#include "platform/posix/LastError.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/base/GlobalBlock.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix {
-
-namespace {
-
-// From here on a block is a text the size of a file and gets pages of its own.
-constexpr std::size_t MappedFrom = std::size_t{2} << 20;
-
-// Anonymous memory straight from the kernel for blocks the size of a file:
-// zero pages committed on first touch, in huge pages where the kernel can,
-// so that filling 256 MiB costs a few hundred page faults instead of 65,536.
-// Null with errno set when the memory cannot be had.
-void* MapPages(std::size_t bytes) {
-  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) return nullptr;
-  // Only advice: a kernel without huge pages still gives ordinary ones.
-  madvise(pages, bytes, MADV_HUGEPAGE);
-  return pages;
-}
-
-void ReleaseBytes(std::byte* bytes, std::size_t size, bool mapped) {
-  if (mapped) {
-    munmap(bytes, size);
-  } else {
-    delete[] bytes;
-  }
-}
-
-}  // namespace
-
-THeapBlock::THeapBlock(std::byte* bytes, std::size_t size, bool mapped)
-    : TGlobalBlock(bytes, size), FMapped(mapped) {}
-
-THeapBlock::~THeapBlock() { ReleaseBytes(Data(), Size(), FMapped); }
-
-std::unique_ptr<THeapBlock> THeapBlock::Allocate(std::size_t size) {
-  bool mapped = size >= MappedFrom;
-  auto* bytes =
-      static_cast<std::byte*>(mapped ? MapPages(size) : new (std::nothrow) std::byte[size]);
-  if (bytes == nullptr) return nullptr;
-  std::unique_ptr<THeapBlock> block(new (std::nothrow) THeapBlock(bytes, size, mapped));
-  if (!block) ReleaseBytes(bytes, size, mapped);
-  return block;
-}
 
 HGLOBAL TPosixPlatform::GlobalAlloc(UINT, std::size_t bytes) {
   std::unique_ptr<THeapBlock> block = THeapBlock::Allocate(bytes);

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/posix/FileHandle.h"
-#include "platform/posix/LastError.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix {
 

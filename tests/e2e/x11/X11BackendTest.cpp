@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/LastError.h"
+#include "platform/posix/base/LastError.h"
 #include "platform/posix/clipboard/x11/X11Backend.h"
 
 namespace kovdan::platform::posix::x11 {

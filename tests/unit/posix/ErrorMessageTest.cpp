@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/posix/LastError.h"
+#include "platform/posix/base/LastError.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace kovdan::tests {

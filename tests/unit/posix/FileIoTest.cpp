@@ -12,7 +12,7 @@
 #include "ChildProcess.h"
 #include "TemporaryDirectory.h"
 #include "platform/posix/FileHandle.h"
-#include "platform/posix/LastError.h"
+#include "platform/posix/base/LastError.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace kovdan::tests {

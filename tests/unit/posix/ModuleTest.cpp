@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/posix/LastError.h"
+#include "platform/posix/base/LastError.h"
 #include "platform/posix/PosixPlatform.h"
 
 namespace kovdan::tests {

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/posix/WriteAll.h"
+#include "platform/posix/base/WriteAll.h"
 
 namespace kovdan::tests {
 namespace {

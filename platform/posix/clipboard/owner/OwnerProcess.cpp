@@ -12,7 +12,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/posix/WriteAll.h"
+#include "platform/posix/base/WriteAll.h"
 #include "platform/posix/clipboard/Deadline.h"
 
 namespace kovdan::platform::posix {

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "platform/posix/GlobalBlock.h"
+#include "platform/posix/base/GlobalBlock.h"
 
 namespace kovdan::platform::posix {
 

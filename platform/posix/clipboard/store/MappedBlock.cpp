@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "platform/posix/LastError.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix {
 

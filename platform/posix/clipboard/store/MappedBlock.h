@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/posix/GlobalBlock.h"
+#include "platform/posix/base/GlobalBlock.h"
 
 namespace kovdan::platform::posix {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/LastError.h"
-#include "platform/posix/WriteAll.h"
+#include "platform/posix/base/LastError.h"
+#include "platform/posix/base/WriteAll.h"
 
 namespace kovdan::platform::posix {
 

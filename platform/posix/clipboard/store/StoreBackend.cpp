@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/posix/LastError.h"
+#include "platform/posix/base/LastError.h"
 #include "platform/posix/clipboard/store/ReplaceFile.h"
 #include "platform/posix/clipboard/store/StoreDirectory.h"
 

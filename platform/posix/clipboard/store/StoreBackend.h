@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix/GlobalBlock.h"
+#include "platform/posix/base/GlobalBlock.h"
 #include "platform/posix/clipboard/ClipboardBackend.h"
 #include "platform/posix/clipboard/store/MappedBlock.h"
 

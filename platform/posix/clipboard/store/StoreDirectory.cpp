@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/posix/LastError.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/posix/GlobalBlock.h"
+#include "platform/posix/base/GlobalBlock.h"
 
 namespace kovdan::platform::posix::x11 {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/posix/GlobalBlock.h"
+#include "platform/posix/base/GlobalBlock.h"
 #include "platform/posix/clipboard/x11/XConnection.h"
 
 namespace kovdan::platform::posix::x11 {

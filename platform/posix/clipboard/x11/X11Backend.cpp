@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/posix/LastError.h"
+#include "platform/posix/base/LastError.h"
 #include "platform/posix/clipboard/owner/OwnerProcess.h"
 #include "platform/posix/clipboard/x11/SelectionReader.h"
 #include "platform/posix/clipboard/x11/SelectionServer.h"

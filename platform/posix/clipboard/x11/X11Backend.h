@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/posix/GlobalBlock.h"
+#include "platform/posix/base/GlobalBlock.h"
 #include "platform/posix/clipboard/ClipboardBackend.h"
 #include "platform/posix/clipboard/x11/XConnection.h"
 

@@ -1,4 +1,4 @@
-#include "platform/posix/WriteAll.h"
+#include "platform/posix/base/WriteAll.h"
 
 #include <unistd.h>
 

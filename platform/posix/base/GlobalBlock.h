@@ -37,6 +37,12 @@ class THeapBlock final : public TGlobalBlock {
   bool FMapped;
 };
 
+// Anonymous memory straight from the kernel for blocks the size of a file:
+// zero pages committed on first touch, in huge pages where the kernel can,
+// so that filling 256 MiB costs a few hundred page faults instead of 65,536.
+// Null with errno set when the memory cannot be had; munmap releases it.
+void* MapPages(std::size_t bytes);
+
 inline TGlobalBlock* ToBlock(HGLOBAL handle) { return static_cast<TGlobalBlock*>(handle); }
 inline HGLOBAL ToHandle(TGlobalBlock* block) { return block; }
 
