@@ -102,7 +102,7 @@ TEST(WriteAllTest, FailureGivesWhatWasWrittenAndWhy) {
   ASSERT_GT(fcntl(ends[1], F_SETPIPE_SZ, 4096), 0);
   // A writer with SIGPIPE ignored, as the program runs, sees EPIPE.
   auto previous = std::signal(SIGPIPE, SIG_IGN);
-  const std::string text = Pattern(3 * 4096);
+  const std::string text = Pattern(std::size_t{3} * 4096);
   std::thread reader([&] {
     char page[4096];
     std::size_t taken = 0;
