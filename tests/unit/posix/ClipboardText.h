@@ -20,8 +20,9 @@ inline bool PlaceText(platform::TPlatform& os, const std::string& text) {
   bool placed = os.OpenClipboard(nullptr) && os.EmptyClipboard() &&
                 os.SetClipboardData(CF_TEXT, block) != nullptr;
   if (!placed) os.GlobalFree(block);
-  os.CloseClipboard();
-  return placed;
+  // A clipboard may take the text in at the close.
+  bool closed = os.CloseClipboard() != 0;
+  return placed && closed;
 }
 
 // The whole CF_TEXT block, terminator included; nothing when there is none.

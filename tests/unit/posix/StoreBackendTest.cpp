@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "ChildProcess.h"
 #include "ClipboardText.h"
@@ -117,7 +119,7 @@ TEST_F(StoreTest, HolderInAnotherProcessBlocksThisOne) {
 }
 
 TEST_F(StoreTest, DirectoryIsCreatedPrivateWhateverTheUmask) {
-  for (mode_t mask : {mode_t{022}, mode_t{0277}}) {
+  for (mode_t mask : {mode_t{022}, mode_t{0277}, mode_t{0377}}) {
     SCOPED_TRACE(mask);
     rmdir(StoreDirectory().c_str());
     mode_t old = umask(mask);
@@ -130,9 +132,11 @@ TEST_F(StoreTest, DirectoryIsCreatedPrivateWhateverTheUmask) {
     EXPECT_TRUE(S_ISDIR(status.st_mode));
     EXPECT_EQ(status.st_mode & 07777, 0700u);
     EXPECT_EQ(status.st_uid, geteuid());
-    struct stat text {};
-    ASSERT_EQ(stat(TextFile().c_str(), &text), 0);
-    EXPECT_EQ(text.st_mode & 07777, 0600u);
+    for (const std::string& file : {TextFile(), StoreDirectory() + "/lock"}) {
+      struct stat made {};
+      ASSERT_EQ(stat(file.c_str(), &made), 0) << file;
+      EXPECT_EQ(made.st_mode & 07777, 0600u) << file;
+    }
     unlink(TextFile().c_str());
     unlink((StoreDirectory() + "/lock").c_str());
   }
@@ -229,6 +233,109 @@ TEST_F(StoreTest, TextFileTheStoreDidNotWriteIsNoText) {
     EXPECT_TRUE(FOs.CloseClipboard());
     rmdir(TextFile().c_str());
     unlink((FRuntime / "elsewhere").c_str());
+  }
+}
+
+// What an earlier run under a restrictive umask left must not lock the
+// user out of the clipboard once the umask is a usual one again.
+TEST_F(StoreTest, StoreMadeUnderUmask0377ServesUnderUmask022) {
+  std::string problem = RunInChild([this]() -> std::string {
+    if (geteuid() == 0) {
+      // Root may open what its mode forbids; a user may not.
+      if (chown(FRuntime.Path().c_str(), OtherUid, OtherUid) != 0 || setgid(OtherUid) != 0 ||
+          setuid(OtherUid) != 0)
+        return "cannot become another user";
+    }
+    umask(0377);
+    TPosixPlatform strict(0, nullptr);
+    if (!PlaceText(strict, "first")) return "placing under 0377: " + LastErrorMessage(strict);
+    umask(022);
+    TPosixPlatform usual(0, nullptr);
+    if (!PlaceText(usual, "second")) return "placing under 022: " + LastErrorMessage(usual);
+    if (ClipboardBlock(usual) != std::string("second") + '\0') return "read another text";
+    return "";
+  });
+  EXPECT_EQ(problem, "");
+}
+
+// A FIFO opened for reading waits for a writer; the store must look at
+// what it opened without waiting for anyone.
+TEST_F(StoreTest, FifoInPlaceOfTheStoresFilesIsRefusedAtOnce) {
+  for (const char* name : {"text", "lock"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(PlaceText(FOs, "kept"));
+    std::string path = StoreDirectory() + "/" + name;
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    bool isText = std::string(name) == "text";
+    EXPECT_EQ(RunInChild([isText] {
+                TPosixPlatform os(0, nullptr);
+                if (!isText) return os.OpenClipboard(nullptr) ? "a FIFO served as the lock" : "";
+                if (!os.OpenClipboard(nullptr)) return "open failed";
+                HANDLE block = os.GetClipboardData(CF_TEXT);
+                os.CloseClipboard();
+                return block == nullptr ? "" : "a FIFO gave a text";
+              }),
+              "");
+    ASSERT_EQ(unlink(path.c_str()), 0);
+  }
+}
+
+// Other processes, and the next boot after a crash, read the file itself:
+// it changes once, at the close, and never holds a part.
+TEST_F(StoreTest, EmptyingAndPlacingTakeEffectTogetherAtTheClose) {
+  ASSERT_TRUE(PlaceText(FOs, "old"));
+  std::string old = std::string("old") + '\0';
+  ASSERT_TRUE(FOs.OpenClipboard(nullptr));
+  ASSERT_TRUE(FOs.EmptyClipboard());
+  EXPECT_EQ(FOs.GetClipboardData(CF_TEXT), nullptr);
+  EXPECT_EQ(FileBytes(TextFile()), old);
+  HGLOBAL block = FOs.GlobalAlloc(GMEM_MOVEABLE, 4);
+  std::memcpy(FOs.GlobalLock(block), "new", 4);
+  ASSERT_EQ(FOs.SetClipboardData(CF_TEXT, block), block);
+  EXPECT_EQ(FOs.GetClipboardData(CF_TEXT), block);
+  EXPECT_EQ(FileBytes(TextFile()), old);
+  EXPECT_TRUE(FOs.CloseClipboard());
+  EXPECT_EQ(FileBytes(TextFile()), std::string("new") + '\0');
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// A /R killed at any point leaves the old text or the new one, whole; what
+// the killed process staged is gone once the clipboard is opened again.
+TEST_F(StoreTest, ProcessKilledWhilePlacingLeavesOldOrNewWhole) {
+  enum TPoint : std::uint8_t { kpOpened, kpEmptied, kpPlaced, kpClosed };
+  struct TKill {
+    const char* Name;
+    TPoint Point;
+    bool NewText;
+  };
+  const TKill kills[] = {{"after the open", kpOpened, false},
+                         {"after the empty", kpEmptied, false},
+                         {"after the text was placed", kpPlaced, false},
+                         {"after the close", kpClosed, true}};
+  const std::string oldText(3 << 20, 'o');
+  const std::string newText(5 << 20, 'n');
+  for (const TKill& kill : kills) {
+    SCOPED_TRACE(kill.Name);
+    ASSERT_TRUE(PlaceText(FOs, oldText));
+    TPoint point = kill.Point;
+    std::string death = RunInChild([&newText, point]() -> std::string {
+      TPosixPlatform os(0, nullptr);
+      HGLOBAL block = os.GlobalAlloc(GMEM_MOVEABLE, newText.size() + 1);
+      std::memcpy(os.GlobalLock(block), newText.c_str(), newText.size() + 1);
+      if (!os.OpenClipboard(nullptr)) return "open failed";
+      if (point == kpOpened) raise(SIGKILL);
+      os.EmptyClipboard();
+      if (point == kpEmptied) raise(SIGKILL);
+      if (os.SetClipboardData(CF_TEXT, block) == nullptr) return "the text was refused";
+      if (point == kpPlaced) raise(SIGKILL);
+      os.CloseClipboard();
+      raise(SIGKILL);
+      return "still alive";
+    });
+    EXPECT_EQ(death, "child killed by signal 9");
+    EXPECT_EQ(ClipboardBlock(FOs), (kill.NewText ? newText : oldText) + '\0');
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
   }
 }
 

@@ -38,8 +38,8 @@ bool WriteDurably(int fd, const std::byte* data, std::size_t size) {
 
 }  // namespace
 
-bool ReplaceFile(int dirfd, const char* name, const std::byte* data, std::size_t size) {
-  std::string temporary;
+bool WriteTemporaryFile(int dirfd, const char* name, const std::byte* data, std::size_t size,
+                        std::string& temporary) {
   int fd = CreateTemporary(dirfd, name, temporary);
   if (fd < 0) {
     SetLastErrorFromErrno();
@@ -51,16 +51,22 @@ bool ReplaceFile(int dirfd, const char* name, const std::byte* data, std::size_t
     written = false;
     error = errno;
   }
-  if (written && renameat(dirfd, temporary.c_str(), dirfd, name) == 0) {
-    // Readers see the new file from the rename on; syncing the directory
-    // only makes it outlive a crash, and the old one is whole until then.
-    fsync(dirfd);
-    return true;
-  }
-  if (written) error = errno;
+  if (written) return true;
   unlinkat(dirfd, temporary.c_str(), 0);
   SetLastError(static_cast<DWORD>(error));
   return false;
+}
+
+bool MoveTemporaryIntoPlace(int dirfd, const std::string& temporary, const char* name) {
+  if (renameat(dirfd, temporary.c_str(), dirfd, name) != 0) {
+    SetLastErrorFromErrno();
+    unlinkat(dirfd, temporary.c_str(), 0);
+    return false;
+  }
+  // Readers see the new file from the rename on; syncing the directory
+  // only makes it outlive a crash, and the old one is whole until then.
+  fsync(dirfd);
+  return true;
 }
 
 void RemoveTemporaryFiles(int dirfd, const char* name) {
