@@ -72,6 +72,19 @@ ROUND_TRIPS = {
 }
 
 
+CLONE_NEWNS = 0x00020000
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def private_mounts():
+    """Puts this process in a mount namespace of its own, so that what the
+    test mounts is seen by it and its children only."""
+    if _libc.unshare(CLONE_NEWNS) != 0:
+        error = ctypes.get_errno()
+        raise OSError(error, os.strerror(error))
+    subprocess.run(["mount", "--make-rprivate", "/"], check=True)
+
+
 class KovdanTestCase(unittest.TestCase):
     """Each test gets a folder of its own and an empty clipboard store."""
 
@@ -160,6 +173,16 @@ class KovdanTestCase(unittest.TestCase):
         checked(libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None))
         checked(libc.mount(b"tmpfs", folder.encode(), b"tmpfs", 0, b"size=16k,mode=0755"))
         self.addCleanup(lambda: checked(libc.umount2(folder.encode(), MNT_DETACH)))
+
+    def small_disk(self, name, size):
+        """A directory of the test's own on a tmpfs of size bytes."""
+        path = self.path(name)
+        os.mkdir(path)
+        private_mounts()
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0700", "tmpfs", path],
+                       check=True)
+        self.addCleanup(subprocess.run, ["umount", path], check=True)
+        return path
 
     def clipboard_block(self):
         """The store's CF_TEXT block: the text and its NUL, or None."""

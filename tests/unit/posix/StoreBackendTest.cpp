@@ -364,12 +364,12 @@ TEST_F(StoreTest, FailedWriteKeepsTheOldTextAndLeavesTheBlockWithTheCaller) {
               HGLOBAL block = os.GlobalAlloc(GMEM_MOVEABLE, 101);
               std::memset(os.GlobalLock(block), 'n', 100);
               static_cast<char*>(os.GlobalLock(block))[100] = '\0';
-              if (!os.OpenClipboard(nullptr)) return "open failed";
+              if (!os.OpenClipboard(nullptr) || !os.EmptyClipboard()) return "open failed";
               if (os.SetClipboardData(CF_TEXT, block) != nullptr) return "oversized text was taken";
               if (os.GetLastError() != EFBIG) return "the error is not the write's";
               if (os.GlobalSize(block) != 101) return "the block is gone";
               if (os.GlobalFree(block) != nullptr) return "the block is not the caller's";
-              os.CloseClipboard();
+              if (!os.CloseClipboard()) return "the close failed";
               return "";
             }),
             "");

@@ -167,9 +167,11 @@ HANDLE TStoreBackend::SetClipboardData(UINT format, HANDLE block) {
     return nullptr;
   }
   // The text reaches the disk now, so that a full disk is this call's
-  // refusal; it replaces the old one only at the close.
+  // refusal; it replaces the old one only at the close. A text that cannot
+  // be placed takes the emptying with it: the old text is kept.
   std::string staged;
   if (!WriteTemporaryFile(FDirectoryFd, TextFileName, text->Data(), text->Size(), staged)) {
+    FEmptied = false;
     return nullptr;
   }
   DiscardStaged();
