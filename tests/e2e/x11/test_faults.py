@@ -1,13 +1,28 @@
 """What goes wrong on a desktop, and what kovdan does then: no display, a
-display that ends under a serving owner, an owner that never answers, and
-requestors that stop half way through a large transfer."""
+display that ends under a serving owner, a display that never answers, an
+owner that never answers, sends without end or only drips, one that has
+only an image, and requestors that stop half way through a large
+transfer."""
 
+import os
+import signal
+import socket
 import subprocess
+import time
 import unittest
 
 from kovdan_e2e import CLIPBOARD_ERROR
 from x11_session import X11TestCase, helper, unused_display, wait_for_exit
 from x11_texts import MIB, first_difference, sized_text
+
+
+# The reader's bounds: the whole transfer, connecting, and the text's size.
+TRANSFER_TIMEOUT = 30
+CONNECT_TIMEOUT = 5
+MAX_TEXT = 2**31 - 1
+# What a run may take beyond its deadline on a busy machine.
+SLACK = 10
+PNG = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(range(1, 200))
 
 
 class FaultTest(X11TestCase):
@@ -22,6 +37,70 @@ class FaultTest(X11TestCase):
         self.assertEqual(status, 1)
         self.assertIn(f"cannot open display {self.env['DISPLAY']}".encode(), output)
         self.assertEqual(self.kovdan("/W", "out"), (2, CLIPBOARD_ERROR))
+
+    def timed_kovdan(self, *args):
+        """(exit status, output, seconds, peak resident KiB) of one run."""
+        started = time.monotonic()
+        run = subprocess.Popen(self.command(*args), cwd=self.dir, env=self.env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        output = run.stdout.read()
+        run.stdout.close()
+        _, status, usage = os.wait4(run.pid, 0)
+        run.returncode = os.waitstatus_to_exitcode(status)
+        return run.returncode, output, time.monotonic() - started, usage.ru_maxrss
+
+    def test_display_that_never_answers_is_given_up(self):
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(listener.close)
+        number = unused_display()[1:]
+        listener.bind(f"\0/tmp/.X11-unix/X{number}")
+        listener.listen(8)
+        self.write_file("out", b"old")
+        source = self.write_file("placed", b"text")
+        for name, display in [("listener", f":{number}"), ("stopped server", self.display.name)]:
+            with self.subTest(name):
+                self.env["DISPLAY"] = display
+                if name == "stopped server":
+                    os.kill(self.display.server.pid, signal.SIGSTOP)
+                    self.addCleanup(os.kill, self.display.server.pid, signal.SIGCONT)
+                status, output, seconds, _ = self.timed_kovdan("/W", "out")
+                self.assertEqual((status, output), (2, CLIPBOARD_ERROR))
+                self.assertLess(seconds, CONNECT_TIMEOUT + SLACK)
+                self.assertEqual(self.read_file("out"), b"old")
+                status, output, seconds, _ = self.timed_kovdan("/R", source)
+                self.assertEqual(status, 1)
+                self.assertIn(f"cannot open display {display}: the display does not answer"
+                              .encode(), output)
+                self.assertLess(seconds, CONNECT_TIMEOUT + SLACK)
+        os.kill(self.display.server.pid, signal.SIGCONT)
+
+    def test_owner_that_never_finishes_is_given_up_with_bounded_memory(self):
+        self.write_file("out", b"old")
+        for manner in ["endless-incr", "drip"]:
+            with self.subTest(manner):
+                owner = self.start_peer(helper("test-owner"), manner)
+                self.assertEqual(owner.stdout.readline(), b"owning\n")
+                status, output, seconds, peak_kib = self.timed_kovdan("/W", "out")
+                self.assertEqual((status, output), (2, CLIPBOARD_ERROR))
+                self.assertLess(seconds, TRANSFER_TIMEOUT + SLACK)
+                self.assertLess(peak_kib * 1024, MAX_TEXT + 256 * MIB)
+                self.assertEqual(self.read_file("out"), b"old")
+
+    def test_owner_with_only_an_image_has_no_text(self):
+        self.write_file("out", b"old")
+        owners = {"test owner": [helper("test-owner"), "image", "image/png"],
+                  "xclip": ["xclip", "-i", "-selection", "clipboard", "-t", "image/png"]}
+        for name, command in owners.items():
+            with self.subTest(name):
+                owner = self.start_peer(*command, stdin=subprocess.PIPE)
+                owner.stdin.write(PNG)
+                owner.stdin.close()
+                if name == "test owner":
+                    self.assertEqual(owner.stdout.readline(), b"owning\n")
+                else:
+                    self.assertEqual(owner.wait(timeout=30), 0)
+                self.assertEqual(self.kovdan("/W", "out"), (2, CLIPBOARD_ERROR))
+                self.assertEqual(self.read_file("out"), b"old")
 
     def test_owner_ends_with_its_display(self):
         self.place(b"text")

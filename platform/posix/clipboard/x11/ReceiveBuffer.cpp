@@ -37,7 +37,8 @@ TReceiveBuffer::~TReceiveBuffer() {
 bool TReceiveBuffer::Reserve(std::size_t capacity) {
   if (capacity <= FCapacity) return true;
   if (capacity < FSize) return false;  // the count overflowed
-  std::size_t mapped = RoundToPages(std::max(capacity, FCapacity * 2));
+  // Growth stops at the limit and the NUL after it.
+  std::size_t mapped = RoundToPages(std::max(capacity, std::min(FCapacity * 2, FLimit + 1)));
   void* grown = FData == nullptr ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
                                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                                  : mremap(FData, FCapacity, mapped, MREMAP_MAYMOVE);
@@ -49,7 +50,7 @@ bool TReceiveBuffer::Reserve(std::size_t capacity) {
 
 bool TReceiveBuffer::Append(const void* bytes, std::size_t count) {
   if (count == 0) return true;
-  if (!Reserve(FSize + count)) return false;
+  if (count > FLimit - FSize || !Reserve(FSize + count)) return false;
   std::memcpy(FData + FSize, bytes, count);
   FSize += count;
   return true;

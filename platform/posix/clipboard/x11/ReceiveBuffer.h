@@ -12,12 +12,13 @@ namespace kovdan::platform::posix::x11 {
 
 class TReceiveBuffer {
  public:
-  TReceiveBuffer() = default;
+  // A buffer that takes at most `limit` bytes.
+  explicit TReceiveBuffer(std::size_t limit) : FLimit(limit) {}
   ~TReceiveBuffer();
   TReceiveBuffer(const TReceiveBuffer&) = delete;
   TReceiveBuffer& operator=(const TReceiveBuffer&) = delete;
 
-  // False when the memory cannot be had.
+  // False when the bytes would pass the limit or the memory cannot be had.
   bool Append(const void* bytes, std::size_t count);
   std::size_t Size() const { return FSize; }
   // The bytes and a terminating NUL as a block; null when the memory cannot
@@ -26,6 +27,7 @@ class TReceiveBuffer {
 
  private:
   bool Reserve(std::size_t capacity);
+  std::size_t FLimit;
   std::byte* FData = nullptr;
   std::size_t FSize = 0;
   std::size_t FCapacity = 0;

@@ -1,5 +1,10 @@
 #include "platform/posix/clipboard/x11/SelectionReader.h"
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "platform/posix/clipboard/ReadLimits.h"
 #include "platform/posix/clipboard/x11/ReceiveBuffer.h"
 
 namespace kovdan::platform::posix::x11 {
@@ -19,8 +24,11 @@ struct TPropertyRead {
 
 class TSelectionRead {
  public:
-  explicit TSelectionRead(TXConnection& connection)
-      : FX(connection), FAtoms(connection.Atoms()), FWindow(connection.CreateWindow()) {}
+  TSelectionRead(TXConnection& connection, TDeadline overall)
+      : FX(connection),
+        FAtoms(connection.Atoms()),
+        FWindow(connection.CreateWindow()),
+        FOverall(overall) {}
   ~TSelectionRead() {
     xcb_destroy_window(FX.Raw(), FWindow);
     xcb_flush(FX.Raw());
@@ -28,21 +36,29 @@ class TSelectionRead {
   TSelectionRead(const TSelectionRead&) = delete;
   TSelectionRead& operator=(const TSelectionRead&) = delete;
 
+  // The targets the owner lists; nothing when it does not answer TARGETS.
+  std::optional<std::vector<xcb_atom_t>> Targets();
   TOutcome Convert(xcb_atom_t target, std::unique_ptr<TGlobalBlock>& text);
 
  private:
+  // Each step must make progress soon, and the whole read end in time.
+  TDeadline NextStep() const { return std::min(TDeadline::After(ProgressTimeout), FOverall); }
   bool WaitForNotify(xcb_atom_t target, xcb_atom_t& property);
   bool WaitForNewChunk();
+  TXReply<xcb_get_property_reply_t> GetProperty(std::uint32_t offsetWords);
   TPropertyRead ReadProperty(TReceiveBuffer& buffer, bool& stored);
   TOutcome ReadIncrementally(TReceiveBuffer& buffer);
 
   TXConnection& FX;
   const TXAtoms& FAtoms;
   xcb_window_t FWindow;
+  TDeadline FOverall;
 };
 
 bool TSelectionRead::WaitForNotify(xcb_atom_t target, xcb_atom_t& property) {
-  TDeadline deadline = TDeadline::After(ProgressTimeout);
+  xcb_convert_selection(FX.Raw(), FWindow, FAtoms.Clipboard, target, FAtoms.Transfer,
+                        XCB_CURRENT_TIME);
+  TDeadline deadline = NextStep();
   while (TXEvent event = FX.NextEvent(deadline)) {
     if (EventType(*event) != XCB_SELECTION_NOTIFY) continue;
     auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
@@ -56,7 +72,7 @@ bool TSelectionRead::WaitForNotify(xcb_atom_t target, xcb_atom_t& property) {
 }
 
 bool TSelectionRead::WaitForNewChunk() {
-  TDeadline deadline = TDeadline::After(ProgressTimeout);
+  TDeadline deadline = NextStep();
   while (TXEvent event = FX.NextEvent(deadline)) {
     if (EventType(*event) != XCB_PROPERTY_NOTIFY) continue;
     auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
@@ -67,18 +83,24 @@ bool TSelectionRead::WaitForNewChunk() {
   return false;
 }
 
+// One piece of the transfer property; deleting takes effect with the piece
+// that reaches the end.
+TXReply<xcb_get_property_reply_t> TSelectionRead::GetProperty(std::uint32_t offsetWords) {
+  xcb_get_property_cookie_t cookie =
+      xcb_get_property(FX.Raw(), 1, FWindow, FAtoms.Transfer, XCB_GET_PROPERTY_TYPE_ANY,
+                       offsetWords, PieceBytes / 4);
+  return TXReply<xcb_get_property_reply_t>(
+      static_cast<xcb_get_property_reply_t*>(FX.WaitForReply(cookie.sequence, NextStep())));
+}
+
 // Reads the transfer property in pieces and deletes it; 8-bit data goes to
-// `buffer`. `stored` is false when the memory for it could not be had.
+// `buffer`. `stored` is false when the buffer could not take it.
 TPropertyRead TSelectionRead::ReadProperty(TReceiveBuffer& buffer, bool& stored) {
   TPropertyRead read;
   stored = true;
   std::uint32_t offsetWords = 0;
   for (;;) {
-    // Deleting takes effect with the piece that reaches the end.
-    xcb_get_property_cookie_t cookie =
-        xcb_get_property(FX.Raw(), 1, FWindow, FAtoms.Transfer, XCB_GET_PROPERTY_TYPE_ANY,
-                         offsetWords, PieceBytes / 4);
-    TXReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(FX.Raw(), cookie, nullptr));
+    TXReply<xcb_get_property_reply_t> reply = GetProperty(offsetWords);
     if (!reply) return read;
     read.Answered = true;
     read.Type = reply->type;
@@ -89,7 +111,8 @@ TPropertyRead TSelectionRead::ReadProperty(TReceiveBuffer& buffer, bool& stored)
     }
     auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
     if (stored && !buffer.Append(xcb_get_property_value(reply.get()), length)) stored = false;
-    if (reply->bytes_after == 0) return read;
+    // A text past the limit is given up at once, not read to its end.
+    if (reply->bytes_after == 0 || !stored) return read;
     offsetWords += static_cast<std::uint32_t>(length / 4);
   }
 }
@@ -107,14 +130,24 @@ TOutcome TSelectionRead::ReadIncrementally(TReceiveBuffer& buffer) {
   }
 }
 
+std::optional<std::vector<xcb_atom_t>> TSelectionRead::Targets() {
+  xcb_atom_t property = XCB_ATOM_NONE;
+  if (!WaitForNotify(FAtoms.Targets, property) || property == XCB_ATOM_NONE) return std::nullopt;
+  TXReply<xcb_get_property_reply_t> reply = GetProperty(0);
+  if (!reply) return std::nullopt;
+  if (reply->bytes_after != 0) xcb_delete_property(FX.Raw(), FWindow, FAtoms.Transfer);
+  // ICCCM gives the list the type ATOM; some owners name it TARGETS.
+  if (reply->format != 32 || reply->type == FAtoms.Incr) return std::nullopt;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+  return std::vector<xcb_atom_t>(atoms, atoms + xcb_get_property_value_length(reply.get()) / 4);
+}
+
 TOutcome TSelectionRead::Convert(xcb_atom_t target, std::unique_ptr<TGlobalBlock>& text) {
-  xcb_convert_selection(FX.Raw(), FWindow, FAtoms.Clipboard, target, FAtoms.Transfer,
-                        XCB_CURRENT_TIME);
   xcb_atom_t property = XCB_ATOM_NONE;
   if (!WaitForNotify(target, property)) return TOutcome::toFailed;
   if (property == XCB_ATOM_NONE) return TOutcome::toRefused;
 
-  TReceiveBuffer buffer;
+  TReceiveBuffer buffer(MaxTextBytes);
   bool stored = false;
   TPropertyRead first = ReadProperty(buffer, stored);
   if (!first.Answered || !stored) return TOutcome::toFailed;
@@ -133,9 +166,13 @@ TOutcome TSelectionRead::Convert(xcb_atom_t target, std::unique_ptr<TGlobalBlock
 std::unique_ptr<TGlobalBlock> ReadClipboardText(TXConnection& connection) {
   // Without an owner the server itself refuses each conversion at once.
   const TXAtoms& atoms = connection.Atoms();
-  TSelectionRead read(connection);
-  const xcb_atom_t targets[] = {atoms.Utf8String, atoms.TextPlainUtf8, XCB_ATOM_STRING};
-  for (xcb_atom_t target : targets) {
+  TSelectionRead read(connection, TDeadline::After(TransferTimeout));
+  // An owner may answer every target with the same data, an image too: only
+  // what it lists as text is asked for.
+  std::optional<std::vector<xcb_atom_t>> offered = read.Targets();
+  const xcb_atom_t texts[] = {atoms.Utf8String, atoms.TextPlainUtf8, XCB_ATOM_STRING};
+  for (xcb_atom_t target : texts) {
+    if (offered && std::find(offered->begin(), offered->end(), target) == offered->end()) continue;
     std::unique_ptr<TGlobalBlock> text;
     switch (read.Convert(target, text)) {
       case TOutcome::toText:

@@ -3,8 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <xcb/xcbext.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/posix/clipboard/ReadLimits.h"
 
 namespace kovdan::platform::posix::x11 {
 
@@ -15,28 +21,74 @@ std::string DisplayName() {
   return name != nullptr ? name : "";
 }
 
+// What the thread that connects hands over. A display that never answers
+// leaves the thread blocked in libxcb, which has no deadlines of its own:
+// the caller gives up on it, and the thread disconnects whatever it got
+// late.
+struct TConnectAttempt {
+  std::mutex Lock;
+  std::condition_variable Finished;
+  bool Done = false;
+  bool Abandoned = false;
+  xcb_connection_t* Connection = nullptr;
+  int Screen = 0;
+  bool AtomsInterned = false;
+  TXAtoms Atoms;
+};
+
+void Connect(const std::shared_ptr<TConnectAttempt>& attempt) {
+  int screen = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+  TXAtoms atoms;
+  bool interned = xcb_connection_has_error(connection) == 0 && InternAtoms(connection, atoms);
+  std::lock_guard<std::mutex> lock(attempt->Lock);
+  if (attempt->Abandoned) {
+    xcb_disconnect(connection);
+    return;
+  }
+  attempt->Connection = connection;
+  attempt->Screen = screen;
+  attempt->AtomsInterned = interned;
+  attempt->Atoms = atoms;
+  attempt->Done = true;
+  attempt->Finished.notify_one();
+}
+
 }  // namespace
 
 std::unique_ptr<TXConnection> TXConnection::Open(std::string& error) {
-  int screenNumber = 0;
-  xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+  auto attempt = std::make_shared<TConnectAttempt>();
+  std::thread connecting(Connect, attempt);
+  {
+    std::unique_lock<std::mutex> lock(attempt->Lock);
+    if (!attempt->Finished.wait_for(lock, ConnectTimeout, [&] { return attempt->Done; })) {
+      attempt->Abandoned = true;
+      lock.unlock();
+      connecting.detach();
+      error = "cannot open display " + DisplayName() + ": the display does not answer";
+      return nullptr;
+    }
+  }
+  connecting.join();
+  xcb_connection_t* connection = attempt->Connection;
   if (xcb_connection_has_error(connection) != 0) {
     xcb_disconnect(connection);
     error = "cannot open display " + DisplayName();
     return nullptr;
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  for (int i = 0; i < attempt->Screen && screens.rem > 0; ++i) xcb_screen_next(&screens);
   if (screens.rem == 0) {
     xcb_disconnect(connection);
     error = "cannot open display " + DisplayName() + ": no such screen";
     return nullptr;
   }
   std::unique_ptr<TXConnection> result(new TXConnection(connection, screens.data->root));
-  if (!InternAtoms(connection, result->FAtoms)) {
+  if (!attempt->AtomsInterned) {
     error = "lost the connection to display " + DisplayName();
     return nullptr;
   }
+  result->FAtoms = attempt->Atoms;
   return result;
 }
 
@@ -64,6 +116,25 @@ TXEvent TXConnection::NextEvent(TDeadline deadline) {
     pollfd socket{xcb_get_file_descriptor(FConnection), POLLIN, 0};
     if (poll(&socket, 1, timeout) < 0 && errno != EINTR) return nullptr;
   }
+}
+
+void* TXConnection::WaitForReply(unsigned int sequence, TDeadline deadline) {
+  xcb_flush(FConnection);
+  for (;;) {
+    void* reply = nullptr;
+    xcb_generic_error_t* refusal = nullptr;
+    if (xcb_poll_for_reply(FConnection, sequence, &reply, &refusal) != 0) {
+      std::free(refusal);
+      return reply;
+    }
+    int timeout = deadline.PollTimeout();
+    if (Failed() || timeout == 0) break;
+    pollfd socket{Descriptor(), POLLIN, 0};
+    if (poll(&socket, 1, timeout) < 0 && errno != EINTR) break;
+  }
+  // A reply that comes after all is dropped as it arrives.
+  xcb_discard_reply(FConnection, sequence);
+  return nullptr;
 }
 
 std::optional<xcb_timestamp_t> TXConnection::AcquireTimestamp(xcb_window_t window) {

@@ -30,7 +30,8 @@ inline std::uint8_t EventType(const xcb_generic_event_t& event) {
 
 class TXConnection {
  public:
-  // Null, with the reason in `error`, when the display cannot be reached.
+  // Null, with the reason in `error`, when the display cannot be reached or
+  // does not answer within ConnectTimeout.
   static std::unique_ptr<TXConnection> Open(std::string& error);
   ~TXConnection();
   TXConnection(const TXConnection&) = delete;
@@ -44,6 +45,9 @@ class TXConnection {
   xcb_window_t CreateWindow();
   // The next event; null when the deadline passed or the connection failed.
   TXEvent NextEvent(TDeadline deadline);
+  // The reply to the request numbered `sequence`; null when the deadline
+  // passed, the server refused the request or the connection failed.
+  void* WaitForReply(unsigned int sequence, TDeadline deadline);
   // A real server time, taken from the change of a property on `window`.
   std::optional<xcb_timestamp_t> AcquireTimestamp(xcb_window_t window);
   // Returns once the server has carried out every request sent so far: a

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/clipboard/x11/ReceiveBuffer.h"
+
+namespace kovdan::tests {
+namespace {
+
+using platform::posix::x11::TReceiveBuffer;
+
+// A peer decides how much it sends; the buffer decides how much it keeps.
+TEST(ReceiveBufferTest, TakesBytesUpToItsLimitAndNoMore) {
+  struct TCase {
+    const char* Name;
+    std::size_t Limit;
+    std::vector<std::string> Pieces;
+    bool Taken;
+  };
+  const TCase cases[] = {
+      {"pieces that fill the limit exactly", 10, {"abcdef", "ghij", ""}, true},
+      {"one byte past the limit", 10, {"abcdef", "ghijk"}, false},
+      {"a single piece past the limit", 3, {"abcd"}, false},
+      {"an empty text under a limit of nothing", 0, {""}, true},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    TReceiveBuffer buffer(test.Limit);
+    std::string kept;
+    bool taken = true;
+    for (const std::string& piece : test.Pieces) {
+      if (!buffer.Append(piece.data(), piece.size())) {
+        taken = false;
+        break;
+      }
+      kept += piece;
+    }
+    EXPECT_EQ(taken, test.Taken);
+    EXPECT_EQ(buffer.Size(), kept.size());
+    auto block = buffer.TakeTextBlock();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->Data()), block->Size()),
+              kept + '\0');
+  }
+}
+
+}  // namespace
+}  // namespace kovdan::tests
