@@ -83,7 +83,8 @@ class FaultTest(X11TestCase):
                 status, output, seconds, peak_kib = self.timed_kovdan("/W", "out")
                 self.assertEqual((status, output), (2, CLIPBOARD_ERROR))
                 self.assertLess(seconds, TRANSFER_TIMEOUT + SLACK)
-                self.assertLess(peak_kib * 1024, MAX_TEXT + 256 * MIB)
+                # Room beyond the text for the program and a sanitizer's shadow.
+                self.assertLess(peak_kib * 1024, MAX_TEXT + 512 * MIB)
                 self.assertEqual(self.read_file("out"), b"old")
 
     def test_owner_with_only_an_image_has_no_text(self):
