@@ -72,19 +72,6 @@ ROUND_TRIPS = {
 }
 
 
-CLONE_NEWNS = 0x00020000
-_libc = ctypes.CDLL(None, use_errno=True)
-
-
-def private_mounts():
-    """Puts this process in a mount namespace of its own, so that what the
-    test mounts is seen by it and its children only."""
-    if _libc.unshare(CLONE_NEWNS) != 0:
-        error = ctypes.get_errno()
-        raise OSError(error, os.strerror(error))
-    subprocess.run(["mount", "--make-rprivate", "/"], check=True)
-
-
 class KovdanTestCase(unittest.TestCase):
     """Each test gets a folder of its own and an empty clipboard store."""
 
@@ -166,22 +153,23 @@ class KovdanTestCase(unittest.TestCase):
         os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(*DEVICES[kind]))
         return path
 
-    def _mount_device_folder(self, folder):
-        """Devices do not open on the test folder's file system: a small
-        tmpfs at folder, in a mount namespace of the test process's own."""
+    def _mount_tmpfs(self, folder, options):
+        """A tmpfs at folder, in a mount namespace of the test process's own."""
         checked(libc.unshare(CLONE_NEWNS))
         checked(libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None))
-        checked(libc.mount(b"tmpfs", folder.encode(), b"tmpfs", 0, b"size=16k,mode=0755"))
+        checked(libc.mount(b"tmpfs", folder.encode(), b"tmpfs", 0, options.encode()))
         self.addCleanup(lambda: checked(libc.umount2(folder.encode(), MNT_DETACH)))
 
+    def _mount_device_folder(self, folder):
+        """Devices do not open on the test folder's file system."""
+        self._mount_tmpfs(folder, "size=16k,mode=0755")
+
     def small_disk(self, name, size):
-        """A directory of the test's own on a tmpfs of size bytes."""
+        """A folder of the test's own on a file system of size bytes."""
+        require_root(self, "mounting a small file system")
         path = self.path(name)
         os.mkdir(path)
-        private_mounts()
-        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0700", "tmpfs", path],
-                       check=True)
-        self.addCleanup(subprocess.run, ["umount", path], check=True)
+        self._mount_tmpfs(path, f"size={size},mode=0700")
         return path
 
     def clipboard_block(self):

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from kovdan_e2e import CANNOT_WRITE, KOVDAN, KovdanTestCase
+from kovdan_e2e import KovdanTestCase
 
 MIB = 1024 * 1024
 
@@ -38,7 +38,7 @@ class KilledPlacingTest(KovdanTestCase):
         for point in self.KILL_POINTS:
             with self.subTest(point=point):
                 self.put_clipboard(old)
-                run = subprocess.Popen([KOVDAN, "/R", source], cwd=self.dir, env=self.env,
+                run = subprocess.Popen(self.command("/R", source), cwd=self.dir, env=self.env,
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
                 time.sleep(duration * point)
                 os.kill(run.pid, signal.SIGKILL)
