@@ -1,0 +1,23 @@
+#pragma once
+// The OSC 52 control sequence that asks a terminal emulator to place a text
+// on its own clipboard: ESC ] 52 ; c ; <base64 of the text> BEL.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kovdan::platform::posix::osc52 {
+
+// The largest text sent. tmux 3.3 holds at most 1 MiB of one sequence and
+// drops a longer one whole; xterm took 50 MB. A larger text is not sent.
+constexpr std::size_t MaxTerminalText = 786426;
+
+// What stands between the program and the terminal emulator.
+enum class TTerminalWrapping { twNone, twScreen };
+
+// The bytes to write to the terminal for the text. Through GNU screen the
+// sequence goes in pass-through strings, each short enough for screen's
+// string buffer.
+std::string Osc52Sequence(std::string_view text, TTerminalWrapping wrapping);
+
+}  // namespace kovdan::platform::posix::osc52
