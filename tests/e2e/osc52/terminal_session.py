@@ -59,6 +59,17 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
         stdout, what the terminal received). The pty is its controlling
         terminal unless controlling is false; stdin None makes the pty its
         standard input too."""
+        status, stdout, stderr, received = self.run_on_terminal(
+            self.command(*args), self.env if env is None else env,
+            controlling=controlling, stdin=stdin, timeout=timeout)
+        self.assertEqual(stderr, b"", "kovdan never writes to standard error")
+        return status, stdout, received
+
+    def run_on_terminal(self, command, env, controlling=True, stdin=subprocess.DEVNULL,
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT):
+        """Runs command as on_terminal runs kovdan, with None for a standard
+        stream that is the pty; returns (status, stdout, stderr, what the
+        terminal received)."""
         master, slave = os.openpty()
         reader = TerminalReader(master)
         try:
@@ -67,18 +78,17 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
                     fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
             process = subprocess.Popen(
-                [kovdan_e2e.KOVDAN, *args], cwd=self.dir, env=self.env if env is None else env,
-                stdin=slave if stdin is None else stdin, stdout=subprocess.PIPE,
-                stderr=subprocess.PIPE, start_new_session=True, pass_fds=[slave],
-                preexec_fn=take_terminal)
+                command, cwd=self.dir, env=env, stdin=slave if stdin is None else stdin,
+                stdout=slave if stdout is None else stdout,
+                stderr=slave if stderr is None else stderr, start_new_session=True,
+                pass_fds=[slave], preexec_fn=take_terminal)
             os.close(slave)
             slave = -1
             reader.start()
-            stdout, stderr = process.communicate(timeout=timeout)
+            output, errors = process.communicate(timeout=timeout)
             reader.join(timeout)
             self.assertFalse(reader.is_alive(), "the terminal was not let go")
-            self.assertEqual(stderr, b"", "kovdan never writes to standard error")
-            return process.returncode, stdout, bytes(reader.received)
+            return process.returncode, output, errors, bytes(reader.received)
         finally:
             if slave >= 0:
                 os.close(slave)

@@ -60,12 +60,17 @@ def wait_for_exit(pid, timeout=EXIT_TIMEOUT):
         time.sleep(0.01)
 
 
+def become_subreaper():
+    """Makes this process the parent of whatever its children leave behind."""
+    checked(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0))
+
+
 class XDisplay:
     """An Xvfb of its own, reachable only from this process's namespace."""
 
     def __init__(self, log=subprocess.DEVNULL):
         """log takes what the server prints."""
-        checked(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0))
+        become_subreaper()
         checked(libc.unshare(CLONE_NEWNET))
         reader, writer = os.pipe()
         # -displayfd picks a display number whose lock file is free, so

@@ -1,0 +1,151 @@
+"""Over SSH, /R on the headless store also sends the text to the
+controlling terminal as one OSC 52 sequence, and to nothing else."""
+
+import os
+import subprocess
+import unittest
+
+import kovdan_e2e
+import x11_session
+from terminal_session import OSC52_LIMIT, TerminalTestCase, osc52, screen_wrapped
+
+# file bytes -> the text the terminal is sent
+TEXTS = {
+    "empty": (b"", b""),
+    "one_byte": (b"x", b"x"),
+    "crlf": (b"one\r\ntwo\r\n", b"one\r\ntwo\r\n"),
+    "shift_jis": ("テキスト\r\n".encode("cp932"), "テキスト\r\n".encode("cp932")),
+    "byte_ff": (b"\xff", b"\xff"),
+    "ctrl_z_at_end": (b"abc\x1a", b"abc"),
+    "nul_inside": (b"ab\0cd", b"ab"),
+    "under_the_limit": (b"u" * (OSC52_LIMIT - 1), b"u" * (OSC52_LIMIT - 1)),
+    "at_the_limit": (b"a" * OSC52_LIMIT, b"a" * OSC52_LIMIT),
+}
+OVER_THE_LIMIT = b"o" * (OSC52_LIMIT + 1)
+
+
+class TerminalCopyTest(TerminalTestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.env["SSH_TTY"] = "/dev/pts/7"
+
+    def assert_store_holds(self, text):
+        self.assertEqual(self.clipboard_block(), text + b"\0")
+
+    def test_terminal_is_sent_exactly_the_text_that_the_store_holds(self):
+        for name, (data, text) in TEXTS.items():
+            with self.subTest(name):
+                source = self.write_file("in.txt", data)
+                self.assertEqual(self.on_terminal("/R", source), (0, b"", osc52(text)))
+                self.assert_store_holds(text)
+
+    def test_text_over_the_limit_is_not_sent_at_all(self):
+        source = self.write_file("in.txt", OVER_THE_LIMIT)
+        self.assertEqual(self.on_terminal("/R", source), (0, b"", b""))
+        self.assert_store_holds(OVER_THE_LIMIT)
+
+    def test_either_ssh_variable_makes_a_session_remote(self):
+        source = self.write_file("in.txt", b"remote")
+        sessions = {
+            "ssh_tty": {"SSH_TTY": "/dev/pts/7"},
+            "ssh_connection": {"SSH_CONNECTION": "10.0.0.2 52000 10.0.0.1 22"},
+            "neither": {},
+            "both_empty": {"SSH_TTY": "", "SSH_CONNECTION": ""},
+        }
+        for name, variables in sessions.items():
+            with self.subTest(name):
+                env = {k: v for k, v in self.env.items() if not k.startswith("SSH_")}
+                env.update(variables)
+                expected = osc52(b"remote") if any(variables.values()) else b""
+                self.assertEqual(self.on_terminal("/R", source, env=env), (0, b"", expected))
+                self.assert_store_holds(b"remote")
+
+    def test_nothing_is_sent_without_a_controlling_terminal(self):
+        source = self.write_file("in.txt", b"no terminal")
+        # The pty is its standard input, but not its controlling terminal.
+        self.assertEqual(self.on_terminal("/R", source, controlling=False, stdin=None),
+                         (0, b"", b""))
+        self.assert_store_holds(b"no terminal")
+
+    def test_only_a_successful_read_sends(self):
+        self.put_clipboard(b"before")
+        cases = {
+            "write": (("/W",), (0, b"before", b"")),
+            "usage": ((), (0, kovdan_e2e.USAGE, b"")),
+            "missing_file": (("/R", self.path("missing")), (2, kovdan_e2e.FILE_NOT_FOUND, b"")),
+        }
+        for name, (args, expected) in cases.items():
+            with self.subTest(name):
+                self.assertEqual(self.on_terminal(*args), expected)
+        with self.clipboard_held_open():
+            source = self.write_file("in.txt", b"refused")
+            status, _, received = self.on_terminal("/R", source)
+        self.assertEqual((status, received), (1, b""))
+        self.assert_store_holds(b"before")
+
+    def test_a_pipe_read_to_its_end_is_sent(self):
+        reader, writer = os.pipe()
+        with os.fdopen(writer, "wb") as pipe:
+            pipe.write(b"from a pipe\n")
+        with os.fdopen(reader, "rb") as pipe:
+            self.assertEqual(self.on_terminal("/R", "/dev/stdin", stdin=pipe),
+                             (0, b"", osc52(b"from a pipe\n")))
+
+    def test_inside_screen_the_sequence_goes_in_pass_through_strings(self):
+        self.env["STY"] = "1234.pts-7.host"
+        for text in (b"", b"x", b"y" * 186, b"z" * 1000):
+            with self.subTest(len(text)):
+                source = self.write_file("in.txt", text)
+                self.assertEqual(self.on_terminal("/R", source),
+                                 (0, b"", screen_wrapped(osc52(text))))
+
+
+class DisplayChosenTest(TerminalTestCase, x11_session.X11TestCase):
+    """With a display the clipboard is the display's, and the terminal is
+    sent nothing."""
+
+    def test_display_clipboard_gets_the_text_and_the_terminal_nothing(self):
+        self.env["SSH_TTY"] = "/dev/pts/7"
+        source = self.write_file("in.txt", b"on the display")
+        self.assertEqual(self.on_terminal("/R", source), (0, b"", b""))
+        pasted = self.run_peer("xclip", "-o", "-selection", "clipboard")
+        self.assertEqual(pasted.stdout, b"on the display")
+        self.assertIsNone(self.clipboard_block())
+
+
+class RealScreenTest(TerminalTestCase):
+    """kovdan in a window of GNU screen, which runs on the test's pty: the
+    pty, as the user's terminal, receives the plain sequence."""
+
+    def setUp(self):
+        super().setUp()
+        # screen's server leaves its client: as the subreaper, the test
+        # reaps it and checks that it ended.
+        x11_session.become_subreaper()
+        self.addCleanup(lambda: self.assertEqual(x11_session.end_leftovers(), []))
+
+    def test_screen_passes_the_sequence_on_whole(self):
+        screen_dir = os.path.join(self.dir, "screen")
+        os.mkdir(screen_dir, 0o700)
+        config = self.write_file("screenrc", b"")
+        for text in (b"through screen\r\n", "テキスト".encode("cp932"), b"s" * 100000):
+            with self.subTest(len(text)):
+                source = self.write_file("in.txt", text)
+                env = dict(self.env, SSH_TTY="/dev/pts/7", TERM="xterm", HOME=self.dir,
+                           SCREENDIR=screen_dir, SYSSCREENRC=config)
+                command = f"{kovdan_e2e.KOVDAN} /R {source} >{self.path('out')} 2>&1; echo $? >>{self.path('out')}"
+                status, _, _, received = self.run_on_terminal(
+                    ["screen", "-q", "-c", config, "-S", "kovdan-test", "sh", "-c", command], env,
+                    stdin=None, stdout=None, stderr=None)
+                self.assertEqual(status, 0, received[-500:])
+                self.assertEqual(self.read_file("out"), b"0\n")
+                self.assertIn(osc52(text), received)
+                self.assert_store_holds(text)
+
+    def assert_store_holds(self, text):
+        self.assertEqual(self.clipboard_block(), text + b"\0")
+
+
+if __name__ == "__main__":
+    unittest.main()
