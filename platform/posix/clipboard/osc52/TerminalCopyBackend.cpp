@@ -46,7 +46,10 @@ BOOL TTerminalCopyBackend::OpenClipboard() { return FStore->OpenClipboard(); }
 BOOL TTerminalCopyBackend::CloseClipboard() {
   BOOL closed = FStore->CloseClipboard();
   // A terminal that fails takes nothing back: the store has the text.
-  if (closed && FPending) WriteAll(FTerminalFd, FPending->data(), FPending->size());
+  if (closed && FPending) {
+    const std::string& sequence = *FPending;
+    WriteAll(FTerminalFd, sequence.data(), sequence.size());
+  }
   FPending.reset();
   return closed;
 }
