@@ -6,6 +6,7 @@
 #include "clipboard/NidClip.h"
 #include "runtime/InOutResult.h"
 #include "tests/support/FakeTest.h"
+#include "tests/support/Raised.h"
 #include "transfer/ClipboardToFile.h"
 
 namespace kovdan::testing {
@@ -183,7 +184,7 @@ TEST_F(ClipboardToFileTest, LockThatGivesNoPointerIsAClipboardErrorAndKeepsTheFi
 TEST_F(ClipboardToFileTest, OtherExceptionsPassOutUnchanged) {
   Fake.PutClipboardBlock(std::string("abc\0", 4));
   Fake.ThrowOnCall = "CreateFileA";
-  EXPECT_THROW(Write(), runtime::EOutOfMemory);
+  EXPECT_EQ(RaisedBy([&] { Write(); }), (TRaised{"EOutOfMemory", "Out of memory"}));
   EXPECT_EQ(Clipboard.OpenCount(), 1);
 }
 

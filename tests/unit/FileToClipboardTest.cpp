@@ -6,6 +6,7 @@
 
 #include "clipboard/NidClip.h"
 #include "tests/support/FakeTest.h"
+#include "tests/support/Raised.h"
 #include "transfer/FileToClipboard.h"
 #include "transfer/LoadTextFile.h"
 
@@ -161,19 +162,19 @@ TEST_F(FileToClipboardTest, PipeIsReadToItsEnd) {
 TEST_F(FileToClipboardTest, ClipboardRefusalsPassOutAfterTheFileIsClosed) {
   Fake.Files["f.txt"].Bytes = "abc";
   Fake.ClipboardHeldElsewhere = true;
-  EXPECT_THROW(Read("f.txt"), clipboard::ETextCbException);
+  EXPECT_EQ(RaisedBy([&] { Read("f.txt"); }), ClipboardRefusal("Access is denied"));
   EXPECT_EQ(Fake.ClipboardBlock(), OldBlock);
   Fake.ClipboardHeldElsewhere = false;
 
   Fake.FailNext("SetClipboardData", ERROR_ACCESS_DENIED);
-  EXPECT_THROW(Read("f.txt"), clipboard::ETextCbException);
+  EXPECT_EQ(RaisedBy([&] { Read("f.txt"); }), ClipboardRefusal("Access is denied"));
   EXPECT_EQ(Clipboard.OpenCount(), 0);
 }
 
 TEST_F(FileToClipboardTest, FailedEmptyLeavesTheClipboardOpenUntilTheEnd) {
   Fake.Files["f.txt"].Bytes = "abc";
   Fake.FailNext("EmptyClipboard", ERROR_ACCESS_DENIED);
-  EXPECT_THROW(Read("f.txt"), clipboard::ETextCbException);
+  EXPECT_EQ(RaisedBy([&] { Read("f.txt"); }), ClipboardRefusal("Access is denied"));
   EXPECT_EQ(Clipboard.OpenCount(), 1);
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/ExceptionReport.h"
 #include "runtime/StandardOutput.h"
 #include "tests/support/FakeTest.h"
+#include "tests/support/Raised.h"
 
 namespace kovdan::testing {
 namespace {
@@ -149,7 +150,8 @@ TEST_F(OutputTest, MissingStandardOutputRaisesInOutError) {
   for (bool invalid : {true, false}) {
     Fake.StdOutInvalid = invalid;
     Fake.StdOutType = FILE_TYPE_UNKNOWN;
-    EXPECT_THROW(app::ShowResult(rcBadOption), runtime::EInOutError);
+    EXPECT_EQ(RaisedBy([] { app::ShowResult(rcBadOption); }),
+              (TRaised{"EInOutError", "File not open"}));
     EXPECT_EQ(Printed(), "");
   }
 }

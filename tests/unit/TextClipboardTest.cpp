@@ -5,11 +5,11 @@
 
 #include "clipboard/NidClip.h"
 #include "tests/support/FakeTest.h"
+#include "tests/support/Raised.h"
 
 namespace kovdan::testing {
 namespace {
 
-using clipboard::ETextCbException;
 using clipboard::TTextClipboard;
 using Calls = std::vector<std::string>;
 
@@ -19,18 +19,6 @@ const Calls MessageCalls{"GetLastError", "FormatMessageA"};
 class TextClipboardTest : public TFakeTest {
  protected:
   Calls PlatformCalls() const { return Fake.CallsWithout(MessageCalls); }
-
-  // Runs the action and gives the message of the ETextCbException it raised.
-  template <class Action>
-  std::string RaisedMessage(Action action) {
-    try {
-      action();
-    } catch (const ETextCbException& exception) {
-      return exception.Message();
-    }
-    ADD_FAILURE() << "no ETextCbException";
-    return {};
-  }
 
   void TearDown() override {
     EXPECT_TRUE(Fake.Violations.empty()) << Fake.Violations.front();
@@ -120,13 +108,14 @@ TEST_F(TextClipboardTest, GetTextHandleAsksAnewEachTime) {
 
 TEST_F(TextClipboardTest, GetTextHandleWithoutTextRaisesTheFixedMessageAndStaysOpen) {
   Clipboard.Open();
-  std::string message = RaisedMessage([&] { Clipboard.GetTextHandle(); });
+  TRaised raised = RaisedBy([&] { Clipboard.GetTextHandle(); });
   EXPECT_EQ(
-      message,
-      "\x83\x65\x83\x4C\x83\x58\x83\x67\x8C\x60\x8E\xAE\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA"
-      "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xC9\x82\xA0\x82\xE8\x82\xDC"
-      "\x82\xB9\x82\xF1");
-  EXPECT_EQ(message.size(), 48u);
+      raised,
+      ClipboardRefusal(
+          "\x83\x65\x83\x4C\x83\x58\x83\x67\x8C\x60\x8E\xAE\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA"
+          "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xC9\x82\xA0\x82\xE8\x82\xDC"
+          "\x82\xB9\x82\xF1"));
+  EXPECT_EQ(raised.Message.size(), 48u);
   EXPECT_EQ(Clipboard.TextHandle(), nullptr);
   EXPECT_EQ(Clipboard.OpenCount(), 1);
   Clipboard.Close();
@@ -135,23 +124,23 @@ TEST_F(TextClipboardTest, GetTextHandleWithoutTextRaisesTheFixedMessageAndStaysO
 TEST_F(TextClipboardTest, NoTextMessageIsUtf8OnPosix) {
   UsePosix({});
   Clipboard.Open();
-  EXPECT_EQ(RaisedMessage([&] { Clipboard.GetTextHandle(); }),
-            "テキスト形式のデータがクリップボードにありません");
+  EXPECT_EQ(RaisedBy([&] { Clipboard.GetTextHandle(); }),
+            ClipboardRefusal("テキスト形式のデータがクリップボードにありません"));
   Clipboard.Close();
 }
 
 TEST_F(TextClipboardTest, RefusedOpenRaisesTheSystemMessageAndKeepsTheCount) {
   Fake.ClipboardHeldElsewhere = true;
-  EXPECT_EQ(RaisedMessage([&] { Clipboard.Open(); }), "Access is denied");
+  EXPECT_EQ(RaisedBy([&] { Clipboard.Open(); }), ClipboardRefusal("Access is denied"));
   EXPECT_EQ(Clipboard.OpenCount(), 0);
-  EXPECT_EQ(RaisedMessage([&] { Clipboard.AutoOpen(); }), "Access is denied");
+  EXPECT_EQ(RaisedBy([&] { Clipboard.AutoOpen(); }), ClipboardRefusal("Access is denied"));
   EXPECT_FALSE(Clipboard.OpenedHere());
 }
 
 TEST_F(TextClipboardTest, CloseFailureWithACodeRaisesWithCountZero) {
   Clipboard.Open();
   Fake.FailNext("CloseClipboard", 5);
-  EXPECT_EQ(RaisedMessage([&] { Clipboard.Close(); }), "Access is denied");
+  EXPECT_EQ(RaisedBy([&] { Clipboard.Close(); }), ClipboardRefusal("Access is denied"));
   EXPECT_EQ(Clipboard.OpenCount(), 0);
 }
 
@@ -165,7 +154,7 @@ TEST_F(TextClipboardTest, CloseFailureWithCodeZeroIsIgnored) {
 TEST_F(TextClipboardTest, ClearFailureRaisesAndKeepsTheCount) {
   Clipboard.Open();
   Fake.FailNext("EmptyClipboard", 5);
-  EXPECT_EQ(RaisedMessage([&] { Clipboard.Clear(); }), "Access is denied");
+  EXPECT_EQ(RaisedBy([&] { Clipboard.Clear(); }), ClipboardRefusal("Access is denied"));
   EXPECT_EQ(Clipboard.OpenCount(), 1);
   Clipboard.Close();
 }
@@ -181,26 +170,26 @@ TEST_F(TextClipboardTest, SystemMessagesLoseTrailingBlanksAndFullStops) {
         TCase{"\x82\x42\x81\x42", "\x82\x42\x81\x42"}, TCase{std::string("nul\0\0", 5), "nul"}}) {
     Fake.SystemMessages[5] = c.System;
     Fake.FailNext("OpenClipboard", 5);
-    EXPECT_EQ(RaisedMessage([&] { Clipboard.Open(); }), c.Message);
+    EXPECT_EQ(RaisedBy([&] { Clipboard.Open(); }), ClipboardRefusal(c.Message));
   }
 }
 
 TEST_F(TextClipboardTest, FailedFormatMessageGivesAnEmptyMessage) {
   Fake.FailNext("OpenClipboard", 5);
   Fake.FailNext("FormatMessageA", 317);
-  EXPECT_EQ(RaisedMessage([&] { Clipboard.Open(); }), "");
+  EXPECT_EQ(RaisedBy([&] { Clipboard.Open(); }), ClipboardRefusal(""));
 }
 
 TEST_F(TextClipboardTest, FailedAllocationTouchesNoClipboard) {
   Fake.FailNext("GlobalAlloc", 8);
-  EXPECT_EQ(RaisedMessage([&] { Clipboard.SetText("abc"); }),
-            "Not enough memory resources are available to process this command");
+  EXPECT_EQ(RaisedBy([&] { Clipboard.SetText("abc"); }),
+            ClipboardRefusal("Not enough memory resources are available to process this command"));
   EXPECT_EQ(PlatformCalls(), (Calls{"GlobalAlloc"}));
 }
 
 TEST_F(TextClipboardTest, RefusedOpenInSetTextFreesTheBlock) {
   Fake.ClipboardHeldElsewhere = true;
-  RaisedMessage([&] { Clipboard.SetText("abc"); });
+  EXPECT_EQ(RaisedBy([&] { Clipboard.SetText("abc"); }), ClipboardRefusal("Access is denied"));
   EXPECT_EQ(PlatformCalls(), (Calls{"GlobalAlloc", "OpenClipboard", "GlobalFree"}));
   EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
   EXPECT_EQ(Clipboard.OpenCount(), 0);
@@ -209,7 +198,7 @@ TEST_F(TextClipboardTest, RefusedOpenInSetTextFreesTheBlock) {
 
 TEST_F(TextClipboardTest, FailedClearInSetTextFreesTheBlockAndLeavesTheClipboardOpen) {
   Fake.FailNext("EmptyClipboard", 5);
-  RaisedMessage([&] { Clipboard.SetText("abc"); });
+  EXPECT_EQ(RaisedBy([&] { Clipboard.SetText("abc"); }), ClipboardRefusal("Access is denied"));
   EXPECT_EQ(PlatformCalls(),
             (Calls{"GlobalAlloc", "OpenClipboard", "EmptyClipboard", "GlobalFree"}));
   EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
@@ -222,7 +211,7 @@ TEST_F(TextClipboardTest, FailedClearInSetTextFreesTheBlockAndLeavesTheClipboard
 TEST_F(TextClipboardTest, RefusedHandOverFreesTheBlockClosesAndRaises) {
   Fake.SystemMessages[5] = "Access is denied.\r\n";
   Fake.FailNext("SetClipboardData", 5);
-  EXPECT_EQ(RaisedMessage([&] { Clipboard.SetText("abc"); }), "Access is denied");
+  EXPECT_EQ(RaisedBy([&] { Clipboard.SetText("abc"); }), ClipboardRefusal("Access is denied"));
   EXPECT_EQ(PlatformCalls(),
             (Calls{"GlobalAlloc", "OpenClipboard", "EmptyClipboard", "GlobalLock", "GlobalUnlock",
                    "SetClipboardData", "CloseClipboard", "GlobalFree"}));
@@ -233,7 +222,7 @@ TEST_F(TextClipboardTest, RefusedHandOverFreesTheBlockClosesAndRaises) {
 
 TEST_F(TextClipboardTest, FailedCloseAfterHandOverKeepsTheBlockTheClipboards) {
   Fake.FailNext("CloseClipboard", 5);
-  RaisedMessage([&] { Clipboard.SetText("abc"); });
+  EXPECT_EQ(RaisedBy([&] { Clipboard.SetText("abc"); }), ClipboardRefusal("Access is denied"));
   EXPECT_EQ(Fake.CallsWithout(MessageCalls).back(), "CloseClipboard");
   EXPECT_EQ(Fake.ClipboardBlock(), std::string("abc\0", 4));
   EXPECT_EQ(Clipboard.OpenCount(), 0);
@@ -242,7 +231,7 @@ TEST_F(TextClipboardTest, FailedCloseAfterHandOverKeepsTheBlockTheClipboards) {
 TEST_F(TextClipboardTest, FailedCloseAfterARefusedHandOverFreesTheBlock) {
   Fake.FailNext("SetClipboardData", 5);
   Fake.FailNext("CloseClipboard", 5);
-  RaisedMessage([&] { Clipboard.SetText("abc"); });
+  EXPECT_EQ(RaisedBy([&] { Clipboard.SetText("abc"); }), ClipboardRefusal("Access is denied"));
   EXPECT_EQ(Fake.CallsWithout(MessageCalls).back(), "GlobalFree");
   EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
   EXPECT_EQ(Clipboard.OpenCount(), 0);
@@ -263,7 +252,7 @@ TEST_F(TextClipboardTest, ReleaseClosesOnceHoweverDeep) {
 TEST_F(TextClipboardTest, ReleaseRaisesWhenTheCloseFails) {
   Clipboard.Open();
   Fake.FailNext("CloseClipboard", 5);
-  EXPECT_EQ(RaisedMessage([&] { Clipboard.Release(); }), "Access is denied");
+  EXPECT_EQ(RaisedBy([&] { Clipboard.Release(); }), ClipboardRefusal("Access is denied"));
   EXPECT_EQ(Clipboard.OpenCount(), 0);
 }
 
