@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(fake.Files["out.txt"].Bytes == text);
     Require(clipboard.OpenCount() == 0);
   }
-  Require(fake.Violations.empty());
+  Require(fake.Faults().empty());
   Require(fake.LiveProgramBlocks() == 0);
   Require(fake.OpenHandles() == 0);
   Require(fake.LiveVirtualBlocks() == 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "runtime/Exception.h"
 
@@ -15,6 +16,18 @@ constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
 constexpr std::uintptr_t StdOutHandle = 0x11;
+
+// Every call of TPlatform, by the name the fake records it under.
+const std::set<std::string, std::less<>> SeamCalls{
+    "Conventions",        "OpenClipboard",    "CloseClipboard", "EmptyClipboard",
+    "GetClipboardData",   "SetClipboardData", "GlobalAlloc",    "GlobalLock",
+    "GlobalUnlock",       "GlobalFree",       "GlobalSize",     "VirtualAlloc",
+    "VirtualFree",        "GetLastError",     "FormatMessageA", "DeleteFileA",
+    "CreateFileA",        "CloseHandle",      "WriteFile",      "ReadFile",
+    "SetFilePointer",     "FindFirstFileA",   "FindClose",      "GetCommandLineA",
+    "GetArgumentVector",  "GetStdHandle",     "GetFileType",    "GetModuleHandleExA",
+    "GetModuleFileNameA", "ExitProcess",
+};
 
 bool WildcardMatch(const char* pattern, const char* name) {
   if (*pattern == '\0') return *name == '\0';
@@ -37,8 +50,13 @@ TFakePlatform::TFakePlatform() {
   };
 }
 
+void TFakePlatform::CheckCallName(const std::string& call) const {
+  if (!SeamCalls.contains(call)) FUnknownCalls.push_back(call);
+}
+
 std::vector<std::string> TFakePlatform::CallsWithout(
     const std::vector<std::string>& ignored) const {
+  for (const std::string& call : ignored) CheckCallName(call);
   std::vector<std::string> kept;
   for (const std::string& call : FCalls) {
     if (std::find(ignored.begin(), ignored.end(), call) == ignored.end()) kept.push_back(call);
@@ -46,14 +64,38 @@ std::vector<std::string> TFakePlatform::CallsWithout(
   return kept;
 }
 
+std::size_t TFakePlatform::CallCount(const std::string& call) const {
+  CheckCallName(call);
+  return static_cast<std::size_t>(std::count(FCalls.begin(), FCalls.end(), call));
+}
+
 void TFakePlatform::FailNext(const std::string& call, DWORD error, int times, int after) {
+  CheckCallName(call);
   for (int i = 0; i < after; ++i) FFailures[call].push_back(std::nullopt);
   for (int i = 0; i < times; ++i) FFailures[call].push_back(error);
 }
 
+std::vector<std::string> TFakePlatform::Faults() const {
+  std::vector<std::string> faults = Violations;
+  for (const auto& [call, failures] : FFailures) {
+    if (!failures.empty())
+      faults.push_back("a scripted failure of " + call + " that no call reached");
+  }
+  if (!ThrowOnCall.empty()) {
+    CheckCallName(ThrowOnCall);
+    if (FOutOfMemoryRaised == 0)
+      faults.push_back("no call of " + ThrowOnCall + " ran out of memory");
+  }
+  for (const std::string& call : FUnknownCalls) faults.push_back(call + " is no call of the seam");
+  return faults;
+}
+
 void TFakePlatform::Record(const char* call) {
   FCalls.emplace_back(call);
-  if (ThrowOnCall == call) runtime::Raise<runtime::EOutOfMemory>();
+  if (ThrowOnCall == call) {
+    ++FOutOfMemoryRaised;
+    runtime::Raise<runtime::EOutOfMemory>();
+  }
 }
 
 bool TFakePlatform::Failing(const char* call) {

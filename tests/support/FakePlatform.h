@@ -56,11 +56,16 @@ class TFakePlatform : public TPlatform {
   // bookkeeping calls that every error path makes.
   const std::vector<std::string>& Calls() const { return FCalls; }
   std::vector<std::string> CallsWithout(const std::vector<std::string>& ignored) const;
+  std::size_t CallCount(const std::string& call) const;
   void ClearCalls() { FCalls.clear(); }
 
   // After `after` more calls of `call` succeed, the next `times` fail with
   // `error`, touching nothing.
   void FailNext(const std::string& call, DWORD error, int times = 1, int after = 0);
+
+  // What must fail the test: the violations, scripted failures that no call
+  // reached, and names given to the fake that are no call of the seam.
+  std::vector<std::string> Faults() const;
 
   // --- the model, set up and inspected by tests
   TConventions Convention = WindowsConventions;
@@ -150,12 +155,16 @@ class TFakePlatform : public TPlatform {
 
   void Record(const char* call);
   bool Failing(const char* call);
+  // Notes a name that a test gave the fake and the seam does not have.
+  void CheckCallName(const std::string& call) const;
   TBlock* BlockOf(HGLOBAL handle);
   TOpenFile* OpenFileOf(HANDLE handle);
   HANDLE NewHandle(TOpenFile file);
 
   std::vector<std::string> FCalls;
   std::map<std::string, std::deque<std::optional<DWORD>>> FFailures;
+  int FOutOfMemoryRaised = 0;
+  mutable std::vector<std::string> FUnknownCalls;
   HGLOBAL FClipboardText = nullptr;
   std::map<std::uintptr_t, TOpenFile> FHandles;
   std::map<void*, std::unique_ptr<char[]>> FVirtualBlocks;

@@ -11,12 +11,19 @@ void TFakeTest::SetUp() {
   runtime::IOResult();
 }
 
-void TFakeTest::TearDown() { runtime::CloseStandardOutput(); }
+void TFakeTest::TearDown() {
+  runtime::CloseStandardOutput();
+  EXPECT_EQ(Fake.Faults(), std::vector<std::string>{});
+}
 
 int TFakeTest::RunProgram() {
   int status = app::KovdanMain();
   runtime::CloseStandardOutput();
   return status;
+}
+
+Calls TFakeTest::PlatformCalls() const {
+  return Fake.CallsWithout({"GetLastError", "FormatMessageA"});
 }
 
 void TFakeTest::UsePosix(std::vector<std::string> argv) {

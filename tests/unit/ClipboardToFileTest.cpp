@@ -12,9 +12,6 @@
 namespace kovdan::testing {
 namespace {
 
-using Calls = std::vector<std::string>;
-
-const Calls MessageCalls{"GetLastError", "FormatMessageA"};
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_DISK_FULL = 112;
 
@@ -26,7 +23,6 @@ class ClipboardToFileTest : public TFakeTest {
   }
 
   void TearDown() override {
-    EXPECT_TRUE(Fake.Violations.empty()) << Fake.Violations.front();
     EXPECT_EQ(Fake.OpenHandles(), 0u);
     Clipboard.Release();
     TFakeTest::TearDown();
@@ -44,7 +40,7 @@ class ClipboardToFileTest : public TFakeTest {
 TEST_F(ClipboardToFileTest, WritesTheTextIntoTheFileInTheOrderOfSteps) {
   Fake.PutClipboardBlock(std::string("abc\0", 4));
   EXPECT_EQ(Write(), rcNone);
-  EXPECT_EQ(Fake.CallsWithout(MessageCalls),
+  EXPECT_EQ(PlatformCalls(),
             (Calls{"OpenClipboard", "GetClipboardData", "GlobalLock", "GlobalSize", "DeleteFileA",
                    "CreateFileA", "GetFileType", "WriteFile", "CloseHandle", "GetClipboardData",
                    "GlobalUnlock", "CloseClipboard"}));
@@ -75,10 +71,9 @@ TEST_F(ClipboardToFileTest, EmptyNameWritesToStandardOutputAndLeavesItOpen) {
   Fake.PutClipboardBlock(std::string("abc\0", 4));
   EXPECT_EQ(Write(""), rcNone);
   EXPECT_EQ(Fake.StdOut, "abc");
-  EXPECT_EQ(Fake.CallsWithout(MessageCalls),
-            (Calls{"OpenClipboard", "GetClipboardData", "GlobalLock", "GlobalSize", "DeleteFileA",
-                   "GetStdHandle", "GetFileType", "WriteFile", "GetClipboardData", "GlobalUnlock",
-                   "CloseClipboard"}));
+  EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "GetClipboardData", "GlobalLock", "GlobalSize",
+                                    "DeleteFileA", "GetStdHandle", "GetFileType", "WriteFile",
+                                    "GetClipboardData", "GlobalUnlock", "CloseClipboard"}));
 }
 
 TEST_F(ClipboardToFileTest, LargeTextGoesOutAFullBufferAtATime) {
@@ -94,14 +89,14 @@ TEST_F(ClipboardToFileTest, ClipboardThatCannotBeOpenedKeepsTheFile) {
   Fake.ClipboardHeldElsewhere = true;
   EXPECT_EQ(Write(), rcClipboardError);
   EXPECT_TRUE(FileKept());
-  EXPECT_EQ(Fake.CallsWithout(MessageCalls), (Calls{"OpenClipboard"}));
+  EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard"}));
   EXPECT_EQ(Clipboard.OpenCount(), 0);
 }
 
 TEST_F(ClipboardToFileTest, ClipboardWithoutTextKeepsTheFileAndStaysOpen) {
   EXPECT_EQ(Write(), rcClipboardError);
   EXPECT_TRUE(FileKept());
-  EXPECT_EQ(Fake.CallsWithout(MessageCalls), (Calls{"OpenClipboard", "GetClipboardData"}));
+  EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "GetClipboardData"}));
   EXPECT_EQ(Clipboard.OpenCount(), 1);
 }
 
@@ -133,7 +128,7 @@ TEST_F(ClipboardToFileTest, FileThatCannotBeCreatedIsCannotWriteWithTheClipboard
     }
     EXPECT_EQ(Fake.WriteSizes.size(), 0u);
     EXPECT_EQ(Clipboard.OpenCount(), 0);
-    EXPECT_EQ(Fake.CallsWithout(MessageCalls).back(), "CloseClipboard");
+    EXPECT_EQ(PlatformCalls().back(), "CloseClipboard");
   }
 }
 

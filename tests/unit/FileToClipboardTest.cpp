@@ -13,9 +13,6 @@
 namespace kovdan::testing {
 namespace {
 
-using Calls = std::vector<std::string>;
-
-const Calls MessageCalls{"GetLastError", "FormatMessageA"};
 const std::string OldBlock("old\0", 4);
 
 class FileToClipboardTest : public TFakeTest {
@@ -26,7 +23,6 @@ class FileToClipboardTest : public TFakeTest {
   }
 
   void TearDown() override {
-    EXPECT_TRUE(Fake.Violations.empty()) << Fake.Violations.front();
     EXPECT_EQ(Fake.OpenHandles(), 0u);
     EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
     EXPECT_EQ(Fake.LiveVirtualBlocks(), 0u);
@@ -42,7 +38,7 @@ class FileToClipboardTest : public TFakeTest {
 TEST_F(FileToClipboardTest, LoadsTheFileThenFillsTheClipboardInTheOrderOfSteps) {
   Fake.Files["in.txt"].Bytes = "abc";
   EXPECT_EQ(Read("in.txt"), rcNone);
-  EXPECT_EQ(Fake.CallsWithout(MessageCalls),
+  EXPECT_EQ(PlatformCalls(),
             (Calls{"FindFirstFileA", "FindClose", "CreateFileA", "GetFileType", "SetFilePointer",
                    "SetFilePointer", "SetFilePointer", "VirtualAlloc", "ReadFile", "CloseHandle",
                    "GlobalAlloc", "OpenClipboard", "EmptyClipboard", "GlobalLock", "GlobalUnlock",
@@ -102,7 +98,7 @@ TEST_F(FileToClipboardTest, NamesThatFindNoFileLeaveTheClipboardUntouched) {
     EXPECT_EQ(Read(name), rcFileNotFound) << name;
   }
   EXPECT_EQ(Fake.ClipboardBlock(), OldBlock);
-  EXPECT_EQ(std::count(Fake.Calls().begin(), Fake.Calls().end(), "OpenClipboard"), 0);
+  EXPECT_EQ(Fake.CallCount("OpenClipboard"), 0u);
 }
 
 TEST_F(FileToClipboardTest, FilesThatCannotBeLoadedLeaveTheClipboardUntouched) {
@@ -135,7 +131,7 @@ TEST_F(FileToClipboardTest, FilesThatCannotBeLoadedLeaveTheClipboardUntouched) {
     EXPECT_EQ(Read(c.FileName), rcCannotLoad);
     Fake.ThrowOnCall.clear();
     EXPECT_EQ(Fake.ClipboardBlock(), OldBlock);
-    EXPECT_EQ(std::count(Fake.Calls().begin(), Fake.Calls().end(), "OpenClipboard"), 0);
+    EXPECT_EQ(Fake.CallCount("OpenClipboard"), 0u);
   }
 }
 
@@ -156,7 +152,7 @@ TEST_F(FileToClipboardTest, PipeIsReadToItsEnd) {
   Fake.Files["/dev/stdin"].Type = FILE_TYPE_PIPE;
   EXPECT_EQ(Read("/dev/stdin"), rcNone);
   EXPECT_EQ(Fake.ClipboardBlock(), std::string("piped\0", 6));
-  EXPECT_EQ(std::count(Fake.Calls().begin(), Fake.Calls().end(), "SetFilePointer"), 0);
+  EXPECT_EQ(Fake.CallCount("SetFilePointer"), 0u);
 }
 
 TEST_F(FileToClipboardTest, ClipboardRefusalsPassOutAfterTheFileIsClosed) {

@@ -120,7 +120,7 @@ TEST_F(CommandLineRunTest, BadOptionAfterValidArgumentsTouchesNothing) {
   EXPECT_EQ(Fake.ClipboardBlock(), std::string("old\0", 4));
   EXPECT_EQ(Fake.Files["f.txt"].Bytes, "abc");
   for (const char* call : {"OpenClipboard", "FindFirstFileA", "CreateFileA", "DeleteFileA"}) {
-    EXPECT_EQ(std::count(Fake.Calls().begin(), Fake.Calls().end(), call), 0) << call;
+    EXPECT_EQ(Fake.CallCount(call), 0u) << call;
   }
 }
 

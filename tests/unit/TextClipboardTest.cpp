@@ -11,20 +11,9 @@ namespace kovdan::testing {
 namespace {
 
 using clipboard::TTextClipboard;
-using Calls = std::vector<std::string>;
-
-// The calls that only build an error message.
-const Calls MessageCalls{"GetLastError", "FormatMessageA"};
 
 class TextClipboardTest : public TFakeTest {
  protected:
-  Calls PlatformCalls() const { return Fake.CallsWithout(MessageCalls); }
-
-  void TearDown() override {
-    EXPECT_TRUE(Fake.Violations.empty()) << Fake.Violations.front();
-    TFakeTest::TearDown();
-  }
-
   TTextClipboard Clipboard;
 };
 
@@ -223,7 +212,7 @@ TEST_F(TextClipboardTest, RefusedHandOverFreesTheBlockClosesAndRaises) {
 TEST_F(TextClipboardTest, FailedCloseAfterHandOverKeepsTheBlockTheClipboards) {
   Fake.FailNext("CloseClipboard", 5);
   EXPECT_EQ(RaisedBy([&] { Clipboard.SetText("abc"); }), ClipboardRefusal("Access is denied"));
-  EXPECT_EQ(Fake.CallsWithout(MessageCalls).back(), "CloseClipboard");
+  EXPECT_EQ(PlatformCalls().back(), "CloseClipboard");
   EXPECT_EQ(Fake.ClipboardBlock(), std::string("abc\0", 4));
   EXPECT_EQ(Clipboard.OpenCount(), 0);
 }
@@ -232,7 +221,7 @@ TEST_F(TextClipboardTest, FailedCloseAfterARefusedHandOverFreesTheBlock) {
   Fake.FailNext("SetClipboardData", 5);
   Fake.FailNext("CloseClipboard", 5);
   EXPECT_EQ(RaisedBy([&] { Clipboard.SetText("abc"); }), ClipboardRefusal("Access is denied"));
-  EXPECT_EQ(Fake.CallsWithout(MessageCalls).back(), "GlobalFree");
+  EXPECT_EQ(PlatformCalls().back(), "GlobalFree");
   EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
   EXPECT_EQ(Clipboard.OpenCount(), 0);
 }
