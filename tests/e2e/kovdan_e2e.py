@@ -36,8 +36,10 @@ def checked(result):
 
 
 def require_root(test, why):
+    """Skips the test, saying why, when it does not run as root (CI does)."""
     if os.geteuid() != 0:
         test.skipTest(f"needs root: {why}")
+
 
 USAGE = (
     "\n"
