@@ -77,7 +77,7 @@ TEST_F(ClipboardToFileTest, EmptyNameWritesToStandardOutputAndLeavesItOpen) {
 }
 
 TEST_F(ClipboardToFileTest, LargeTextGoesOutAFullBufferAtATime) {
-  const std::size_t MiB = 1024 * 1024;
+  const std::size_t MiB = std::size_t{1024} * 1024;
   std::string text(2 * MiB + MiB / 2, 'x');
   Fake.PutClipboardBlock(text + '\0');
   EXPECT_EQ(Write(), rcNone);
@@ -144,7 +144,7 @@ TEST_F(ClipboardToFileTest, MissingStandardOutputIsCannotWrite) {
 }
 
 TEST_F(ClipboardToFileTest, FailedWriteDropsTheRestOfTheText) {
-  const std::size_t MiB = 1024 * 1024;
+  const std::size_t MiB = std::size_t{1024} * 1024;
   Fake.PutClipboardBlock(std::string(3 * MiB, 'y') + '\0');
   Fake.FailNext("WriteFile", ERROR_DISK_FULL, 1, 1);
   EXPECT_EQ(Write(), rcCannotWrite);
