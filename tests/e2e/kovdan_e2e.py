@@ -142,6 +142,16 @@ class KovdanTestCase(unittest.TestCase):
         self.assertEqual(result.stderr, b"", "kovdan never writes to standard error")
         return result.returncode, None if stdout is CLOSED else result.stdout
 
+    def start_kovdan(self, *args):
+        """Starts the program in the test's folder, for a test that acts
+        while it runs or waits for it itself: standard input at its end,
+        standard output a pipe, closed with the test."""
+        run = subprocess.Popen(self.command(*args), cwd=self.dir, env=self.env,
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        run.stdin.close()
+        self.addCleanup(run.stdout.close)
+        return run
+
     def device(self, kind):
         """A node of the kernel's null or full device in the test's own
         folder, so that no test ever names a device of the host's /dev."""

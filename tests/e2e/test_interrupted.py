@@ -5,7 +5,6 @@ or the new one is there whole, and nothing else is left behind."""
 
 import os
 import signal
-import subprocess
 import time
 import unittest
 
@@ -38,8 +37,7 @@ class KilledPlacingTest(KovdanTestCase):
         for point in self.KILL_POINTS:
             with self.subTest(point=point):
                 self.put_clipboard(old)
-                run = subprocess.Popen(self.command("/R", source), cwd=self.dir, env=self.env,
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+                run = self.start_kovdan("/R", source)
                 time.sleep(duration * point)
                 os.kill(run.pid, signal.SIGKILL)
                 run.wait()

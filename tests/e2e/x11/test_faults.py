@@ -41,10 +41,8 @@ class FaultTest(X11TestCase):
     def timed_kovdan(self, *args):
         """(exit status, output, seconds, peak resident KiB) of one run."""
         started = time.monotonic()
-        run = subprocess.Popen(self.command(*args), cwd=self.dir, env=self.env,
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        run = self.start_kovdan(*args)
         output = run.stdout.read()
-        run.stdout.close()
         _, status, usage = os.wait4(run.pid, 0)
         run.returncode = os.waitstatus_to_exitcode(status)
         return run.returncode, output, time.monotonic() - started, usage.ru_maxrss
