@@ -116,8 +116,10 @@ class KovdanTestCase(unittest.TestCase):
 
         stdin is bytes to read, an open file or descriptor, or CLOSED; stdout
         is PIPE, an open file or descriptor, or CLOSED. With terminal, the
-        program runs in a session of its own whose controlling terminal is its
-        standard input. Standard error is always read, and must stay empty."""
+        program's controlling terminal is its standard input. It always runs
+        in a session of its own, so that it can never reach the terminal of
+        whoever runs the tests. Standard error is always read, and must stay
+        empty."""
         closed = [fd for fd, given in ((0, stdin), (1, stdout)) if given is CLOSED]
 
         def prepare():
@@ -134,7 +136,7 @@ class KovdanTestCase(unittest.TestCase):
             stdin=None if stdin is CLOSED or isinstance(stdin, bytes) else stdin,
             stdout=subprocess.PIPE if stdout is CLOSED else stdout,
             stderr=subprocess.PIPE,
-            start_new_session=terminal,
+            start_new_session=True,
             pass_fds=pass_fds,
             preexec_fn=prepare,
             timeout=timeout,
@@ -147,7 +149,8 @@ class KovdanTestCase(unittest.TestCase):
         while it runs or waits for it itself: standard input at its end,
         standard output a pipe, closed with the test."""
         run = subprocess.Popen(self.command(*args), cwd=self.dir, env=self.env,
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               start_new_session=True)
         run.stdin.close()
         self.addCleanup(run.stdout.close)
         return run

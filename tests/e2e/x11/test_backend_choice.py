@@ -9,6 +9,7 @@ from x11_session import X11TestCase, unused_display
 # Stand-ins for display names known only once the test runs.
 LIVE = "the test's own display"
 UNREACHABLE = "a display that no server answers"
+SSH = "192.0.2.1 50000 192.0.2.2 22"
 
 # name, the variables of the run (None: unset), the clipboard it uses (None:
 # the run is refused)
@@ -17,6 +18,10 @@ CHOICES = [
     ("DISPLAY empty", {"DISPLAY": ""}, "store"),
     ("DISPLAY set", {"DISPLAY": LIVE}, "x11"),
     ("DISPLAY names no server", {"DISPLAY": UNREACHABLE}, None),
+    # Over SSH the store also sends the text to the terminal; the runs here
+    # have none.
+    ("SSH without DISPLAY", {"DISPLAY": None, "SSH_CONNECTION": SSH}, "store"),
+    ("SSH with DISPLAY", {"DISPLAY": LIVE, "SSH_CONNECTION": SSH}, "x11"),
 ]
 
 
