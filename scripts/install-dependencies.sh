@@ -1,6 +1,6 @@
 #!/bin/bash
-# Installs the Debian packages that building (build) or testing (test)
-# kovdan needs; asks apt only when something is missing.
+# Installs the Debian packages that building (build), testing (test) or
+# packaging (package) kovdan needs; asks apt only when something is missing.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev)
@@ -9,11 +9,14 @@ test_packages=(
   g++-mingw-w64-x86-64 wine wine64
   xvfb xclip xsel xterm tmux screen util-linux iproute2 procps time locales e2fsprogs
 )
+# dpkg-shlibdeps (dpkg-dev) and file compute the package's Depends.
+package_packages=(g++-mingw-w64-x86-64 dpkg-dev file lintian)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+  package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
+  *) echo "usage: $0 [build|test|package]" >&2; exit 2 ;;
 esac
 
 missing=()

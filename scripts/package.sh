@@ -1,0 +1,22 @@
+#!/bin/bash
+# Installs what packaging needs, then builds the Debian package from the
+# release build and the Windows zip from the cross build, into dist/:
+# kovdan_<version>_amd64.deb and kovdan-<version>-windows-x86_64.zip.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-dependencies.sh package
+
+rm -rf dist
+mkdir dist
+for build in release:deb mingw-release:zip; do
+  preset=${build%:*} kind=${build#*:}
+  echo "=== $preset"
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  rm -f build/"$preset"/kovdan*."$kind"
+  (cd build/"$preset" && cpack)
+  cp build/"$preset"/kovdan*."$kind" dist/
+done
+
+lintian --fail-on error dist/*.deb
+ls -l dist
