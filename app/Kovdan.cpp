@@ -30,13 +30,25 @@ void TKovdan::ParseCommandLine() {
   std::vector<std::string> arguments = runtime::ProgramArguments();
   if (arguments.empty()) Fail(rcUsage);
   platform::TArgumentRule rule = platform::Current().Conventions().ArgumentRule;
+  if (rule == platform::TArgumentRule::arPosix) ParsePosixConventions(arguments);
+  bool options = true;
   for (const std::string& argument : arguments) {
-    if (runtime::IsOptionArgument(argument, rule)) {
+    if (options && rule == platform::TArgumentRule::arPosix && argument == runtime::EndOfOptions) {
+      options = false;
+    } else if (options && runtime::IsOptionArgument(argument, rule)) {
       SetOption(argument);
     } else {
       SetFileName(argument);
     }
   }
+}
+
+// What a POSIX user asks first; only alone, so that a script's mistyped
+// command line is still reported as one.
+void TKovdan::ParsePosixConventions(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 1) return;
+  if (arguments[0] == "--help" || arguments[0] == "-h") Fail(rcUsage);
+  if (arguments[0] == "--version") Fail(rcVersion);
 }
 
 void TKovdan::SetOption(const std::string& argument) {
@@ -58,12 +70,12 @@ void TKovdan::SetOption(const std::string& argument) {
 void TKovdan::SetFileName(const std::string& argument) { FFileName = argument; }
 
 void TKovdan::ClipboardToFile() {
-  TResultCode code = transfer::ClipboardToFile(*FClipboard, FFileName);
+  TResultCode code = transfer::ClipboardToFile(*FClipboard, runtime::OutputFileName(FFileName));
   if (code != rcNone) Fail(code);
 }
 
 void TKovdan::FileToClipboard() {
-  TResultCode code = transfer::FileToClipboard(*FClipboard, FFileName);
+  TResultCode code = transfer::FileToClipboard(*FClipboard, runtime::InputFileName(FFileName));
   if (code != rcNone) Fail(code);
 }
 

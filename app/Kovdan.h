@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "clipboard/NidClip.h"
 #include "runtime/Exception.h"
@@ -45,6 +46,7 @@ class TKovdan {
 
  private:
   [[noreturn]] void Fail(TResultCode code);
+  void ParsePosixConventions(const std::vector<std::string>& arguments);
 
   std::unique_ptr<clipboard::TTextClipboard> FClipboard;
   std::string FFileName;

@@ -8,6 +8,13 @@ namespace {
 
 bool IsSeparator(unsigned char byte) { return byte <= 0x20; }
 
+constexpr std::string_view StandardStreamName = "-";
+
+bool IsStandardStreamName(const std::string& name) {
+  return name == StandardStreamName &&
+         platform::Current().Conventions().ArgumentRule == platform::TArgumentRule::arPosix;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {
@@ -59,7 +66,16 @@ std::vector<std::string> ProgramArguments() {
 bool IsOptionArgument(std::string_view argument, platform::TArgumentRule rule) {
   if (argument.empty()) return false;
   if (rule == platform::TArgumentRule::arWindows) return argument[0] == '/';
+  if (argument == StandardStreamName) return false;
   return argument[0] == '-' || (argument.size() == 2 && argument[0] == '/');
+}
+
+std::string OutputFileName(const std::string& name) {
+  return IsStandardStreamName(name) ? std::string() : name;
+}
+
+std::string InputFileName(const std::string& name) {
+  return IsStandardStreamName(name) ? std::string("/dev/stdin") : name;
 }
 
 }  // namespace kovdan::runtime

@@ -21,6 +21,14 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 std::vector<std::string> ProgramArguments();
 
 // Whether an argument is an option under the rule, rather than a file name.
+// On POSIX "-" alone is a file name, and "--" ends the options.
 bool IsOptionArgument(std::string_view argument, platform::TArgumentRule rule);
+constexpr std::string_view EndOfOptions = "--";
+
+// The file that a transfer opens for the name given on the command line: on
+// POSIX "-" is standard output for /W (the empty name) and standard input
+// for /R.
+std::string OutputFileName(const std::string& name);
+std::string InputFileName(const std::string& name);
 
 }  // namespace kovdan::runtime

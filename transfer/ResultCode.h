@@ -14,6 +14,7 @@ enum TResultCode : std::uint8_t {
   rcCannotWrite = 5,
   rcFileNotFound = 6,
   rcCannotLoad = 7,
+  rcVersion = 8,  // --version on POSIX
 };
 
 }  // namespace kovdan
