@@ -7,7 +7,7 @@ build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev)
 test_packages=(
   googletest python3 clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 wine wine64
-  vim neovim
+  vim neovim mandoc groff-base
   xvfb xclip xsel xterm tmux screen util-linux iproute2 procps time locales e2fsprogs
 )
 # dpkg-shlibdeps (dpkg-dev) and file compute the package's Depends.

@@ -5,6 +5,7 @@ import contextlib
 import ctypes
 import fcntl
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -13,6 +14,7 @@ import termios
 import unittest
 
 KOVDAN = os.environ.get("KOVDAN", "")
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 
 # Given as standard input or output: the descriptor is not open in the program.
 CLOSED = object()
@@ -72,6 +74,16 @@ ROUND_TRIPS = {
     "utf16": ("hi".encode("utf-16"), b"\xff\xfeh"),
     "empty": (b"", b""),
 }
+
+
+def readme_recipe(language):
+    """The README's one fenced block in that language, as it stands, so that
+    tests run the recipes a user copies."""
+    with open(README, encoding="utf-8") as f:
+        blocks = re.findall(r"^```" + language + r"\n(.*?)^```$", f.read(), re.M | re.S)
+    if len(blocks) != 1:
+        raise AssertionError(f"the README holds {len(blocks)} {language} blocks, not one")
+    return blocks[0]
 
 
 class KovdanTestCase(unittest.TestCase):

@@ -10,14 +10,12 @@ become its children, and none of them may be left running at the end.
 
 import ctypes
 import os
-import re
 import subprocess
 import time
 
 import kovdan_e2e
 import x11_session
 
-README = os.path.join(os.path.dirname(__file__), "..", "..", "..", "README.md")
 PR_SET_CHILD_SUBREAPER = 36
 TIMEOUT = 30
 
@@ -25,15 +23,6 @@ TIMEOUT = 30
 FILE_TEXT = "one\ntwo words ✓\n\tthree\n".encode()
 # Pasted characterwise into an empty buffer: no newline of its own at the end.
 PASTED_TEXT = "alpha\nbeta γ\n\tgamma".encode()
-
-
-def readme_recipe(language):
-    """The one fenced block of the README in that language, as it stands."""
-    with open(README, encoding="utf-8") as f:
-        blocks = re.findall(r"^```" + language + r"\n(.*?)^```$", f.read(), re.M | re.S)
-    if len(blocks) != 1:
-        raise AssertionError(f"the README holds {len(blocks)} {language} blocks, not one")
-    return blocks[0]
 
 
 class TerminalMixin:

@@ -4,12 +4,13 @@ the + register, and a failure reported by Neovim."""
 import unittest
 
 import editor_session
+import kovdan_e2e
 from editor_session import FILE_TEXT, PASTED_TEXT
 
 
 class NeovimRecipe(editor_session.ViKeys):
     def start_neovim(self, *args):
-        self.write_home_file(".config/nvim/init.lua", editor_session.readme_recipe("lua"))
+        self.write_home_file(".config/nvim/init.lua", kovdan_e2e.readme_recipe("lua"))
         self.start_terminal(" ".join(["nvim", *args]))
         self.wait_for_screen("~")
 

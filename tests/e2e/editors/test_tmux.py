@@ -6,6 +6,7 @@ import shlex
 import unittest
 
 import editor_session
+import kovdan_e2e
 from kovdan_e2e import CLIPBOARD_ERROR
 
 # Lines on the screen, selected from the first one's start to the last
@@ -19,7 +20,7 @@ class TmuxRecipe:
     def start_tmux(self, command):
         """A tmux with the recipe, attached in the test's terminal, so that
         the keys typed there go through its key bindings."""
-        config = self.write_home_file(".tmux.conf", editor_session.readme_recipe("tmux"))
+        config = self.write_home_file(".tmux.conf", kovdan_e2e.readme_recipe("tmux"))
         self.user_tmux = self.path("user-tmux.socket")
         self.end_with_test(self.user_tmux)
         self.start_terminal(

@@ -5,13 +5,14 @@ import os
 import unittest
 
 import editor_session
+import kovdan_e2e
 from editor_session import FILE_TEXT, PASTED_TEXT
 from kovdan_e2e import CLIPBOARD_ERROR
 
 
 class VimRecipe(editor_session.ViKeys):
     def start_vim(self, *args):
-        self.write_home_file(".vimrc", editor_session.readme_recipe("vim"))
+        self.write_home_file(".vimrc", kovdan_e2e.readme_recipe("vim"))
         self.start_terminal(" ".join(["vim", *args]))
         self.wait_for_screen("~")
 
