@@ -6,6 +6,7 @@ int ExitStatusOf(TResultCode code) {
   switch (code) {
     case rcNone:
     case rcUsage:
+    case rcVersion:
       return SuccessStatus;
     case rcClipboardError:
     case rcBadOption:

@@ -29,7 +29,7 @@ constexpr TMessageTable CodePage932Messages{
     },
     {
         "",
-        "- Kovdan -  v06d  by Nid",
+        "- Kovdan -  " KOVDAN_USAGE_VERSION "  by Nid",
         "   >kovdan.exe /opt file_name",
         "    /W   : "
         "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xCC\x93\xE0\x97\x65"
@@ -42,6 +42,8 @@ constexpr TMessageTable CodePage932Messages{
     },
 };
 
+// POSIX says the same in UTF-8, names the program as it is installed there,
+// and alone has --version.
 constexpr TMessageTable Utf8Messages{
     {
         "",
@@ -52,11 +54,12 @@ constexpr TMessageTable Utf8Messages{
         "file_name ファイルに書けません",
         "file_name がテキストファイルとして読めません",
         "ファイルがメモリに読めれません",
+        "kovdan " KOVDAN_VERSION,
     },
     {
         "",
-        "- Kovdan -  v06d  by Nid",
-        "   >kovdan.exe /opt file_name",
+        "- Kovdan -  " KOVDAN_USAGE_VERSION "  by Nid",
+        "   >kovdan /opt file_name",
         "    /W   : クリップボードの内容をテキストファイルに書き出す",
         "    /R   : テキストファイルの内容をクリップボードに読む",
     },

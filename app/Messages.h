@@ -9,8 +9,8 @@ namespace kovdan::app {
 
 struct TMessageTable {
   // By the code's low seven bits; an empty entry prints nothing. Entry 4 is
-  // a line that no operation stores.
-  std::array<std::string_view, 8> ResultLines;
+  // a line that no operation stores; entry 8, the version, only POSIX has.
+  std::array<std::string_view, 9> ResultLines;
   std::array<std::string_view, 5> UsageLines;
 };
 

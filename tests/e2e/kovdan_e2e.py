@@ -46,7 +46,7 @@ def require_root(test, why):
 USAGE = (
     "\n"
     "- Kovdan -  v06d  by Nid\n"
-    "   >kovdan.exe /opt file_name\n"
+    "   >kovdan /opt file_name\n"
     "    /W   : クリップボードの内容をテキストファイルに書き出す\n"
     "    /R   : テキストファイルの内容をクリップボードに読む\n"
 ).encode()

@@ -1,6 +1,7 @@
 // Any command line: the splitter keeps its promises, and the reading of the
-// arguments ends in a mode, a name and one of its three outcomes.
+// arguments ends in a mode, a name and one of its outcomes.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,10 +64,14 @@ void CheckParse(const std::string& line, platform::TArgumentRule rule) {
     kovdan.ParseCommandLine();
     Require(kovdan.Result() == rcNone);
   } catch (const app::EKovdanException&) {
-    Require(kovdan.Result() == rcUsage || kovdan.Result() == rcBadOption);
+    Require(kovdan.Result() == rcUsage || kovdan.Result() == rcBadOption ||
+            kovdan.Result() == rcVersion);
   }
   Require(kovdan.Mode() == app::tmWrite || kovdan.Mode() == app::tmRead);
-  Require(!runtime::IsOptionArgument(kovdan.FileName(), rule));
+  // After "--" every argument is a name, however it looks.
+  bool optionsEnded = std::find(fake.Argv.begin(), fake.Argv.end(), runtime::EndOfOptions) !=
+                      fake.Argv.end();
+  Require(optionsEnded || !runtime::IsOptionArgument(kovdan.FileName(), rule));
   Require(fake.Calls().size() <= 1);
 }
 

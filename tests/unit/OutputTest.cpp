@@ -28,7 +28,7 @@ const std::string UsageCodePage932 =
 const std::string UsageUtf8 =
     "\n"
     "- Kovdan -  v06d  by Nid\n"
-    "   >kovdan.exe /opt file_name\n"
+    "   >kovdan /opt file_name\n"
     "    /W   : クリップボードの内容をテキストファイルに書き出す\n"
     "    /R   : テキストファイルの内容をクリップボードに読む\n";
 
@@ -114,6 +114,14 @@ TEST_F(OutputTest, CodesWithoutALineAndTheirHighBitPrintAsTheirLowBits) {
   EXPECT_EQ(Printed(), MessageCases[1].CodePage932 + "\r\n");
 }
 
+TEST_F(OutputTest, VersionIsOneLineOnPosixAndNothingOnWindows) {
+  app::ShowResult(rcVersion);
+  EXPECT_EQ(Printed(), "");
+  UsePosix({});
+  app::ShowResult(rcVersion);
+  EXPECT_EQ(Printed(), "kovdan 0.6d\n");
+}
+
 TEST_F(OutputTest, NothingTouchesStandardOutputWhenNothingIsPrinted) {
   app::ShowResult(rcNone);
   runtime::CloseStandardOutput();
@@ -121,14 +129,15 @@ TEST_F(OutputTest, NothingTouchesStandardOutputWhenNothingIsPrinted) {
 }
 
 TEST_F(OutputTest, ExitStatusTellsFailureFromSuccessAndUsage) {
-  EXPECT_EQ(app::ExitStatusOf(rcNone), 0);
-  EXPECT_EQ(app::ExitStatusOf(rcUsage), 0);
+  for (TResultCode code : {rcNone, rcUsage, rcVersion}) {
+    EXPECT_EQ(app::ExitStatusOf(code), 0) << int(code);
+  }
   for (TResultCode code :
        {rcClipboardError, rcBadOption, rcCannotWrite, rcFileNotFound, rcCannotLoad}) {
     EXPECT_EQ(app::ExitStatusOf(code), 2) << int(code);
   }
   // No run stores these; a code it does not know is never called a success.
-  for (unsigned code : {4u, 8u, 0x80u}) {
+  for (unsigned code : {4u, 9u, 0x80u}) {
     EXPECT_EQ(app::ExitStatusOf(static_cast<TResultCode>(code)), 2) << code;
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -76,8 +77,30 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"DoubleSlash", W, {"//"}, tmWrite, "", rcBadOption},
         TParseCase{"DoubleSlashPosix", P, {"//"}, tmWrite, "", rcBadOption},
         TParseCase{"HyphenXPosix", P, {"-X"}, tmWrite, "", rcBadOption},
-        TParseCase{"LongOptionPosix", P, {"--help"}, tmWrite, "", rcBadOption},
-        TParseCase{"HyphenAlonePosix", P, {"-"}, tmWrite, "", rcBadOption},
+        TParseCase{"LongOptionPosix", P, {"--all"}, tmWrite, "", rcBadOption},
+        TParseCase{"HelpAlonePosix", P, {"--help"}, tmWrite, "", rcUsage},
+        TParseCase{"ShortHelpAlonePosix", P, {"-h"}, tmWrite, "", rcUsage},
+        TParseCase{"VersionAlonePosix", P, {"--version"}, tmWrite, "", rcVersion},
+        TParseCase{"HelpBesideANamePosix", P, {"--help", "f"}, tmWrite, "", rcBadOption},
+        TParseCase{"ShortHelpBesideAnOptionPosix", P, {"-R", "-h"}, tmRead, "", rcBadOption},
+        TParseCase{"VersionBesideAnOptionPosix", P, {"-W", "--version"}, tmWrite, "", rcBadOption},
+        TParseCase{"HelpIsAFileNameOnWindows", W, {"--help"}, tmWrite, "--help", rcNone},
+        TParseCase{"SlashQuestionMark", W, {"/?"}, tmWrite, "", rcBadOption},
+        TParseCase{"HyphenAloneIsANamePosix", P, {"-R", "-"}, tmRead, "-", rcNone},
+        TParseCase{"DoubleHyphenEndsTheOptionsPosix",
+                   P,
+                   {"-R", "--", "-notes.txt"},
+                   tmRead,
+                   "-notes.txt",
+                   rcNone},
+        TParseCase{"OptionsAfterDoubleHyphenAreNamesPosix",
+                   P,
+                   {"--", "-R", "--help", "--"},
+                   tmWrite,
+                   "--",
+                   rcNone},
+        TParseCase{"DoubleHyphenAlonePosix", P, {"--"}, tmWrite, "", rcNone},
+        TParseCase{"DoubleHyphenIsAFileNameOnWindows", W, {"--"}, tmWrite, "--", rcNone},
         TParseCase{"HyphenIsAFileName", W, {"-W"}, tmWrite, "-W", rcNone},
         TParseCase{"BackslashIsAFileName", W, {"\\R"}, tmWrite, "\\R", rcNone},
         TParseCase{"LastFileNameCounts", W, {"a", "b"}, tmWrite, "b", rcNone},
@@ -111,6 +134,50 @@ TEST_F(CommandLineRunTest, A5000ByteArgumentBecomesTwoAndTheSecondIsTheName) {
   EXPECT_EQ(kovdan.FileName(), std::string(904, 'b'));
   kovdan.Clipboard().Release();
 }
+
+struct TStreamCase {
+  const char* Name;
+  TRule Rule;
+  std::vector<std::string> Arguments;
+  std::string StandardOutput;
+  std::optional<std::string> ClipboardBlock;
+  std::optional<std::string> FileNamedHyphen;
+};
+
+void PrintTo(const TStreamCase& c, std::ostream* out) { *out << c.Name; }
+
+class StandardStreamTest : public TFakeTest, public ::testing::WithParamInterface<TStreamCase> {};
+
+// "/dev/stdin" is the file that POSIX hands a process as its standard input.
+TEST_P(StandardStreamTest, HyphenNamesTheStandardStreamOnPosixOnly) {
+  const TStreamCase& c = GetParam();
+  if (c.Rule == TRule::Windows) {
+    Fake.CommandLine = "kovdan.exe";
+    for (const std::string& argument : c.Arguments) Fake.CommandLine += " " + argument;
+  } else {
+    UsePosix(c.Arguments);
+  }
+  Fake.PutClipboardBlock(std::string("clip\0", 5));
+  Fake.Files["/dev/stdin"].Bytes = "piped";
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(Fake.StdOut, c.StandardOutput);
+  EXPECT_EQ(Fake.ClipboardBlock(), c.ClipboardBlock);
+  std::optional<std::string> hyphen;
+  if (Fake.Files.count("-")) hyphen = Fake.Files["-"].Bytes;
+  EXPECT_EQ(hyphen, c.FileNamedHyphen);
+}
+
+const std::string Clip("clip\0", 5);
+const std::string Piped("piped\0", 6);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandardStreamTest,
+    ::testing::Values(
+        TStreamCase{"WriteToStandardOutputPosix", P, {"-W", "-"}, "clip", Clip, std::nullopt},
+        TStreamCase{"ReadStandardInputPosix", P, {"-", "-R"}, "", Piped, std::nullopt},
+        TStreamCase{"AfterDoubleHyphenPosix", P, {"-R", "--", "-"}, "", Piped, std::nullopt},
+        TStreamCase{"AFileNamedHyphenOnWindows", W, {"/W", "-"}, "", Clip, "clip"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CommandLineRunTest, BadOptionAfterValidArgumentsTouchesNothing) {
   Fake.CommandLine = "kovdan.exe /R f.txt /X";

@@ -30,22 +30,18 @@ class InstallTest(KovdanTestCase):
             with self.subTest(prefix=name):
                 prefix = self.path(name)
                 self.install(prefix)
-                program = os.path.join(prefix, "bin", "kovdan")
+                self.program = os.path.join(prefix, "bin", "kovdan")
                 source = self.write_file("source.txt", b"installed\r\n")
-                self.assertEqual(self.run_program(program, "/R", source), (0, b""))
-                self.assertEqual(self.run_program(program, "/W"), (0, b"installed\r\n"))
+                self.assertEqual(self.kovdan("/R", source), (0, b""))
+                self.assertEqual(self.kovdan("/W"), (0, b"installed\r\n"))
                 manual = os.path.join(prefix, "share", "man", "man1", "kovdan.1.gz")
                 with gzip.open(manual) as f:
                     self.assertEqual(f.read(), read_bytes(MANUAL_PAGE))
                 self.assertEqual(read_bytes(os.path.join(prefix, "share", "doc", "kovdan",
                                                          "README.md")), read_bytes(README))
 
-    def run_program(self, program, *args):
-        result = subprocess.run([program, *args], cwd=self.dir, env=self.env,
-                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=60)
-        self.assertEqual(result.stderr, b"")
-        return result.returncode, result.stdout
+    def command(self, *args):
+        return [self.program, *args]
 
 
 if __name__ == "__main__":
