@@ -69,8 +69,8 @@ void CheckParse(const std::string& line, platform::TArgumentRule rule) {
   }
   Require(kovdan.Mode() == app::tmWrite || kovdan.Mode() == app::tmRead);
   // After "--" every argument is a name, however it looks.
-  bool optionsEnded = std::find(fake.Argv.begin(), fake.Argv.end(), runtime::EndOfOptions) !=
-                      fake.Argv.end();
+  bool optionsEnded =
+      std::find(fake.Argv.begin(), fake.Argv.end(), runtime::EndOfOptions) != fake.Argv.end();
   Require(optionsEnded || !runtime::IsOptionArgument(kovdan.FileName(), rule));
   Require(fake.Calls().size() <= 1);
 }

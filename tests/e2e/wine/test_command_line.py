@@ -31,6 +31,10 @@ CASES = [
     ("double-byte name with a backslash trail byte", b"kovdan.exe /W \x95\x5c.txt", 0, b"",
      {"表.txt": CLIP}, CLIP),
     ("hyphen begins a name", b"kovdan.exe -W", 0, b"", {"-W": CLIP}, CLIP),
+    # The conventions of POSIX tools are not Windows': these are names too.
+    ("--help is a name", b"kovdan.exe --help", 0, b"", {"--help": CLIP}, CLIP),
+    ("-- and - are names", b"kovdan.exe /W -- -", 0, b"", {"-": CLIP}, CLIP),
+    ("/? is a malformed option", b"kovdan.exe /?", 2, BAD_OPTION, {}, CLIP),
     ("last name and last option count", b"kovdan.exe /R a.txt /W b.txt", 0, b"",
      {"b.txt": CLIP}, CLIP),
     ("name that begins with a slash", b"kovdan.exe /out.txt", 2, BAD_OPTION, {}, CLIP),

@@ -142,7 +142,8 @@ def windows_text(posix_text):
     return posix_text.decode("utf-8").replace("\n", "\r\n").encode("cp932")
 
 
-USAGE = windows_text(kovdan_e2e.USAGE)
+# Only the POSIX build calls itself kovdan; Windows keeps its executable's name.
+USAGE = windows_text(kovdan_e2e.USAGE.replace(b">kovdan ", b">kovdan.exe "))
 CLIPBOARD_ERROR = windows_text(kovdan_e2e.CLIPBOARD_ERROR)
 BAD_OPTION = windows_text(kovdan_e2e.BAD_OPTION)
 CANNOT_WRITE = windows_text(kovdan_e2e.CANNOT_WRITE)
