@@ -134,8 +134,17 @@ class TerminalMixin:
             self.assertEqual(x11_session.end_leftovers(), [], "processes left running")
 
 
-class ViKeys:
-    """What Vim and Neovim share: Ex commands, and their buffer read back."""
+class ViRecipe:
+    """What Vim and Neovim share: the README's recipe as their configuration,
+    Ex commands, their buffer read back, and the tests of a copy and a paste.
+    Each editor names its program, its configuration file, the recipe's
+    language in the README, the keys of a copy and of a paste, and what it
+    shows when a paste fails."""
+
+    def start_editor(self, *args):
+        self.write_home_file(self.CONFIG, kovdan_e2e.readme_recipe(self.RECIPE))
+        self.start_terminal(" ".join([self.PROGRAM, *args]))
+        self.wait_for_screen("~")
 
     def ex(self, command):
         """An Ex command typed in normal mode."""
@@ -156,6 +165,26 @@ class ViKeys:
         self.ex("call writefile(getline(1, '$'), 'buffer.part', 'b')"
                 " | call rename('buffer.part', 'buffer')")
         return self.wait_for_file("buffer")
+
+    def test_yank_reaches_kovdan(self):
+        self.write_file("notes.txt", FILE_TEXT)
+        self.start_editor("notes.txt")
+        self.type_text("ggVG" + self.COPY)
+        self.wait_until_handled()
+        self.assertEqual(self.clipboard_text(), (0, FILE_TEXT))
+        self.assertNotIn(self.FAILURE_SHOWN, self.screen())
+
+    def test_paste_gives_kovdan_text(self):
+        self.put_clipboard(PASTED_TEXT)
+        self.start_editor()
+        self.type_text(self.PASTE)
+        self.assertEqual(self.buffer_bytes(), PASTED_TEXT)
+
+    def test_paste_of_no_text_shows_the_failure(self):
+        self.start_editor()
+        self.type_text(self.PASTE)
+        self.wait_for_screen(self.NO_TEXT_SHOWN)
+        self.assertEqual(self.buffer_bytes(), b"")
 
 
 class StoreEditorTestCase(TerminalMixin, kovdan_e2e.KovdanTestCase):
