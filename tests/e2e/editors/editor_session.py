@@ -10,6 +10,7 @@ become its children, and none of them may be left running at the end.
 
 import ctypes
 import os
+import shutil
 import subprocess
 import time
 
@@ -18,6 +19,8 @@ import x11_session
 
 PR_SET_CHILD_SUBREAPER = 36
 TIMEOUT = 30
+# By full path, so that a test may give its clients a PATH without them.
+TMUX = shutil.which("tmux")
 
 # A file yanked whole, so the yank's bytes are the file's.
 FILE_TEXT = "one\ntwo words ✓\n\tthree\n".encode()
@@ -49,6 +52,7 @@ class TerminalMixin:
             "SHELL": "/bin/sh",
             "LC_ALL": "C.UTF-8",
         })
+        self.bin_dir = bin_dir
         self.socket = self.path("tmux.socket")
         self.servers = [self.socket]
 
@@ -75,7 +79,7 @@ class TerminalMixin:
     def tmux(self, *args, socket=None):
         """Runs a tmux command against the test's server, or the one at
         socket; returns its output."""
-        result = subprocess.run(["tmux", "-S", socket or self.socket, *args], cwd=self.dir,
+        result = subprocess.run([TMUX, "-S", socket or self.socket, *args], cwd=self.dir,
                                 env=self.env,
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=TIMEOUT)
@@ -125,7 +129,7 @@ class TerminalMixin:
 
     def _end_terminal(self):
         for socket in self.servers:
-            subprocess.run(["tmux", "-S", socket, "kill-server"], env=self.env,
+            subprocess.run([TMUX, "-S", socket, "kill-server"], env=self.env,
                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=TIMEOUT)
         if "DISPLAY" not in self.env:
@@ -143,7 +147,7 @@ class ViRecipe:
 
     def start_editor(self, *args):
         self.write_home_file(self.CONFIG, kovdan_e2e.readme_recipe(self.RECIPE))
-        self.start_terminal(" ".join([self.PROGRAM, *args]))
+        self.start_terminal(" ".join([shutil.which(self.PROGRAM), *args]))
         self.wait_for_screen("~")
 
     def ex(self, command):

@@ -21,8 +21,10 @@ class VimRecipe(editor_session.ViRecipe):
 
     def test_copy_without_kovdan_on_path_shows_the_failure(self):
         self.write_file("notes.txt", FILE_TEXT)
+        # Not even an installed kovdan is found.
+        os.unlink(os.path.join(self.bin_dir, "kovdan"))
+        self.env["PATH"] = self.bin_dir
         self.start_editor("notes.txt")
-        os.unlink(self.path("bin/kovdan"))
         self.type_text("ggVG" + self.COPY)
         self.wait_for_screen("kovdan /R: ")
         self.assertIn("not found", self.screen())
