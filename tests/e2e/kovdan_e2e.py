@@ -76,13 +76,20 @@ ROUND_TRIPS = {
 }
 
 
+EDITOR_RECIPES = "#### kovdan as the clipboard of Vim, Neovim and tmux\n"
+
+
 def readme_recipe(language):
-    """The README's one fenced block in that language, as it stands, so that
-    tests run the recipes a user copies."""
+    """The fenced block in that language of the README's editor recipes, as
+    it stands, so that tests run the recipes a user copies."""
     with open(README, encoding="utf-8") as f:
-        blocks = re.findall(r"^```" + language + r"\n(.*?)^```$", f.read(), re.M | re.S)
+        readme = f.read()
+    section = readme[readme.index(EDITOR_RECIPES) + len(EDITOR_RECIPES):]
+    next_heading = re.search(r"^#+ ", section, re.M)
+    section = section[:next_heading.start() if next_heading else len(section)]
+    blocks = re.findall(r"^```" + language + r"\n(.*?)^```$", section, re.M | re.S)
     if len(blocks) != 1:
-        raise AssertionError(f"the README holds {len(blocks)} {language} blocks, not one")
+        raise AssertionError(f"the editor recipes hold {len(blocks)} {language} blocks, not one")
     return blocks[0]
 
 
