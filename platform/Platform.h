@@ -37,10 +37,20 @@ constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x2000;
 constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD FILE_SHARE_READ = 0x00000001;
+constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
+constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
+constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x40;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
@@ -82,12 +92,17 @@ struct TConventions {
   TMessageCharset Charset;
   const char* LineEnd;  // "\r\n" or "\n"
   char PathDelimiter;   // '\\' or '/'
+  // The last errors that callers act on: a CREATE_NEW of a name that
+  // exists, and access refused (ERROR_FILE_EXISTS, ERROR_ACCESS_DENIED, or
+  // their errno counterparts).
+  DWORD FileExistsError;
+  DWORD AccessDeniedError;
 };
 
-inline constexpr TConventions WindowsConventions{TArgumentRule::arWindows,
-                                                 TMessageCharset::mcCodePage932, "\r\n", '\\'};
-inline constexpr TConventions PosixConventions{TArgumentRule::arPosix, TMessageCharset::mcUtf8,
-                                               "\n", '/'};
+inline constexpr TConventions WindowsConventions{
+    TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\', 80, 5};
+inline constexpr TConventions PosixConventions{
+    TArgumentRule::arPosix, TMessageCharset::mcUtf8, "\n", '/', 17, 13};
 
 class TPlatform {
  public:
@@ -120,6 +135,14 @@ class TPlatform {
 
   // Files.
   virtual BOOL DeleteFileA(const char* name) = 0;
+  // Renames a file; MOVEFILE_REPLACE_EXISTING puts it in the place of
+  // another, MOVEFILE_WRITE_THROUGH returns only once that is on the disk.
+  // On POSIX the file keeps the mode and, where it may, the owner of the
+  // one it replaces, as a file written in place would.
+  virtual BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) = 0;
+  // What is at the name; on POSIX a symbolic link is a reparse point and
+  // anything that is neither a directory nor a regular file a device.
+  virtual DWORD GetFileAttributesA(const char* name) = 0;
   virtual HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
                              DWORD disposition, DWORD attributes, HANDLE templateFile) = 0;
   virtual BOOL CloseHandle(HANDLE handle) = 0;

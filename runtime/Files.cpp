@@ -15,6 +15,4 @@ bool FileExists(const std::string& name) {
   return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool DeleteFile(const std::string& name) { return Current().DeleteFileA(name.c_str()) != 0; }
-
 }  // namespace kovdan::runtime

@@ -8,7 +8,4 @@ namespace kovdan::runtime {
 // directory. Never opens the file.
 bool FileExists(const std::string& name);
 
-// Deletes the file; false when the system refused.
-bool DeleteFile(const std::string& name);
-
 }  // namespace kovdan::runtime

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "runtime/InOutResult.h"
@@ -9,6 +10,27 @@
 namespace kovdan::runtime {
 
 using namespace platform;
+
+namespace {
+
+// A new file's name may be taken by another run writing the same file, or
+// by one that was killed.
+constexpr int TemporaryAttempts = 100;
+
+constexpr DWORD InPlaceAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
+                                    FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+
+// A hidden name in the same directory, so that the rename stays on one
+// file system.
+std::string TemporaryName(const std::string& name, int attempt, char delimiter) {
+  const char* separators = delimiter == '\\' ? "\\/:" : "/";
+  std::size_t start = name.find_last_of(separators);
+  start = start == std::string::npos ? 0 : start + 1;
+  return name.substr(0, start) + "." + name.substr(start) + ".kovdan-" + std::to_string(attempt) +
+         ".tmp";
+}
+
+}  // namespace
 
 TTextFile::TTextFile(std::size_t bufferSize)
     : FBufferSize(bufferSize), FBuffer(std::make_unique_for_overwrite<char[]>(bufferSize)) {}
@@ -22,13 +44,10 @@ void TTextFile::Rewrite() {
   TPlatform& os = Current();
   FFill = 0;
   FOpen = false;
+  FFailed = false;
+  FTemporary.clear();
   FBorrowed = FName.empty();
-  if (FBorrowed) {
-    FHandle = os.GetStdHandle(STD_OUTPUT_HANDLE);
-  } else {
-    FHandle = os.CreateFileA(FName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  }
+  FHandle = FBorrowed ? os.GetStdHandle(STD_OUTPUT_HANDLE) : OpenNamed();
   if (FHandle == INVALID_HANDLE_VALUE) {
     SetInOutRes(os.GetLastError());
     return;
@@ -36,11 +55,56 @@ void TTextFile::Rewrite() {
   DWORD type = os.GetFileType(FHandle);
   if (type == FILE_TYPE_UNKNOWN) {
     if (!FBorrowed) os.CloseHandle(FHandle);
+    if (!FTemporary.empty()) os.DeleteFileA(FTemporary.c_str());
     SetInOutRes(ERROR_INVALID_HANDLE);
     return;
   }
   FFlushOnWrite = type == FILE_TYPE_CHAR;
   FOpen = true;
+}
+
+// A new name, or a file on disk that may be written.
+bool TTextFile::IsReplaceable() {
+  TPlatform& os = Current();
+  DWORD attributes = os.GetFileAttributesA(FName.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if ((attributes & InPlaceAttributes) != 0) return false;
+  // Win32 gives a device such as NUL the attributes of a file: only its
+  // handle tells.
+  HANDLE probe =
+      os.CreateFileA(FName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return false;
+  bool disk = os.GetFileType(probe) == FILE_TYPE_DISK;
+  os.CloseHandle(probe);
+  return disk;
+}
+
+HANDLE TTextFile::OpenNamed() {
+  TPlatform& os = Current();
+  bool replaceable = IsReplaceable();
+  TConventions conventions = os.Conventions();
+  for (int attempt = 0; replaceable && attempt < TemporaryAttempts; ++attempt) {
+    std::string temporary = TemporaryName(FName, attempt, conventions.PathDelimiter);
+    HANDLE handle = os.CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      FTemporary = std::move(temporary);
+      return handle;
+    }
+    DWORD error = os.GetLastError();
+    // A directory the user may not write, while the file itself is
+    // writable, still has the file written in place, as it always was.
+    if (error == conventions.AccessDeniedError) break;
+    if (error != conventions.FileExistsError) return INVALID_HANDLE_VALUE;
+  }
+  return os.CreateFileA(FName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void TTextFile::Fail(DWORD code) {
+  SetInOutRes(code);
+  FFailed = true;
 }
 
 // One WriteFile call for a full buffer's worth (or the rest at a flush); a
@@ -49,7 +113,7 @@ void TTextFile::HandOver(const char* bytes, std::size_t count) {
   TPlatform& os = Current();
   DWORD written = 0;
   if (!os.WriteFile(FHandle, bytes, static_cast<DWORD>(count), &written, nullptr)) {
-    SetInOutRes(os.GetLastError());
+    Fail(os.GetLastError());
     FWriteFailed = true;
   }
 }
@@ -110,8 +174,19 @@ void TTextFile::Close() {
     std::size_t count = std::exchange(FFill, 0);
     HandOver(FBuffer.get(), count);
   }
-  if (!FBorrowed && !os.CloseHandle(FHandle)) SetInOutRes(os.GetLastError());
+  if (!FBorrowed && !os.CloseHandle(FHandle)) Fail(os.GetLastError());
   FOpen = false;
+  if (!FTemporary.empty()) Replace();
+}
+
+void TTextFile::Replace() {
+  TPlatform& os = Current();
+  if (!FFailed && !os.MoveFileExA(FTemporary.c_str(), FName.c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    Fail(os.GetLastError());
+  }
+  if (FFailed) os.DeleteFileA(FTemporary.c_str());
+  FTemporary.clear();
 }
 
 }  // namespace kovdan::runtime

@@ -1,6 +1,5 @@
 #include "transfer/ClipboardToFile.h"
 
-#include "runtime/Files.h"
 #include "runtime/InOutResult.h"
 #include "runtime/SysErrorMessage.h"
 #include "runtime/TextFile.h"
@@ -25,9 +24,9 @@ TResultCode ClipboardToFile(clipboard::TTextClipboard& clipboard, const std::str
       runtime::Raise<clipboard::ETextCbException>(runtime::SysErrorMessage(os.GetLastError()));
     }
     std::size_t blockSize = os.GlobalSize(handle);
-    // Only now that the text is in hand may the old file go: a clipboard
-    // without text must not cost the user the file.
-    runtime::DeleteFile(fileName);
+    // The old file is replaced only once the text is written in full: a
+    // clipboard without text, or a full disk, must not cost the user the
+    // file.
     runtime::TTextFile output(OutputBufferBytes);
     output.Assign(fileName);
     output.Rewrite();

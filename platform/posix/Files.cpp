@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/posix/FileHandle.h"
 #include "platform/posix/PosixPlatform.h"
@@ -39,17 +40,41 @@ bool IsReadOnly(const char* name, const struct stat& status) {
   return HasNoWriteBit(status) || faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0;
 }
 
+// Makes a rename in the directory of path outlive a crash; a directory that
+// cannot be synced leaves the rename done all the same.
+void SyncDirectoryOf(const char* path) {
+  std::string directory = path;
+  std::size_t slash = directory.rfind('/');
+  directory = slash == std::string::npos ? "." : slash == 0 ? "/" : directory.substr(0, slash);
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 // Fails an open, closing its descriptor.
 HANDLE Refuse(int fd, int error) {
   close(fd);
   return Fail(error, INVALID_HANDLE_VALUE);
 }
 
-// Pipes and terminals may refuse flock; no other kovdan could load them as
-// a whole file anyway, so they go unlocked.
+// Only a regular file is locked: a device's or a pipe's lock would be shared
+// by every process on the machine that opens it, and protect nothing.
 bool Lock(int fd, const struct stat& status) {
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-  return errno != EWOULDBLOCK && !S_ISREG(status.st_mode);
+  return !S_ISREG(status.st_mode) || flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Programs that lock with fcntl (POSIX record locks or open file
+// description locks) never see a flock: a write lock of theirs on any part
+// of the file keeps it from being loaded while they may be changing it.
+bool HeldForWriting(int fd, const struct stat& status) {
+  if (!S_ISREG(status.st_mode)) return false;
+  struct flock probe {};
+  probe.l_type = F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return false;
+  errno = EWOULDBLOCK;
+  return true;
 }
 
 // An existing file is opened without O_CREAT first, so that only a file
@@ -61,6 +86,13 @@ int OpenForWriting(const char* name, bool& created) {
   if (fd >= 0 || errno != ENOENT) return fd;
   created = true;
   return open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+}
+
+// A file no one else knows yet needs no lock.
+HANDLE CreateNew(const char* name) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return Fail(errno, INVALID_HANDLE_VALUE);
+  return HandleOfDescriptor(fd);
 }
 
 HANDLE CreateForWriting(const char* name) {
@@ -104,7 +136,7 @@ HANDLE OpenForReading(const char* name) {
   struct stat status {};
   if (fstat(fd, &status) != 0) return Refuse(fd, errno);
   if (S_ISDIR(status.st_mode)) return Refuse(fd, EISDIR);
-  if (!Lock(fd, status)) return Refuse(fd, errno);
+  if (!Lock(fd, status) || HeldForWriting(fd, status)) return Refuse(fd, errno);
   return HandleOfDescriptor(fd);
 }
 
@@ -114,6 +146,15 @@ HANDLE TPosixPlatform::CreateFileA(const char* name, DWORD access, DWORD, void*,
                                    DWORD, HANDLE) {
   if (name != nullptr && access == GENERIC_WRITE && disposition == CREATE_ALWAYS) {
     return CreateForWriting(name);
+  }
+  if (name != nullptr && access == GENERIC_WRITE && disposition == CREATE_NEW) {
+    return CreateNew(name);
+  }
+  // No access at all: a handle to ask what the file is.
+  if (name != nullptr && access == 0 && disposition == OPEN_EXISTING) {
+    int fd = open(name, O_PATH | O_CLOEXEC);
+    if (fd < 0) return Fail(errno, INVALID_HANDLE_VALUE);
+    return HandleOfDescriptor(fd);
   }
   if (name != nullptr && access == GENERIC_READ && disposition == OPEN_EXISTING) {
     return OpenForReading(name);
@@ -216,6 +257,41 @@ BOOL TPosixPlatform::DeleteFileA(const char* name) {
   if (IsReadOnly(name, status)) return Fail(EACCES, FALSE);
   if (unlink(name) != 0) return Fail(errno, FALSE);
   return TRUE;
+}
+
+BOOL TPosixPlatform::MoveFileExA(const char* existing, const char* newName, DWORD flags) {
+  if (existing == nullptr || newName == nullptr) return Fail(EINVAL, FALSE);
+  struct stat replaced {};
+  bool replacing = lstat(newName, &replaced) == 0;
+  if (replacing && (flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(EEXIST, FALSE);
+  int fd = open(existing, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return Fail(errno, FALSE);
+  bool ready = true;
+  if (replacing && S_ISREG(replaced.st_mode)) {
+    // Giving the file away fails for an ordinary user, who keeps it; the
+    // owner changes first, as it clears the set-id bits.
+    [[maybe_unused]] bool owned = fchown(fd, replaced.st_uid, replaced.st_gid) == 0 ||
+                                  fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0;
+    ready = fchmod(fd, replaced.st_mode & 07777) == 0;
+  }
+  bool durable = (flags & MOVEFILE_WRITE_THROUGH) != 0;
+  if (ready && durable) ready = fsync(fd) == 0;
+  int error = errno;
+  close(fd);
+  if (!ready) return Fail(error, FALSE);
+  if (rename(existing, newName) != 0) return Fail(errno, FALSE);
+  if (durable) SyncDirectoryOf(newName);
+  return TRUE;
+}
+
+DWORD TPosixPlatform::GetFileAttributesA(const char* name) {
+  struct stat status {};
+  if (name == nullptr) return Fail(EINVAL, INVALID_FILE_ATTRIBUTES);
+  if (lstat(name, &status) != 0) return Fail(errno, INVALID_FILE_ATTRIBUTES);
+  if (S_ISLNK(status.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;
+  if (S_ISDIR(status.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  if (!S_ISREG(status.st_mode)) return FILE_ATTRIBUTE_DEVICE;
+  return IsReadOnly(name, status) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 
 HANDLE TPosixPlatform::FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) {

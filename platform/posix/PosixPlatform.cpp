@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "platform/SystemPlatform.h"
@@ -43,6 +44,9 @@ TPosixPlatform::TPosixPlatform(int argc, char** argv) {
   FStdOutClosed = OccupyClosedStandardDescriptors();
   for (int i = 1; i < argc; ++i) FArguments.emplace_back(argv[i]);
 }
+
+static_assert(PosixConventions.FileExistsError == EEXIST &&
+              PosixConventions.AccessDeniedError == EACCES);
 
 TConventions TPosixPlatform::Conventions() { return PosixConventions; }
 

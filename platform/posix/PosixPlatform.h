@@ -38,6 +38,8 @@ class TPosixPlatform final : public TPlatform {
                        char* buffer, DWORD size, void* arguments) override;
 
   BOOL DeleteFileA(const char* name) override;
+  BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) override;
+  DWORD GetFileAttributesA(const char* name) override;
   HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
                      DWORD disposition, DWORD attributes, HANDLE templateFile) override;
   BOOL CloseHandle(HANDLE handle) override;

@@ -6,6 +6,9 @@
 
 namespace kovdan::platform {
 
+static_assert(WindowsConventions.FileExistsError == ERROR_FILE_EXISTS &&
+              WindowsConventions.AccessDeniedError == ERROR_ACCESS_DENIED);
+
 TConventions TWin32Platform::Conventions() { return WindowsConventions; }
 
 BOOL TWin32Platform::OpenClipboard(HWND owner) {
@@ -52,6 +55,12 @@ DWORD TWin32Platform::FormatMessageA(DWORD flags, const void* source, DWORD mess
 }
 
 BOOL TWin32Platform::DeleteFileA(const char* name) { return ::DeleteFileA(name); }
+
+BOOL TWin32Platform::MoveFileExA(const char* existing, const char* newName, DWORD flags) {
+  return ::MoveFileExA(existing, newName, flags);
+}
+
+DWORD TWin32Platform::GetFileAttributesA(const char* name) { return ::GetFileAttributesA(name); }
 
 HANDLE TWin32Platform::CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
                                    DWORD disposition, DWORD attributes, HANDLE templateFile) {

@@ -8,7 +8,7 @@ import signal
 import time
 import unittest
 
-from kovdan_e2e import KovdanTestCase
+from kovdan_e2e import CANNOT_WRITE, KovdanTestCase
 
 MIB = 1024 * 1024
 
@@ -67,6 +67,18 @@ class FullDiskTest(KovdanTestCase):
         self.assertEqual(self.clipboard_block(), b"old text\0")
         self.assertEqual(sorted(os.listdir(self.store)), ["lock", "text"])
         self.assertEqual(self.kovdan("/W"), (0, b"old text"))
+
+    def test_file_on_a_full_disk_is_kept_byte_for_byte(self):
+        folder = self.small_disk("small", 1 * MIB)
+        old = pattern(64 * 1024, 4)
+        target = os.path.join(folder, "target.txt")
+        with open(target, "wb") as f:
+            f.write(old)
+        self.put_clipboard(pattern(2 * MIB, 5))
+        self.assertEqual(self.kovdan("/W", target), (2, CANNOT_WRITE))
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), old)
+        self.assertEqual(os.listdir(folder), ["target.txt"])
 
 
 if __name__ == "__main__":

@@ -6,10 +6,12 @@ import fcntl
 import os
 import socket
 import stat
+import struct
+import subprocess
 import unittest
 
 from kovdan_e2e import (CANNOT_LOAD, CANNOT_WRITE, CLIPBOARD_ERROR, CLOSED, DEVICES,
-                        FILE_NOT_FOUND, ROUND_TRIPS, KovdanTestCase)
+                        FILE_NOT_FOUND, ROUND_TRIPS, KovdanTestCase, require_root)
 
 
 class RoundTripTest(KovdanTestCase):
@@ -98,6 +100,16 @@ class WriteFailureTest(KovdanTestCase):
             self.assertTrue(stat.S_ISCHR(found.st_mode), device)
             self.assertEqual(found.st_rdev, os.makedev(*DEVICES[kind]), device)
 
+    def test_lock_on_a_device_is_no_refusal(self):
+        # A device's lock is the whole machine's: anyone's flock on it must
+        # not stop this user's writes or reads.
+        null = self.device("null")
+        with open(null, "rb") as holder:
+            fcntl.flock(holder, fcntl.LOCK_EX)
+            self.assertEqual(self.kovdan("/W", null), (0, b""))
+            self.assertEqual(self.kovdan("/R", null), (0, b""))
+        self.assertEqual(self.clipboard_block(), b"\0")
+
     def test_closed_standard_output_gets_no_file_in_its_place(self):
         self.assertEqual(self.kovdan("/W", "out.txt", stdout=CLOSED), (0, None))
         self.assertEqual(self.read_file("out.txt"), b"clip")
@@ -119,6 +131,55 @@ class WriteFailureTest(KovdanTestCase):
         self.assertEqual(status, 2)
 
 
+class ReplaceTest(KovdanTestCase):
+    """/W puts a new file in the old one's place, or writes through it."""
+
+    OTHER = 12345
+    NOBODY = 65534
+
+    def setUp(self):
+        super().setUp()
+        self.put_clipboard(b"new text")
+
+    def test_replaced_file_keeps_its_mode_and_owner(self):
+        require_root(self, "giving a file to another user")
+        path = self.write_file("out.txt", b"old", mode=0o640)
+        os.chown(path, self.OTHER, self.OTHER)
+        self.assertEqual(self.kovdan("/W", "out.txt"), (0, b""))
+        self.assertEqual(self.read_file("out.txt"), b"new text")
+        found = os.stat(path)
+        self.assertEqual((stat.S_IMODE(found.st_mode), found.st_uid, found.st_gid),
+                         (0o640, self.OTHER, self.OTHER))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["out.txt", "run"])
+
+    def test_symbolic_link_is_written_through(self):
+        target = self.write_file("target.txt", b"old")
+        os.symlink("target.txt", self.path("link.txt"))
+        self.assertEqual(self.kovdan("/W", "link.txt"), (0, b""))
+        self.assertTrue(os.path.islink(self.path("link.txt")))
+        self.assertEqual(self.read_file("target.txt"), b"new text")
+        self.assertEqual(os.readlink(self.path("link.txt")), "target.txt")
+        self.assertEqual(os.stat(target).st_nlink, 1)
+
+    def test_file_in_a_directory_that_takes_no_new_file_is_written_in_place(self):
+        require_root(self, "running as another user")
+        os.chmod(self.dir, 0o755)
+        for folder in [self.runtime_dir, self.store]:
+            os.chown(folder, self.NOBODY, self.NOBODY)
+        for name in os.listdir(self.store):
+            os.chown(os.path.join(self.store, name), self.NOBODY, self.NOBODY)
+        os.mkdir(self.path("shut"), 0o755)
+        path = self.write_file("shut/out.txt", b"old content", mode=0o666)
+        inode = os.stat(path).st_ino
+        result = subprocess.run(self.command("/W", path), cwd=self.dir, env=self.env,
+                                user=self.NOBODY, group=self.NOBODY, extra_groups=[],
+                                capture_output=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+        self.assertEqual(self.read_file("shut/out.txt"), b"new text")
+        self.assertEqual(os.stat(path).st_ino, inode)
+        self.assertEqual(os.listdir(self.path("shut")), ["out.txt"])
+
+
 class ReadFailureTest(KovdanTestCase):
     def setUp(self):
         super().setUp()
@@ -136,10 +197,24 @@ class ReadFailureTest(KovdanTestCase):
 
     def test_file_locked_by_another_process(self):
         path = self.write_file("locked.txt", b"abc")
+        whole = struct.pack("hhqqi", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0)
+        part = struct.pack("hhqqi", fcntl.F_WRLCK, os.SEEK_SET, 1, 1, 0)
+        locks = {
+            "flock": lambda f: fcntl.flock(f, fcntl.LOCK_EX),
+            "fcntl write lock": lambda f: fcntl.lockf(f, fcntl.LOCK_EX),
+            "open file description write lock": lambda f: fcntl.fcntl(f, fcntl.F_OFD_SETLK, whole),
+            "write lock on one byte": lambda f: fcntl.fcntl(f, fcntl.F_OFD_SETLK, part),
+        }
+        for name, lock in locks.items():
+            with self.subTest(name), open(path, "r+b") as holder:
+                lock(holder)
+                self.assertEqual(self.kovdan("/R", "locked.txt"), (2, CANNOT_LOAD))
+                self.assert_clipboard_untouched()
+        # Readers' locks keep no other reader out.
         with open(path, "rb") as holder:
-            fcntl.flock(holder, fcntl.LOCK_EX)
-            self.assertEqual(self.kovdan("/R", "locked.txt"), (2, CANNOT_LOAD))
-        self.assert_clipboard_untouched()
+            fcntl.lockf(holder, fcntl.LOCK_SH)
+            self.assertEqual(self.kovdan("/R", "locked.txt"), (0, b""))
+        self.assertEqual(self.clipboard_block(), b"abc\0")
 
     def test_sparse_file_of_2_gib(self):
         with open(self.path("huge"), "wb") as f:

@@ -12,6 +12,7 @@ namespace {
 
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
@@ -312,15 +313,57 @@ BOOL TFakePlatform::DeleteFileA(const char* name) {
   return 1;
 }
 
+BOOL TFakePlatform::MoveFileExA(const char* existing, const char* newName, DWORD flags) {
+  if (Failing("MoveFileExA")) return 0;
+  if (flags != (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    Violations.push_back("MoveFileExA without replacing and writing through");
+  }
+  auto source = Files.find(existing);
+  auto target = Files.find(newName);
+  if (source == Files.end()) {
+    LastError = ERROR_FILE_NOT_FOUND;
+    return 0;
+  }
+  if (target != Files.end() &&
+      (target->second.Directory || target->second.ReadOnly || target->second.OpenElsewhere)) {
+    LastError = target->second.OpenElsewhere ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
+    return 0;
+  }
+  TFile moved = std::move(source->second);
+  Files.erase(source);
+  Files[newName] = std::move(moved);
+  return 1;
+}
+
+DWORD TFakePlatform::GetFileAttributesA(const char* name) {
+  if (Failing("GetFileAttributesA")) return INVALID_FILE_ATTRIBUTES;
+  auto found = Files.find(name);
+  if (found == Files.end()) {
+    LastError = ERROR_FILE_NOT_FOUND;
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const TFile& file = found->second;
+  if (file.Directory) return FILE_ATTRIBUTE_DIRECTORY;
+  // Windows marks a file it has written for the archive, and gives a device
+  // such as NUL the same attributes.
+  return file.ReadOnly ? FILE_ATTRIBUTE_READONLY : 0x20;
+}
+
 HANDLE TFakePlatform::CreateFileA(const char* name, DWORD access, DWORD shareMode, void*,
                                   DWORD disposition, DWORD, HANDLE) {
   if (Failing("CreateFileA")) return INVALID_HANDLE_VALUE;
   auto found = Files.find(name);
   bool writing = access == GENERIC_WRITE;
-  if (writing && (shareMode != FILE_SHARE_READ || disposition != CREATE_ALWAYS)) {
+  if (writing && (shareMode != FILE_SHARE_READ ||
+                  (disposition != CREATE_ALWAYS && disposition != CREATE_NEW))) {
     Violations.push_back("CreateFileA for writing: share mode or disposition");
   }
-  if (!writing && (access != GENERIC_READ || shareMode != 0 || disposition != OPEN_EXISTING)) {
+  bool looking = access == 0;
+  if (looking && disposition != OPEN_EXISTING) {
+    Violations.push_back("CreateFileA for looking: disposition");
+  }
+  if (!writing && !looking &&
+      (access != GENERIC_READ || shareMode != 0 || disposition != OPEN_EXISTING)) {
     Violations.push_back("CreateFileA for reading: access, share mode or disposition");
   }
   if (found == Files.end()) {
@@ -329,10 +372,13 @@ HANDLE TFakePlatform::CreateFileA(const char* name, DWORD access, DWORD shareMod
       return INVALID_HANDLE_VALUE;
     }
     found = Files.emplace(name, TFile{}).first;
+  } else if (writing && disposition == CREATE_NEW) {
+    LastError = ERROR_FILE_EXISTS;
+    return INVALID_HANDLE_VALUE;
   } else if (found->second.Directory || (writing && found->second.ReadOnly)) {
     LastError = ERROR_ACCESS_DENIED;
     return INVALID_HANDLE_VALUE;
-  } else if (found->second.OpenElsewhere) {
+  } else if (found->second.OpenElsewhere && !looking) {
     LastError = ERROR_SHARING_VIOLATION;
     return INVALID_HANDLE_VALUE;
   }

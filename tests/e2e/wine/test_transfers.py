@@ -79,6 +79,12 @@ class WriteTest(WineTestCase):
         self.put_clipboard(b"deep")
         self.assertEqual(self.kovdan("/W", "sub\\out.txt"), (0, b""))
         self.assertEqual(self.read_file("sub/out.txt"), b"deep")
+        self.assertEqual(os.listdir(self.path("sub")), ["out.txt"])
+
+    def test_device_is_written_through(self):
+        self.put_clipboard(b"to nowhere")
+        self.assertEqual(self.kovdan("/W", "NUL"), (0, b""))
+        self.assertNotIn("NUL", os.listdir(self.dir))
 
 
 class WriteFailureTest(WineTestCase):
@@ -88,6 +94,7 @@ class WriteFailureTest(WineTestCase):
 
     def assert_kept(self):
         self.assertEqual(self.read_file("keep.txt"), b"precious")
+        self.assertEqual([name for name in os.listdir(self.dir) if "keep" in name], ["keep.txt"])
 
     def test_clipboard_without_text_keeps_the_named_file(self):
         self.empty_clipboard()
@@ -106,11 +113,13 @@ class WriteFailureTest(WineTestCase):
         self.assertEqual(self.kovdan("/W", "keep.txt"), (2, CANNOT_WRITE))
         self.assert_kept()
 
-    def test_file_held_open_without_write_sharing(self):
+    def test_file_held_open_by_another_program(self):
         self.put_clipboard(b"clip")
-        with holding_file(self.path("keep.txt"), "read", FILE_SHARE_READ):
-            self.assertEqual(self.kovdan("/W", "keep.txt"), (2, CANNOT_WRITE))
-        self.assert_kept()
+        for share in [FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE]:
+            with self.subTest(share=share):
+                with holding_file(self.path("keep.txt"), "read", share):
+                    self.assertEqual(self.kovdan("/W", "keep.txt"), (2, CANNOT_WRITE))
+                self.assert_kept()
 
     def test_names_that_cannot_be_created(self):
         os.mkdir(self.path("a-directory"))
