@@ -20,14 +20,14 @@ constexpr std::uintptr_t StdOutHandle = 0x11;
 
 // Every call of TPlatform, by the name the fake records it under.
 const std::set<std::string, std::less<>> SeamCalls{
-    "Conventions",        "OpenClipboard",    "CloseClipboard", "EmptyClipboard",
-    "GetClipboardData",   "SetClipboardData", "GlobalAlloc",    "GlobalLock",
-    "GlobalUnlock",       "GlobalFree",       "GlobalSize",     "VirtualAlloc",
-    "VirtualFree",        "GetLastError",     "FormatMessageA", "DeleteFileA",
-    "CreateFileA",        "CloseHandle",      "WriteFile",      "ReadFile",
-    "SetFilePointer",     "FindFirstFileA",   "FindClose",      "GetCommandLineA",
-    "GetArgumentVector",  "GetStdHandle",     "GetFileType",    "GetModuleHandleExA",
-    "GetModuleFileNameA", "ExitProcess",
+    "Conventions",      "OpenClipboard",      "CloseClipboard",     "EmptyClipboard",
+    "GetClipboardData", "SetClipboardData",   "GlobalAlloc",        "GlobalLock",
+    "GlobalUnlock",     "GlobalFree",         "GlobalSize",         "VirtualAlloc",
+    "VirtualFree",      "GetLastError",       "FormatMessageA",     "DeleteFileA",
+    "MoveFileExA",      "GetFileAttributesA", "CreateFileA",        "CloseHandle",
+    "WriteFile",        "ReadFile",           "SetFilePointer",     "FindFirstFileA",
+    "FindClose",        "GetCommandLineA",    "GetArgumentVector",  "GetStdHandle",
+    "GetFileType",      "GetModuleHandleExA", "GetModuleFileNameA", "ExitProcess",
 };
 
 bool WildcardMatch(const char* pattern, const char* name) {
