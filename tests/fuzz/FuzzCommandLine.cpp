@@ -51,7 +51,7 @@ void CheckParse(const std::string& line, platform::TArgumentRule rule) {
   if (rule == platform::TArgumentRule::arWindows) {
     fake.CommandLine = "kovdan.exe " + line;
   } else {
-    fake.Convention = {rule, platform::TMessageCharset::mcUtf8, "\n", '/'};
+    fake.Convention = platform::PosixConventions;
     std::string_view rest = line;
     while (!rest.empty()) {
       std::size_t cut = rest.find('\0');
