@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/posix/clipboard/x11/ReceiveBuffer.h"
+#include "platform/posix/base/ReceiveBuffer.h"
 
 namespace kovdan::tests {
 namespace {
 
-using platform::posix::x11::TReceiveBuffer;
+using platform::posix::TReceiveBuffer;
 
 // A peer decides how much it sends; the buffer decides how much it keeps.
 TEST(ReceiveBufferTest, TakesBytesUpToItsLimitAndNoMore) {
@@ -43,6 +44,22 @@ TEST(ReceiveBufferTest, TakesBytesUpToItsLimitAndNoMore) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->Data()), block->Size()),
               kept + '\0');
   }
+}
+
+// A reader fills the room as a pipe delivers: it learns of a text past the
+// limit from the size, having read one byte more than the limit at most.
+TEST(ReceiveBufferTest, RoomReachesOneBytePastTheLimit) {
+  TReceiveBuffer buffer(10);
+  std::span<std::byte> room = buffer.Room(4);
+  ASSERT_GE(room.size(), 4U);
+  std::memcpy(room.data(), "abcd", 4);
+  buffer.Commit(4);
+  room = buffer.Room(100);
+  ASSERT_EQ(room.size(), 7U);
+  std::memset(room.data(), 'e', room.size());
+  buffer.Commit(room.size());
+  EXPECT_EQ(buffer.Size(), 11U);
+  EXPECT_TRUE(buffer.Room(1).empty());
 }
 
 }  // namespace

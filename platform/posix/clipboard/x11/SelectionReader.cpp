@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/posix/clipboard/ReadLimits.h"
-#include "platform/posix/clipboard/x11/ReceiveBuffer.h"
+#include "platform/posix/base/ReceiveBuffer.h"
 
 namespace kovdan::platform::posix::x11 {
 

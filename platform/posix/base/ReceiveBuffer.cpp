@@ -1,4 +1,4 @@
-#include "platform/posix/clipboard/x11/ReceiveBuffer.h"
+#include "platform/posix/base/ReceiveBuffer.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace kovdan::platform::posix::x11 {
+namespace kovdan::platform::posix {
 
 namespace {
 
@@ -56,6 +56,13 @@ bool TReceiveBuffer::Append(const void* bytes, std::size_t count) {
   return true;
 }
 
+std::span<std::byte> TReceiveBuffer::Room(std::size_t count) {
+  std::size_t allowed = FLimit + 1 - std::min(FSize, FLimit + 1);
+  count = std::min(count, allowed);
+  if (count == 0 || !Reserve(FSize + count)) return {};
+  return {FData + FSize, std::min(FCapacity - FSize, allowed)};
+}
+
 std::unique_ptr<TGlobalBlock> TReceiveBuffer::TakeTextBlock() {
   if (!Reserve(FSize + 1)) return nullptr;
   FData[FSize] = std::byte{0};
@@ -66,4 +73,4 @@ std::unique_ptr<TGlobalBlock> TReceiveBuffer::TakeTextBlock() {
   return block;
 }
 
-}  // namespace kovdan::platform::posix::x11
+}  // namespace kovdan::platform::posix

@@ -5,10 +5,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 
 #include "platform/posix/base/GlobalBlock.h"
 
-namespace kovdan::platform::posix::x11 {
+namespace kovdan::platform::posix {
 
 class TReceiveBuffer {
  public:
@@ -20,6 +21,13 @@ class TReceiveBuffer {
 
   // False when the bytes would pass the limit or the memory cannot be had.
   bool Append(const void* bytes, std::size_t count);
+  // Room at the end for a read straight into the buffer: at least `count`
+  // bytes, unless that passes the limit. It reaches one byte past the
+  // limit, so that a text too large shows as a Size() above it. Empty when
+  // the memory cannot be had.
+  std::span<std::byte> Room(std::size_t count);
+  // Counts `count` bytes written into the room as part of the text.
+  void Commit(std::size_t count) { FSize += count; }
   std::size_t Size() const { return FSize; }
   // The bytes and a terminating NUL as a block; null when the memory cannot
   // be had. The buffer is empty afterwards.
@@ -33,4 +41,4 @@ class TReceiveBuffer {
   std::size_t FCapacity = 0;
 };
 
-}  // namespace kovdan::platform::posix::x11
+}  // namespace kovdan::platform::posix
