@@ -19,8 +19,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "..", "tests", "e2e"), os.path.join(HERE, "..", "tests", "e2e", "x11")]
 
-from x11_session import XDisplay, children, end_leftovers, process_status  # noqa: E402
-from x11_texts import KIB, MIB, sized_text  # noqa: E402
+from processes import children, end_leftovers, process_status  # noqa: E402
+from x11_session import XDisplay  # noqa: E402
+from sized_texts import KIB, MIB, sized_text  # noqa: E402
 
 SIZES = {"1 KiB": KIB, "1 MiB": MIB, "64 MiB": 64 * MIB, "256 MiB": 256 * MIB}
 ROUND_TRIPS = 200

@@ -13,7 +13,16 @@ import unittest
 
 from kovdan_e2e import CLIPBOARD_ERROR
 from x11_session import X11TestCase, helper, unused_display, wait_for_exit
-from x11_texts import MIB, first_difference, sized_text
+from sized_texts import MIB, first_difference, sized_text
+
+
+# The reader's bounds: the whole transfer, connecting, and the text's size.
+TRANSFER_TIMEOUT = 30
+CONNECT_TIMEOUT = 5
+MAX_TEXT = 2**31 - 1
+# What a run may take beyond its deadline on a busy machine.
+SLACK = 10
+PNG = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(range(1, 200))
 
 
 # The reader's bounds: the whole transfer, connecting, and the text's size.

@@ -5,7 +5,17 @@ import unittest
 
 from kovdan_e2e import ROUND_TRIPS
 from x11_session import X11TestCase
-from x11_texts import SIZES, first_difference, sized_text
+from sized_texts import KIB, MIB, sized_text
+
+# 16 MiB + 1 and 256 MiB are above the server's largest request, so they
+# travel by INCR; 1 MiB + 1 is one property read in pieces.
+SIZES = {
+    "1_byte": 1,
+    "64_KiB": 64 * KIB,
+    "1_MiB_plus_1": MIB + 1,
+    "16_MiB_plus_1": 16 * MIB + 1,
+    "256_MiB": 256 * MIB,
+}
 
 READERS = {
     "xclip": ("xclip", "-o", "-selection", "clipboard"),
@@ -14,11 +24,6 @@ READERS = {
 
 
 class InteropTestCase(X11TestCase):
-    def assertSameBytes(self, actual, expected):
-        difference = first_difference(actual, expected)
-        if difference is not None:
-            self.fail(difference)
-
     def read_with(self, reader):
         path = self.path("read-" + reader)
         with open(path, "wb") as out:

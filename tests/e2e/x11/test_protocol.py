@@ -8,7 +8,7 @@ import unittest
 
 from kovdan_e2e import CLIPBOARD_ERROR
 from x11_session import X11TestCase, helper
-from x11_texts import MIB, sized_text
+from sized_texts import MIB, sized_text
 
 TEXT = "テキスト\r\nline\n".encode("cp932")
 # Xvfb's largest request with BIG-REQUESTS, less the ChangeProperty header.

@@ -10,54 +10,16 @@ left. Xvfb is ended by its pid.
 
 import os
 import select
-import signal
 import subprocess
 import time
 
 import kovdan_e2e
+import processes
 from kovdan_e2e import checked, libc
+# process_status and wait_for_exit are the suites' from here
+from processes import become_subreaper, process_status, wait_for_exit  # noqa: F401
 
 CLONE_NEWNET = 0x40000000
-PR_SET_CHILD_SUBREAPER = 36
-TIMEOUT = 120
-# How long a background owner may take to notice that it has to end.
-EXIT_TIMEOUT = 10
-
-
-def process_status(pid):
-    """The fields of /proc/PID/stat after the command name, or None."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()
-    except OSError:
-        return None
-
-
-def children():
-    """The pids whose parent is this process."""
-    me = str(os.getpid())
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            status = process_status(entry)
-            if status is not None and status[1] == me:
-                found.append(int(entry))
-    return found
-
-
-def wait_for_exit(pid, timeout=EXIT_TIMEOUT):
-    """Reaps the child pid; False when it is still running after timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            done, _ = os.waitpid(pid, os.WNOHANG)
-        except ChildProcessError:
-            return True
-        if done == pid:
-            return True
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.01)
 
 
 def become_subreaper():
@@ -104,13 +66,7 @@ class XDisplay:
         return number.decode().strip()
 
     def stop(self):
-        if self.server.poll() is None:
-            os.kill(self.server.pid, signal.SIGTERM)
-            try:
-                self.server.wait(timeout=EXIT_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                os.kill(self.server.pid, signal.SIGKILL)
-                self.server.wait()
+        processes.stop(self.server)
 
 
 def unused_display():
@@ -123,19 +79,7 @@ def unused_display():
     return f":{number}"
 
 
-def end_leftovers():
-    """Waits for every child left once the display is gone; kills by pid
-    and returns those that did not end by themselves."""
-    stuck = []
-    for pid in children():
-        if not wait_for_exit(pid):
-            stuck.append(pid)
-            os.kill(pid, signal.SIGKILL)
-            wait_for_exit(pid)
-    return stuck
-
-
-class X11TestCase(kovdan_e2e.KovdanTestCase):
+class X11TestCase(processes.DesktopTestCase):
     """A KovdanTestCase whose clipboard is a fresh X display's CLIPBOARD."""
 
     def setUp(self):
@@ -146,41 +90,11 @@ class X11TestCase(kovdan_e2e.KovdanTestCase):
         self.display = XDisplay(log)
         self.addCleanup(self._end_display)
         self.env["DISPLAY"] = self.display.name
-        self.peers = {self.display.server.pid}
+        self.peers.add(self.display.server.pid)
 
     def _end_display(self):
         self.display.stop()
-        stuck = end_leftovers()
-        self.assertEqual(stuck, [], "processes still running after their display ended")
-
-    def run_peer(self, *command, data=b"", stdout=subprocess.PIPE, timeout=TIMEOUT):
-        """Runs a peer tool on the display; returns the CompletedProcess."""
-        return subprocess.run(list(command), cwd=self.dir, env=self.env, input=data,
-                              stdout=stdout, stderr=subprocess.PIPE, timeout=timeout)
-
-    def start_peer(self, *command, **options):
-        """Starts a peer tool on the display and leaves it running; its
-        standard input is at its end unless options ask for another."""
-        options.setdefault("stdout", subprocess.PIPE)
-        options.setdefault("stderr", subprocess.PIPE)
-        ended_input = "stdin" not in options
-        if ended_input:
-            options["stdin"] = subprocess.PIPE
-        peer = subprocess.Popen(list(command), cwd=self.dir, env=self.env, **options)
-        if ended_input:
-            peer.stdin.close()
-            peer.stdin = None
-        self.peers.add(peer.pid)
-        self.addCleanup(self._end_peer, peer)
-        return peer
-
-    def _end_peer(self, peer):
-        if peer.poll() is None:
-            os.kill(peer.pid, signal.SIGKILL)
-        peer.wait()
-        for stream in (peer.stdin, peer.stdout, peer.stderr):
-            if stream is not None:
-                stream.close()
+        self.assert_no_leftovers()
 
     def xclip_owns(self, data):
         """xclip takes CLIPBOARD with data; returns once it holds it."""
@@ -191,20 +105,6 @@ class X11TestCase(kovdan_e2e.KovdanTestCase):
         line = peer.stderr.readline()
         self.assertIn(b"Waiting for selection requests", line)
         return peer
-
-    def owners(self):
-        """The background processes this test's programs left running."""
-        running = []
-        for pid in children():
-            status = process_status(pid)
-            if pid not in self.peers and status is not None and status[0] != "Z":
-                running.append(pid)
-        return running
-
-    def only_owner(self):
-        found = self.owners()
-        self.assertEqual(len(found), 1, f"expected one background owner, found {found}")
-        return found[0]
 
 
 HELPERS = os.environ.get("KOVDAN_X11_HELPERS", "")

@@ -1,20 +1,11 @@
-"""Texts the X11 tests move around, and a comparison that points at the
-first difference instead of printing hundreds of MiB."""
+"""Texts of a given size that the desktop tests move around, and a
+comparison that points at the first difference instead of printing
+hundreds of MiB."""
 
 import random
 
 KIB = 1 << 10
 MIB = 1 << 20
-
-# 16 MiB + 1 and 256 MiB are above the server's largest request, so they
-# travel by INCR; 1 MiB + 1 is one property read in pieces.
-SIZES = {
-    "1_byte": 1,
-    "64_KiB": 64 * KIB,
-    "1_MiB_plus_1": MIB + 1,
-    "16_MiB_plus_1": 16 * MIB + 1,
-    "256_MiB": 256 * MIB,
-}
 
 _NO_NUL = bytes.maketrans(b"\0", b"\1")
 
@@ -22,6 +13,8 @@ _NO_NUL = bytes.maketrans(b"\0", b"\1")
 def sized_text(size, seed=1):
     """size bytes of every value but NUL, not ending in Ctrl-Z, so that they
     reach the clipboard whole; random, so a misplaced chunk shows."""
+    if size == 0:
+        return b""
     generator = random.Random(seed)
     pieces = [generator.randbytes(min(MIB, size - start)) for start in range(0, size, MIB)]
     data = bytearray(b"".join(pieces).translate(_NO_NUL))
