@@ -16,7 +16,8 @@
 //   clear                  the selection becomes empty
 //
 // Reports: "ready"; "selection TYPE..." and "cleared" when a client sets the
-// selection; "read N" at the end of a pipe, "stalled N" at a limit.
+// selection; "receive TYPE" when a client asks for the selection; "read N"
+// at the end of a pipe, "stalled N" at a limit.
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -85,6 +86,7 @@ const struct ext_data_control_offer_v1_interface OfferImplementation = {
     [](wl_client*, wl_resource* offer, const char* type, int32_t descriptor) {
       auto generation =
           static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(wl_resource_get_user_data(offer)));
+      Report(std::string("receive ") + type);
       if (generation != Selection.Generation) {
         close(descriptor);
       } else if (Selection.Source != nullptr) {

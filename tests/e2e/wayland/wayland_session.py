@@ -10,6 +10,7 @@ connection as WAYLAND_SOCKET, since the test's folder is under the real
 """
 
 import os
+import select
 import socket
 import subprocess
 import time
@@ -78,22 +79,39 @@ class TestCompositor:
     ext_data_control_manager_v1, or less, and a selection the test scripts
     through the compositor's standard input."""
 
-    def __init__(self, folder, *options):
-        self.socket = os.path.join(folder, "test-compositor")
-        self.log = os.path.join(folder, "test-compositor.log")
+    def __init__(self, folder, *options, name="test-compositor"):
+        self.socket = os.path.join(folder, name)
+        self.log = os.path.join(folder, name + ".log")
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen(
                 [helper("test-compositor"), self.socket, *options], cwd=folder,
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log)
+        self.pending = b""
         self.expect("ready")
 
     def command(self, line):
         self.process.stdin.write(line.encode() + b"\n")
         self.process.stdin.flush()
 
+    def report(self, timeout=START_TIMEOUT):
+        """The compositor's next report as a list of words; None when it
+        says nothing for `timeout` seconds."""
+        reports = self.process.stdout.fileno()
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([reports], [], [], left)[0]:
+                return None
+            piece = os.read(reports, 4096)
+            if not piece:
+                return None
+            self.pending += piece
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode().split()
+
     def expect(self, word):
         """The compositor's next report, which must begin with `word`."""
-        line = self.process.stdout.readline().decode().split()
+        line = self.report()
         if not line or line[0] != word:
             raise AssertionError(f"the compositor said {line} where {word!r} was due: "
                                  f"{_tail(self.log)}")
@@ -110,8 +128,9 @@ class WaylandTestCase(processes.DesktopTestCase):
     XDG_RUNTIME_DIR stays the test's own, and WAYLAND_DISPLAY names the
     compositor's socket by its path."""
 
-    def start_compositor(self, make=Sway):
-        compositor = make(self.dir)
+    def start_compositor(self, kind=Sway, *options, **named):
+        """Starts a compositor that WAYLAND_DISPLAY then names."""
+        compositor = kind(self.dir, *options, **named)
         self.peers.add(compositor.process.pid)
         self.addCleanup(self._end_compositor, compositor)
         self.env["WAYLAND_DISPLAY"] = compositor.socket

@@ -1,0 +1,120 @@
+"""kovdan on ext-data-control, against the tests' own compositor, which also
+plays the other programs: a source that never writes, an offer without
+text, readers that take their time or stop half way."""
+
+import time
+import unittest
+
+from kovdan_e2e import CLIPBOARD_ERROR
+from processes import wait_for_exit
+from sized_texts import MIB, sized_text
+from wayland_session import TestCompositor, WaylandTestCase
+
+TEXT_TYPES = ["text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING"]
+# A reader that stops is given up this long after its last progress, with
+# room for a slow machine.
+GIVE_UP = 3 + 5
+
+
+class ExtDataControlTest(WaylandTestCase):
+    def setUp(self):
+        super().setUp()
+        self.compositor = self.start_compositor(TestCompositor)
+
+    def offer(self, types, text):
+        """The compositor's own selection; text None never writes."""
+        source = "-" if text is None else self.write_file("offered", text)
+        self.compositor.command(f"offer {','.join(types) or '-'} {source}")
+        self.compositor.expect("offered")
+
+    def place(self, data):
+        source = self.write_file("placed", data)
+        self.assertEqual(self.kovdan("/R", source), (0, b""))
+        self.assertEqual(self.compositor.expect("selection"), TEXT_TYPES)
+
+    def test_placed_text_is_offered_under_every_text_type(self):
+        self.place(b"one\r\ntwo")
+        for type_ in TEXT_TYPES:
+            with self.subTest(type_):
+                self.compositor.command(f"read {type_} {self.path('out')} -1")
+                self.assertEqual(self.compositor.expect("read"), ["8"])
+                self.assertEqual(self.read_file("out"), b"one\r\ntwo")
+
+    def test_reading_asks_for_the_first_text_type_of_the_list(self):
+        cases = [
+            (TEXT_TYPES, "text/plain;charset=utf-8"),
+            (["STRING", "TEXT", "text/plain", "UTF8_STRING"], "UTF8_STRING"),
+            (["image/png", "STRING", "text/plain"], "text/plain"),
+            (["text/html", "STRING"], "STRING"),
+        ]
+        for types, asked in cases:
+            with self.subTest(types):
+                self.offer(types, b"caf\xc3\xa9\n")
+                self.assertEqual(self.kovdan("/W"), (0, b"caf\xc3\xa9\n"))
+                self.assertEqual(self.compositor.expect("receive"), [asked])
+
+    def test_an_offer_without_a_text_type_is_no_text(self):
+        for types in (["image/png", "text/html"], []):
+            with self.subTest(types):
+                self.offer(types, b"<b>not text</b>")
+                self.write_file("out", b"kept")
+                self.assertEqual(self.kovdan("/W", "out"), (2, CLIPBOARD_ERROR))
+                self.assertEqual(self.read_file("out"), b"kept")
+                self.assertIsNone(self.compositor.report(timeout=0.2), "kovdan asked for a type")
+
+    def test_an_empty_clipboard_is_no_text(self):
+        self.compositor.command("clear")
+        self.compositor.expect("offered")
+        self.assertEqual(self.kovdan("/W"), (2, CLIPBOARD_ERROR))
+
+    def test_a_source_that_never_writes_is_given_up(self):
+        self.offer(["text/plain"], None)
+        started = time.monotonic()
+        self.assertEqual(self.kovdan("/W"), (2, CLIPBOARD_ERROR))
+        self.assertLess(time.monotonic() - started, GIVE_UP)
+
+    def test_a_reader_that_stops_holds_up_no_other(self):
+        data = sized_text(8 * MIB)
+        self.place(data)
+        owner = self.only_owner()
+        self.compositor.command(f"read STRING {self.path('stopped')} {64 * 1024}")
+        self.compositor.command(f"read UTF8_STRING {self.path('whole')} -1")
+        reports = sorted(tuple(self.compositor.report()) for _ in range(2))
+        self.assertEqual(reports, [("read", str(len(data))), ("stalled", str(64 * 1024))])
+        self.assertSameBytes(self.read_file("whole"), data)
+        # Another program takes the clipboard: the owner ends once it has
+        # given up the reader that stopped.
+        self.offer(["text/plain"], b"theirs")
+        self.assertTrue(wait_for_exit(owner, timeout=GIVE_UP), "the owner kept running")
+
+    def test_owner_serves_readers_side_by_side_until_the_clipboard_is_taken(self):
+        self.place(b"shared")
+        owner = self.only_owner()
+        for name in ("first", "second", "third"):
+            self.compositor.command(f"read TEXT {self.path(name)} -1")
+        self.assertEqual([self.compositor.report() for _ in range(3)], [["read", "6"]] * 3)
+        self.compositor.command("clear")
+        self.compositor.expect("offered")
+        self.assertTrue(wait_for_exit(owner), "the owner kept running")
+
+
+class NoDataControlTest(WaylandTestCase):
+    """A compositor that offers no data-control (such as GNOME's), or no
+    seat, and no DISPLAY: no clipboard, and never the store."""
+
+    def test_no_clipboard_is_reported(self):
+        for options in (["--no-data-control"], ["--no-seat"]):
+            with self.subTest(options):
+                self.start_compositor(TestCompositor, *options, name="compositor" + options[0])
+                self.write_file("out", b"kept")
+                self.assertEqual(self.kovdan("/W", "out"), (2, CLIPBOARD_ERROR))
+                self.assertEqual(self.read_file("out"), b"kept")
+                status, output = self.kovdan("/R", self.write_file("placed", b"text"))
+                self.assertEqual(status, 1)
+                self.assertIn(b"ETextCbException", output)
+                self.assertIsNone(self.clipboard_block(), "the text went to the store")
+                self.assertEqual(self.owners(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
