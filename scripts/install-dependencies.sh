@@ -3,12 +3,13 @@
 # packaging (package) kovdan needs; asks apt only when something is missing.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev)
+build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev libwayland-dev libwayland-bin)
 test_packages=(
   googletest python3 clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 wine wine64
   vim neovim mandoc groff-base
   xvfb xclip xsel xterm tmux screen util-linux iproute2 procps time locales e2fsprogs
+  sway wl-clipboard
 )
 # dpkg-shlibdeps (dpkg-dev) and file compute the package's Depends.
 package_packages=(g++-mingw-w64-x86-64 dpkg-dev file lintian)

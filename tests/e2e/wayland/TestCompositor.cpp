@@ -12,7 +12,8 @@
 //   read TYPE FILE LIMIT   asks the client's source of the selection for TYPE
 //                          and copies what arrives into FILE; after LIMIT
 //                          bytes (-1: no limit) it stops reading, holding
-//                          the pipe open
+//                          the pipe open; "read -" when no client's source
+//                          holds the selection
 //   clear                  the selection becomes empty
 //
 // Reports: "ready"; "selection TYPE..." and "cleared" when a client sets the
@@ -250,7 +251,9 @@ void Run(const std::string& line) {
     }
     SetSelection(std::move(next));
     Report("offered");
-  } else if (words[0] == "read" && words.size() == 4 && Selection.Source != nullptr) {
+  } else if (words[0] == "read" && words.size() == 4 && Selection.Source == nullptr) {
+    Report("read -");
+  } else if (words[0] == "read" && words.size() == 4) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return;
     ext_data_control_source_v1_send_send(Selection.Source->Resource, words[1].c_str(), ends[1]);
