@@ -20,6 +20,7 @@ EXIT_TIMEOUT = 10
 
 
 def become_subreaper():
+    """Makes this process the parent of whatever its children leave behind."""
     checked(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0))
 
 

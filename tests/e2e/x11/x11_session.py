@@ -16,15 +16,11 @@ import time
 import kovdan_e2e
 import processes
 from kovdan_e2e import checked, libc
-# process_status and wait_for_exit are the suites' from here
-from processes import become_subreaper, process_status, wait_for_exit  # noqa: F401
+# what the suites take from here
+from processes import (become_subreaper, children, end_leftovers, process_status,  # noqa: F401
+                       wait_for_exit)
 
 CLONE_NEWNET = 0x40000000
-
-
-def become_subreaper():
-    """Makes this process the parent of whatever its children leave behind."""
-    checked(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0))
 
 
 class XDisplay:
