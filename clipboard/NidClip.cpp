@@ -78,19 +78,27 @@ HGLOBAL TTextClipboard::GetTextHandle() {
 void TTextClipboard::SetText(const std::string& text) { SetTextBuf(text.c_str()); }
 
 void TTextClipboard::SetTextBuf(const char* text) {
-  TPlatform& os = Current();
   std::size_t size = std::strlen(text) + 1;
-  HGLOBAL block = os.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
+  HGLOBAL block = Current().GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
   if (block == nullptr) RaiseLastError();
+  PlaceBlock(block, text, size);
+}
+
+void TTextClipboard::SetTextBlock(HGLOBAL block) { PlaceBlock(block, nullptr, 0); }
+
+void TTextClipboard::PlaceBlock(HGLOBAL block, const char* text, std::size_t size) {
+  TPlatform& os = Current();
   bool handedOver = false;
   DWORD refusal = 0;
   try {
     AutoOpen();
     Clear();
-    void* bytes = os.GlobalLock(block);
-    if (bytes == nullptr) RaiseLastError();
-    std::memcpy(bytes, text, size);
-    os.GlobalUnlock(block);
+    if (text != nullptr) {
+      void* bytes = os.GlobalLock(block);
+      if (bytes == nullptr) RaiseLastError();
+      std::memcpy(bytes, text, size);
+      os.GlobalUnlock(block);
+    }
     handedOver = os.SetClipboardData(CF_TEXT, block) != nullptr;
     if (!handedOver) refusal = os.GetLastError();
     AutoClose();

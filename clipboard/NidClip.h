@@ -3,6 +3,7 @@
 // over the system's open and close, and every refusal of the system turned
 // into an ETextCbException carrying the system's own text.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,10 @@ class TTextClipboard {
   platform::HGLOBAL GetTextHandle();
   void SetText(const std::string& text);
   void SetTextBuf(const char* text);
+  // Places a ready block: from GlobalAlloc, unlocked, holding the text and
+  // its NUL. The block is the clipboard's once taken, and freed on every
+  // failure.
+  void SetTextBlock(platform::HGLOBAL block);
 
   // The closing part of destruction, which may raise: the owner calls it
   // before it frees the wrapper.
@@ -44,6 +49,10 @@ class TTextClipboard {
   platform::HGLOBAL TextHandle() const { return FTextHandle; }
 
  private:
+  // Opens if needed, empties, fills the block with size bytes of text when
+  // text is given, and hands the block over; frees it on every failure.
+  void PlaceBlock(platform::HGLOBAL block, const char* text, std::size_t size);
+
   std::int32_t FOpenCount = 0;
   platform::HGLOBAL FTextHandle = nullptr;
   bool FOpenedHere = false;

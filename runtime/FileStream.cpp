@@ -19,12 +19,17 @@ TFileStream::TFileStream(const std::string& name) {
 
 TFileStream::~TFileStream() { Current().CloseHandle(FHandle); }
 
-std::int32_t TFileStream::Size() {
+std::int64_t TFileStream::Size() {
   TPlatform& os = Current();
   os.SetFilePointer(FHandle, 0, nullptr, FILE_BEGIN);
-  auto size = static_cast<std::int32_t>(os.SetFilePointer(FHandle, 0, nullptr, FILE_END));
+  // The high part is asked for too: without it a 4 GiB + 5 byte file may be
+  // reported as 5 bytes.
+  LONG high = 0;
+  DWORD low = os.SetFilePointer(FHandle, 0, &high, FILE_END);
   os.SetFilePointer(FHandle, 0, nullptr, FILE_BEGIN);
-  return size;
+  // All ones is a failure or a size of 4 GiB - 1 or more: no size to load.
+  if (low == INVALID_SET_FILE_POINTER || high < 0) return -1;
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(high) << 32 | low);
 }
 
 void TFileStream::ReadBuffer(void* buffer, std::size_t count) {

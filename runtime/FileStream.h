@@ -21,8 +21,8 @@ class TFileStream {
   // Whether the size can be asked: false for a pipe or a terminal, which are
   // read to their end instead.
   bool IsDisk() const { return FIsDisk; }
-  // The size as a signed 32-bit count, so 2^31 bytes or more are negative.
-  std::int32_t Size();
+  // The size in bytes, or -1 when it cannot be had.
+  std::int64_t Size();
   // Reads exactly count bytes; raises EReadError on failure or a short read.
   void ReadBuffer(void* buffer, std::size_t count);
   // Reads up to count bytes; 0 at the end. Raises EReadError on failure.

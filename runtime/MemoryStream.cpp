@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "platform/Platform.h"
-#include "runtime/FileStream.h"
 #include "runtime/StreamError.h"
 
 namespace kovdan::runtime {
@@ -46,16 +45,7 @@ void TMemoryStream::SetSize(std::size_t size) {
   FSize = size;
 }
 
-void TMemoryStream::LoadFromFile(const std::string& name) {
-  TFileStream file(name);
-  if (file.IsDisk()) {
-    std::int32_t size = file.Size();
-    if (size < 0) Raise<EStreamError>("Stream size out of range");
-    SetSize(static_cast<std::size_t>(size));
-    if (size != 0) file.ReadBuffer(FMemory, FSize);
-    return;
-  }
-  // A pipe or a terminal has no size: read it to its end.
+void TMemoryStream::LoadFromStream(TFileStream& file) {
   SetSize(0);
   for (;;) {
     if (FCapacity - FSize < CapacityStep) Reserve(std::max(FCapacity * 2, CapacityStep));

@@ -1,10 +1,11 @@
 #pragma once
-// A growable block of memory holding a whole file, in page-granular memory
-// from the system. The capacity is kept above the size, so that growing by a
-// terminator never moves the bytes.
+// A growable block of memory holding all that a pipe or a terminal gave, in
+// page-granular memory from the system. The capacity is kept above the
+// size, so that growing by a terminator never moves the bytes.
 
 #include <cstddef>
-#include <string>
+
+#include "runtime/FileStream.h"
 
 namespace kovdan::runtime {
 
@@ -15,9 +16,9 @@ class TMemoryStream {
   TMemoryStream(const TMemoryStream&) = delete;
   TMemoryStream& operator=(const TMemoryStream&) = delete;
 
-  // Holds exactly the file's bytes afterwards, or raises; a file of 2^31
-  // bytes or more raises.
-  void LoadFromFile(const std::string& name);
+  // Reads the stream to its end; holds exactly its bytes afterwards, or
+  // raises. 2^31 bytes or more raise.
+  void LoadFromStream(TFileStream& file);
   std::size_t Size() const { return FSize; }
   // Keeps the first bytes; raises EStreamError when memory cannot be had.
   void SetSize(std::size_t size);

@@ -7,9 +7,13 @@ namespace kovdan::transfer {
 
 TResultCode FileToClipboard(clipboard::TTextClipboard& clipboard, const std::string& fileName) {
   if (!runtime::FileExists(fileName)) return rcFileNotFound;
-  runtime::TMemoryStream text;
+  TLoadedText text;
   if (LoadTextFile(fileName, text)) return rcCannotLoad;
-  clipboard.SetTextBuf(text.Memory());
+  if (text.Block.Handle() != nullptr) {
+    clipboard.SetTextBlock(text.Block.Release());
+  } else {
+    clipboard.SetTextBuf(text.Stream.Memory());
+  }
   return rcNone;
 }
 

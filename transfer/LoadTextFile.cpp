@@ -1,25 +1,84 @@
 #include "transfer/LoadTextFile.h"
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "runtime/FileStream.h"
+#include "runtime/StreamError.h"
+
 namespace kovdan::transfer {
+
+using namespace platform;
 
 namespace {
 
 constexpr char CtrlZ = 0x1A;
+constexpr std::int64_t MaxFileBytes = std::numeric_limits<std::int32_t>::max();
+
+// Applies the text's two rules in place to the size bytes read, in a buffer
+// with room for one byte more. Gives the text's length.
+std::size_t EndText(char* bytes, std::size_t size) {
+  if (size >= 1 && bytes[size - 1] == CtrlZ) bytes[size - 1] = '\0';
+  bytes[size] = '\0';
+  return static_cast<std::size_t>(static_cast<char*>(std::memchr(bytes, '\0', size + 1)) - bytes);
+}
+
+// The block's lock, held for the read and the rules and given back on every
+// path.
+class TBlockLock {
+ public:
+  explicit TBlockLock(HGLOBAL block)
+      : FBlock(block), FBytes(static_cast<char*>(Current().GlobalLock(block))) {
+    if (FBytes == nullptr) runtime::Raise<runtime::EOutOfMemory>();
+  }
+  ~TBlockLock() { Current().GlobalUnlock(FBlock); }
+  TBlockLock(const TBlockLock&) = delete;
+  TBlockLock& operator=(const TBlockLock&) = delete;
+  char* Bytes() const { return FBytes; }
+
+ private:
+  HGLOBAL FBlock;
+  char* FBytes;
+};
+
+void LoadIntoBlock(runtime::TFileStream& file, runtime::TGlobalMemory& block) {
+  TPlatform& os = Current();
+  std::int64_t size = file.Size();
+  if (size < 0 || size > MaxFileBytes)
+    runtime::Raise<runtime::EStreamError>("Stream size out of range");
+  auto count = static_cast<std::size_t>(size);
+  block.Reset(os.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, count + 1));
+  if (block.Handle() == nullptr) runtime::Raise<runtime::EOutOfMemory>();
+  TBlockLock lock(block.Handle());
+  if (count != 0) file.ReadBuffer(lock.Bytes(), count);
+  std::size_t length = EndText(lock.Bytes(), count);
+  if (length == count) return;
+  // Locked and lowered in place: the block keeps its place and its handle.
+  if (os.GlobalReAlloc(block.Handle(), length + 1, 0) == nullptr) {
+    runtime::Raise<runtime::EOutOfMemory>();
+  }
+}
 
 }  // namespace
 
-bool LoadTextFile(const std::string& name, runtime::TMemoryStream& text) {
-  text.Clear();
+bool LoadTextFile(const std::string& name, TLoadedText& text) {
+  text.Block.Reset(nullptr);
+  text.Stream.Clear();
   try {
-    text.LoadFromFile(name);
-    std::size_t size = text.Size();
-    text.SetSize(size + 1);
-    char* bytes = text.Memory();
-    if (size >= 1 && bytes[size - 1] == CtrlZ) bytes[size - 1] = '\0';
-    bytes[size] = '\0';
+    runtime::TFileStream file(name);
+    if (file.IsDisk()) {
+      LoadIntoBlock(file, text.Block);
+    } else {
+      text.Stream.LoadFromStream(file);
+      std::size_t size = text.Stream.Size();
+      text.Stream.SetSize(size + 1);
+      EndText(text.Stream.Memory(), size);
+    }
     return false;
   } catch (...) {
-    text.Clear();
+    text.Block.Reset(nullptr);
+    text.Stream.Clear();
     return true;
   }
 }

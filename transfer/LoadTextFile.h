@@ -2,15 +2,25 @@
 
 #include <string>
 
+#include "runtime/GlobalMemory.h"
 #include "runtime/MemoryStream.h"
 
 namespace kovdan::transfer {
 
-// Loads the whole file as a text: a Ctrl-Z that is the file's last byte is
-// dropped and the text ends at the first NUL. The text stays in the block it
-// was read into, NUL-terminated at its start, so that it is never copied on
-// its way to the clipboard. Raises nothing: returns true when the load
-// failed, and then the text is empty with no block.
-bool LoadTextFile(const std::string& name, runtime::TMemoryStream& text);
+// A whole file as a text: a Ctrl-Z that is the file's last byte is dropped
+// and the text ends at the first NUL. A file on disk is read once, straight
+// into Block, the text and its NUL in a block of exactly their size, ready
+// for the clipboard to take. A pipe or a terminal has no size to allocate
+// for: it is read to its end into Stream, NUL-terminated, and Block stays
+// empty.
+struct TLoadedText {
+  runtime::TGlobalMemory Block;
+  runtime::TMemoryStream Stream;
+};
+
+// Loads the named file; the file is closed again before it returns. Raises
+// nothing: returns true when the load failed, and then the text is empty,
+// with no block and no stream memory.
+bool LoadTextFile(const std::string& name, TLoadedText& text);
 
 }  // namespace kovdan::transfer

@@ -14,6 +14,17 @@ HGLOBAL TPosixPlatform::GlobalAlloc(UINT, std::size_t bytes) {
   return ToHandle(block.release());
 }
 
+// Only a lowering in place: a block never moves, so its handle and a lock's
+// pointer stay good.
+HGLOBAL TPosixPlatform::GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) {
+  auto* heap = block == nullptr ? nullptr : dynamic_cast<THeapBlock*>(ToBlock(block));
+  if (heap == nullptr || flags != 0 || bytes == 0 || bytes > heap->Size()) {
+    return Fail(EINVAL, HGLOBAL{nullptr});
+  }
+  heap->Shrink(bytes);
+  return block;
+}
+
 void* TPosixPlatform::GlobalLock(HGLOBAL block) {
   if (block == nullptr) return Fail(EINVAL, static_cast<void*>(nullptr));
   return ToBlock(block)->Data();

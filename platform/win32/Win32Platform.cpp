@@ -29,6 +29,10 @@ HGLOBAL TWin32Platform::GlobalAlloc(UINT flags, std::size_t bytes) {
   return ::GlobalAlloc(flags, bytes);
 }
 
+HGLOBAL TWin32Platform::GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) {
+  return ::GlobalReAlloc(block, bytes, flags);
+}
+
 void* TWin32Platform::GlobalLock(HGLOBAL block) { return ::GlobalLock(block); }
 
 BOOL TWin32Platform::GlobalUnlock(HGLOBAL block) { return ::GlobalUnlock(block); }

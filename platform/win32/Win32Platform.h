@@ -18,6 +18,7 @@ class TWin32Platform final : public TPlatform {
   HANDLE SetClipboardData(UINT format, HANDLE block) override;
 
   HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) override;
+  HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) override;
   void* GlobalLock(HGLOBAL block) override;
   BOOL GlobalUnlock(HGLOBAL block) override;
   HGLOBAL GlobalFree(HGLOBAL block) override;

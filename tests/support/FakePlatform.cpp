@@ -20,14 +20,15 @@ constexpr std::uintptr_t StdOutHandle = 0x11;
 
 // Every call of TPlatform, by the name the fake records it under.
 const std::set<std::string, std::less<>> SeamCalls{
-    "Conventions",      "OpenClipboard",      "CloseClipboard",     "EmptyClipboard",
-    "GetClipboardData", "SetClipboardData",   "GlobalAlloc",        "GlobalLock",
-    "GlobalUnlock",     "GlobalFree",         "GlobalSize",         "VirtualAlloc",
-    "VirtualFree",      "GetLastError",       "FormatMessageA",     "DeleteFileA",
-    "MoveFileExA",      "GetFileAttributesA", "CreateFileA",        "CloseHandle",
-    "WriteFile",        "ReadFile",           "SetFilePointer",     "FindFirstFileA",
-    "FindClose",        "GetCommandLineA",    "GetArgumentVector",  "GetStdHandle",
-    "GetFileType",      "GetModuleHandleExA", "GetModuleFileNameA", "ExitProcess",
+    "Conventions",      "OpenClipboard",    "CloseClipboard",     "EmptyClipboard",
+    "GetClipboardData", "SetClipboardData", "GlobalAlloc",        "GlobalReAlloc",
+    "GlobalLock",       "GlobalUnlock",     "GlobalFree",         "GlobalSize",
+    "VirtualAlloc",     "VirtualFree",      "GetLastError",       "FormatMessageA",
+    "DeleteFileA",      "MoveFileExA",      "GetFileAttributesA", "CreateFileA",
+    "CloseHandle",      "WriteFile",        "ReadFile",           "SetFilePointer",
+    "FindFirstFileA",   "FindClose",        "GetCommandLineA",    "GetArgumentVector",
+    "GetStdHandle",     "GetFileType",      "GetModuleHandleExA", "GetModuleFileNameA",
+    "ExitProcess",
 };
 
 bool WildcardMatch(const char* pattern, const char* name) {
@@ -199,6 +200,7 @@ HANDLE TFakePlatform::SetClipboardData(UINT format, HANDLE handle) {
   }
   TBlock* block = BlockOf(handle);
   if (block == nullptr || format != CF_TEXT) return nullptr;
+  if (block->Locks != 0) Violations.push_back("hand-over of a locked block");
   if (FClipboardText != nullptr) static_cast<TBlock*>(FClipboardText)->Freed = true;
   block->OwnedByClipboard = true;
   FClipboardText = handle;
@@ -212,6 +214,22 @@ HGLOBAL TFakePlatform::GlobalAlloc(UINT flags, std::size_t bytes) {
   TBlock& block = Blocks.emplace_back();
   block.Bytes.assign(bytes, '\xCC');
   return &block;
+}
+
+// A moveable block lowered in place keeps its handle, as on Windows.
+HGLOBAL TFakePlatform::GlobalReAlloc(HGLOBAL handle, std::size_t bytes, UINT flags) {
+  if (Failing("GlobalReAlloc")) return nullptr;
+  TBlock* block = BlockOf(handle);
+  if (block == nullptr || block->Freed || block->OwnedByClipboard) {
+    Violations.push_back("GlobalReAlloc of a block not the program's");
+    LastError = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  if (flags != 0 || bytes > block->Bytes.size()) {
+    Violations.push_back("GlobalReAlloc that may move the block");
+  }
+  block->Bytes.resize(bytes);
+  return handle;
 }
 
 void* TFakePlatform::GlobalLock(HGLOBAL handle) {
@@ -242,6 +260,7 @@ HGLOBAL TFakePlatform::GlobalFree(HGLOBAL handle) {
   if (block == nullptr) return handle;
   if (block->Freed) Violations.push_back("double free");
   if (block->OwnedByClipboard) Violations.push_back("free of the clipboard's block");
+  if (block->Locks != 0) Violations.push_back("free of a locked block");
   block->Freed = true;
   return nullptr;
 }
@@ -439,11 +458,13 @@ BOOL TFakePlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* re
   return 1;
 }
 
+// Win32's rule: without a high part a position must fit in 32 bits; with
+// one, the distance and the position have 64.
 DWORD TFakePlatform::SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh,
                                     DWORD method) {
   if (Failing("SetFilePointer")) return INVALID_SET_FILE_POINTER;
   TOpenFile* file = OpenFileOf(handle);
-  if (file == nullptr || distanceHigh != nullptr) {
+  if (file == nullptr) {
     LastError = ERROR_INVALID_PARAMETER;
     return INVALID_SET_FILE_POINTER;
   }
@@ -452,12 +473,18 @@ DWORD TFakePlatform::SetFilePointer(HANDLE handle, LONG distance, LONG* distance
   std::int64_t base = method == FILE_BEGIN ? 0
                       : method == FILE_END ? static_cast<std::int64_t>(end)
                                            : static_cast<std::int64_t>(file->Position);
-  std::int64_t position = base + distance;
-  if (position < 0 || position >= 0xFFFFFFFF) {
+  std::int64_t move = distance;
+  if (distanceHigh != nullptr) {
+    move = static_cast<std::int64_t>(static_cast<std::uint64_t>(*distanceHigh) << 32 |
+                                     static_cast<std::uint32_t>(distance));
+  }
+  std::int64_t position = base + move;
+  if (position < 0 || (distanceHigh == nullptr && position >= 0xFFFFFFFF)) {
     LastError = ERROR_INVALID_PARAMETER;
     return INVALID_SET_FILE_POINTER;
   }
   file->Position = static_cast<std::uint64_t>(position);
+  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(position >> 32);
   return static_cast<DWORD>(position);
 }
 

@@ -117,6 +117,7 @@ class TFakePlatform : public TPlatform {
   HANDLE GetClipboardData(UINT format) override;
   HANDLE SetClipboardData(UINT format, HANDLE block) override;
   HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) override;
+  HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) override;
   void* GlobalLock(HGLOBAL block) override;
   BOOL GlobalUnlock(HGLOBAL block) override;
   HGLOBAL GlobalFree(HGLOBAL block) override;

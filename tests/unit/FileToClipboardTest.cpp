@@ -35,16 +35,34 @@ class FileToClipboardTest : public TFakeTest {
   clipboard::TTextClipboard Clipboard;
 };
 
-TEST_F(FileToClipboardTest, LoadsTheFileThenFillsTheClipboardInTheOrderOfSteps) {
-  Fake.Files["in.txt"].Bytes = "abc";
-  EXPECT_EQ(Read("in.txt"), rcNone);
-  EXPECT_EQ(PlatformCalls(),
-            (Calls{"FindFirstFileA", "FindClose", "CreateFileA", "GetFileType", "SetFilePointer",
-                   "SetFilePointer", "SetFilePointer", "VirtualAlloc", "ReadFile", "CloseHandle",
-                   "GlobalAlloc", "OpenClipboard", "EmptyClipboard", "GlobalLock", "GlobalUnlock",
-                   "SetClipboardData", "CloseClipboard", "VirtualFree"}));
-  EXPECT_EQ(Fake.ClipboardBlock(), std::string("abc\0", 4));
-  EXPECT_EQ(Clipboard.OpenCount(), 0);
+// One file-sized block: the file is read into the block that the clipboard
+// takes, and closed before the clipboard is opened.
+TEST_F(FileToClipboardTest, ReadsTheFileIntoTheClipboardsOwnBlock) {
+  struct TCase {
+    const char* Name;
+    std::string File;
+    Calls Block;
+  };
+  for (const TCase& c : {
+           TCase{"text to the end", "abc", {"GlobalLock", "ReadFile", "GlobalUnlock"}},
+           TCase{"text ends early",
+                 std::string("ab\0c", 4),
+                 {"GlobalLock", "ReadFile", "GlobalReAlloc", "GlobalUnlock"}},
+           TCase{"empty file", "", {"GlobalLock", "GlobalUnlock"}},
+       }) {
+    SCOPED_TRACE(c.Name);
+    Fake.Files["in.txt"].Bytes = c.File;
+    Fake.ClearCalls();
+    EXPECT_EQ(Read("in.txt"), rcNone);
+    Calls expected{"FindFirstFileA", "FindClose",      "CreateFileA",    "GetFileType",
+                   "SetFilePointer", "SetFilePointer", "SetFilePointer", "GlobalAlloc"};
+    expected.insert(expected.end(), c.Block.begin(), c.Block.end());
+    expected.insert(expected.end(), {"CloseHandle", "OpenClipboard", "EmptyClipboard",
+                                     "SetClipboardData", "CloseClipboard"});
+    EXPECT_EQ(PlatformCalls(), expected);
+    EXPECT_EQ(Fake.LastAllocSize, c.File.size() + 1);
+    EXPECT_EQ(Clipboard.OpenCount(), 0);
+  }
 }
 
 struct TLoadCase {
@@ -59,9 +77,12 @@ void PrintTo(const TLoadCase& c, std::ostream* out) { *out << c.Name; }
 class LoadTextFileTest : public FileToClipboardTest,
                          public ::testing::WithParamInterface<TLoadCase> {};
 
+// The block is allocated for the whole file and then holds exactly the text
+// and its NUL.
 TEST_P(LoadTextFileTest, ClipboardHoldsTheTextAndItsNul) {
   Fake.Files["in.txt"].Bytes = GetParam().File;
   EXPECT_EQ(Read("in.txt"), rcNone);
+  EXPECT_EQ(Fake.LastAllocSize, GetParam().File.size() + 1);
   EXPECT_EQ(Fake.ClipboardBlock(), GetParam().Text + '\0');
 }
 
@@ -117,13 +138,23 @@ TEST_F(FileToClipboardTest, FilesThatCannotBeLoadedLeaveTheClipboardUntouched) {
                  [](TFakePlatform& f) { f.Files["f.txt"].SizeSeen = std::uint64_t{1} << 31; }},
            TCase{"2^32 bytes", "f.txt",
                  [](TFakePlatform& f) { f.Files["f.txt"].SizeSeen = std::uint64_t{1} << 32; }},
+           TCase{
+               "4 GiB + 5 bytes", "f.txt",
+               [](TFakePlatform& f) { f.Files["f.txt"].SizeSeen = (std::uint64_t{1} << 32) + 5; }},
            TCase{"shrank before the read", "f.txt",
                  [](TFakePlatform& f) { f.Files["f.txt"].SizeSeen = 10; }},
            TCase{"read fails", "f.txt",
                  [](TFakePlatform& f) { f.FailNext("ReadFile", ERROR_ACCESS_DENIED); }},
            TCase{"memory runs out", "f.txt", [](TFakePlatform& f) { f.ThrowOnCall = "ReadFile"; }},
            TCase{"no memory for the file", "f.txt",
-                 [](TFakePlatform& f) { f.FailNext("VirtualAlloc", 8); }},
+                 [](TFakePlatform& f) { f.FailNext("GlobalAlloc", 8); }},
+           TCase{"block cannot be locked", "f.txt",
+                 [](TFakePlatform& f) { f.FailNext("GlobalLock", 8); }},
+           TCase{"block cannot be lowered to a text cut by a NUL", "f.txt",
+                 [](TFakePlatform& f) {
+                   f.Files["f.txt"].Bytes = std::string("a\0c", 3);
+                   f.FailNext("GlobalReAlloc", 8);
+                 }},
        }) {
     SCOPED_TRACE(c.Name);
     Fake.Files["f.txt"] = TFakePlatform::TFile{"abc"};
@@ -138,21 +169,36 @@ TEST_F(FileToClipboardTest, FilesThatCannotBeLoadedLeaveTheClipboardUntouched) {
 TEST_F(FileToClipboardTest, FailedLoadLeavesTheTextEmptyAndReleased) {
   Fake.Files["stale.txt"].Bytes = "stale";
   Fake.Files["f.txt"].Bytes = "abc";
-  runtime::TMemoryStream text;
+  Fake.Files["pipe"] = TFakePlatform::TFile{"piped"};
+  Fake.Files["pipe"].Type = FILE_TYPE_PIPE;
+  transfer::TLoadedText text;
   EXPECT_FALSE(transfer::LoadTextFile("stale.txt", text));
+  EXPECT_NE(text.Block.Handle(), nullptr);
   Fake.FailNext("ReadFile", ERROR_ACCESS_DENIED);
   EXPECT_TRUE(transfer::LoadTextFile("f.txt", text));
-  EXPECT_EQ(text.Size(), 0u);
-  EXPECT_EQ(text.Memory(), nullptr);
+  EXPECT_EQ(text.Block.Handle(), nullptr);
+  EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
+
+  EXPECT_FALSE(transfer::LoadTextFile("pipe", text));
+  EXPECT_NE(text.Stream.Memory(), nullptr);
+  Fake.FailNext("ReadFile", ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(transfer::LoadTextFile("pipe", text));
+  EXPECT_EQ(text.Stream.Memory(), nullptr);
   EXPECT_EQ(Fake.LiveVirtualBlocks(), 0u);
 }
 
+// A pipe has no size to allocate for: it is read to its end into memory of
+// its own, and the clipboard copies the text from there.
 TEST_F(FileToClipboardTest, PipeIsReadToItsEnd) {
   Fake.Files["/dev/stdin"] = TFakePlatform::TFile{"piped\x1A"};
   Fake.Files["/dev/stdin"].Type = FILE_TYPE_PIPE;
   EXPECT_EQ(Read("/dev/stdin"), rcNone);
   EXPECT_EQ(Fake.ClipboardBlock(), std::string("piped\0", 6));
-  EXPECT_EQ(Fake.CallCount("SetFilePointer"), 0u);
+  EXPECT_EQ(Fake.CallsWithout(
+                {"GetLastError", "FormatMessageA", "VirtualAlloc", "VirtualFree", "ReadFile"}),
+            (Calls{"FindFirstFileA", "FindClose", "CreateFileA", "GetFileType", "CloseHandle",
+                   "GlobalAlloc", "OpenClipboard", "EmptyClipboard", "GlobalLock", "GlobalUnlock",
+                   "SetClipboardData", "CloseClipboard"}));
 }
 
 TEST_F(FileToClipboardTest, ClipboardRefusalsPassOutAfterTheFileIsClosed) {

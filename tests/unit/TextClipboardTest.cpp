@@ -14,6 +14,14 @@ using clipboard::TTextClipboard;
 
 class TextClipboardTest : public TFakeTest {
  protected:
+  // A block filled as a load fills it, with the calls made so far forgotten.
+  platform::HGLOBAL ReadyBlock(const std::string& bytes) {
+    platform::HGLOBAL block = Fake.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes.size());
+    Fake.Blocks.back().Bytes = bytes;
+    Fake.ClearCalls();
+    return block;
+  }
+
   TTextClipboard Clipboard;
 };
 
@@ -82,6 +90,60 @@ TEST_F(TextClipboardTest, TextsArePlacedUpToTheirFirstNul) {
     EXPECT_EQ(Fake.ClipboardBlock(), c.Block);
   }
   EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
+}
+
+// A block that the caller filled (the load of a file) is taken as it is.
+TEST_F(TextClipboardTest, SetTextBlockHandsTheReadyBlockOverUntouched) {
+  platform::HGLOBAL block = ReadyBlock(std::string("abc\0", 4));
+  Clipboard.SetTextBlock(block);
+  EXPECT_EQ(PlatformCalls(),
+            (Calls{"OpenClipboard", "EmptyClipboard", "SetClipboardData", "CloseClipboard"}));
+  EXPECT_EQ(Fake.ClipboardBlock(), std::string("abc\0", 4));
+  EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+}
+
+TEST_F(TextClipboardTest, SetTextBlockFreesTheBlockOnEveryFailure) {
+  struct TCase {
+    const char* Name;
+    void (*Arrange)(TFakePlatform&);
+    Calls Made;
+    int OpenCount;
+  };
+  for (const TCase& c : {
+           TCase{"open refused",
+                 [](TFakePlatform& f) { f.ClipboardHeldElsewhere = true; },
+                 {"OpenClipboard", "GlobalFree"},
+                 0},
+           TCase{"clear fails",
+                 [](TFakePlatform& f) { f.FailNext("EmptyClipboard", 5); },
+                 {"OpenClipboard", "EmptyClipboard", "GlobalFree"},
+                 1},
+           TCase{"hand-over refused",
+                 [](TFakePlatform& f) { f.FailNext("SetClipboardData", 5); },
+                 {"OpenClipboard", "EmptyClipboard", "SetClipboardData", "CloseClipboard",
+                  "GlobalFree"},
+                 0},
+           TCase{"hand-over refused and close fails",
+                 [](TFakePlatform& f) {
+                   f.FailNext("SetClipboardData", 5);
+                   f.FailNext("CloseClipboard", 5);
+                 },
+                 {"OpenClipboard", "EmptyClipboard", "SetClipboardData", "CloseClipboard",
+                  "GlobalFree"},
+                 0},
+       }) {
+    SCOPED_TRACE(c.Name);
+    platform::HGLOBAL block = ReadyBlock(std::string("abc\0", 4));
+    c.Arrange(Fake);
+    EXPECT_EQ(RaisedBy([&] { Clipboard.SetTextBlock(block); }),
+              ClipboardRefusal("Access is denied"));
+    EXPECT_EQ(PlatformCalls(), c.Made);
+    EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
+    EXPECT_EQ(Clipboard.OpenCount(), c.OpenCount);
+    Clipboard.Release();
+    Fake.ClipboardHeldElsewhere = false;
+  }
 }
 
 TEST_F(TextClipboardTest, GetTextHandleAsksAnewEachTime) {

@@ -1,6 +1,7 @@
 #include "platform/posix/base/GlobalBlock.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <new>
 
@@ -42,6 +43,15 @@ std::unique_ptr<THeapBlock> THeapBlock::Allocate(std::size_t size) {
   std::unique_ptr<THeapBlock> block(new (std::nothrow) THeapBlock(bytes, size, mapped));
   if (!block) ReleaseBytes(bytes, size, mapped);
   return block;
+}
+
+void THeapBlock::Shrink(std::size_t size) {
+  if (FMapped) {
+    auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::size_t kept = (size + page - 1) / page * page;
+    if (kept < Size()) munmap(Data() + kept, Size() - kept);
+  }
+  SetSize(size);
 }
 
 }  // namespace kovdan::platform::posix

@@ -18,6 +18,7 @@ class TGlobalBlock {
 
  protected:
   TGlobalBlock(std::byte* data, std::size_t size) : FData(data), FSize(size) {}
+  void SetSize(std::size_t size) { FSize = size; }
 
  private:
   std::byte* FData;
@@ -28,6 +29,9 @@ class THeapBlock final : public TGlobalBlock {
  public:
   // Returns null when the memory cannot be had.
   static std::unique_ptr<THeapBlock> Allocate(std::size_t size);
+  // Lowers the size in place; the pages past the new end go back to the
+  // system, so a file cut short by a NUL holds only its text.
+  void Shrink(std::size_t size);
   ~THeapBlock() override;
   THeapBlock(const THeapBlock&) = delete;
   THeapBlock& operator=(const THeapBlock&) = delete;

@@ -24,7 +24,22 @@ TEST(Win32MemoryTest, BlockHasItsSizeAndIsFreed) {
   EXPECT_EQ(os.GlobalFree(block), nullptr);
 }
 
-// The loader's buffer: pages that start as zeros and are released whole.
+// The load of a file lowers its locked block to the text it holds.
+TEST(Win32MemoryTest, LockedBlockIsLoweredInPlace) {
+  TPlatform& os = SystemPlatform(0, nullptr);
+  HGLOBAL block = os.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 1 << 20);
+  ASSERT_NE(block, nullptr);
+  auto* bytes = static_cast<char*>(os.GlobalLock(block));
+  ASSERT_NE(bytes, nullptr);
+  std::memcpy(bytes, "ab", 3);
+  EXPECT_EQ(os.GlobalReAlloc(block, 3, 0), block);
+  EXPECT_EQ(os.GlobalSize(block), 3u);
+  EXPECT_STREQ(bytes, "ab");
+  os.GlobalUnlock(block);
+  EXPECT_EQ(os.GlobalFree(block), nullptr);
+}
+
+// A pipe's buffer: pages that start as zeros and are released whole.
 TEST(Win32MemoryTest, PagesAreZeroedWritableAndReleased) {
   TPlatform& os = SystemPlatform(0, nullptr);
   constexpr std::size_t Bytes = (1u << 20) + 1;

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/posix/PosixPlatform.h"
+
+namespace kovdan::tests {
+namespace {
+
+using namespace platform;
+using posix::TPosixPlatform;
+
+constexpr UINT TextFlags = GMEM_MOVEABLE | GMEM_DDESHARE;
+
+bool IsMapped(const void* address) {
+  auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto start = reinterpret_cast<std::uintptr_t>(address) / page * page;
+  return msync(reinterpret_cast<void*>(start), page, MS_ASYNC) == 0;
+}
+
+// A text cut short by a NUL keeps its block, its handle and its bytes; a
+// file-sized block gives the pages past the text back.
+TEST(GlobalMemoryTest, ReAllocLowersTheSizeInPlace) {
+  TPosixPlatform os(0, nullptr);
+  for (std::size_t bytes : {std::size_t{100}, std::size_t{8} << 20}) {
+    SCOPED_TRACE(bytes);
+    HGLOBAL block = os.GlobalAlloc(TextFlags, bytes);
+    ASSERT_NE(block, nullptr);
+    auto* text = static_cast<char*>(os.GlobalLock(block));
+    std::memset(text, 'x', bytes);
+    std::memcpy(text, "ab", 3);
+    EXPECT_EQ(os.GlobalReAlloc(block, 3, 0), block);
+    EXPECT_EQ(os.GlobalSize(block), 3u);
+    EXPECT_EQ(os.GlobalLock(block), text);
+    EXPECT_STREQ(text, "ab");
+    if (bytes > (std::size_t{2} << 20)) {
+      EXPECT_TRUE(IsMapped(text));
+      EXPECT_FALSE(IsMapped(text + (std::size_t{1} << 20)));
+    }
+    os.GlobalUnlock(block);
+    os.GlobalUnlock(block);
+    EXPECT_EQ(os.GlobalFree(block), nullptr);
+  }
+}
+
+TEST(GlobalMemoryTest, ReAllocThatCouldMoveOrGrowIsRefused) {
+  TPosixPlatform os(0, nullptr);
+  HGLOBAL block = os.GlobalAlloc(TextFlags, 16);
+  ASSERT_NE(block, nullptr);
+  struct TCase {
+    const char* Name;
+    HGLOBAL Block;
+    std::size_t Bytes;
+    UINT Flags;
+  };
+  for (const TCase& c : {TCase{"growth", block, 17, 0}, TCase{"moveable", block, 8, GMEM_MOVEABLE},
+                         TCase{"to nothing", block, 0, 0}, TCase{"no block", nullptr, 8, 0}}) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(os.GlobalReAlloc(c.Block, c.Bytes, c.Flags), nullptr);
+    EXPECT_EQ(os.GetLastError(), static_cast<DWORD>(EINVAL));
+    EXPECT_EQ(os.GlobalSize(block), 16u);
+  }
+  EXPECT_EQ(os.GlobalFree(block), nullptr);
+}
+
+}  // namespace
+}  // namespace kovdan::tests
