@@ -119,7 +119,7 @@ class TPlatform {
 
   // Memory blocks.
   virtual HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) = 0;
-  // kovdan only lowers a block's size, in place (flags 0), while it is locked.
+  // kovdan only lowers the size of an unlocked block, GMEM_MOVEABLE.
   virtual HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) = 0;
   virtual void* GlobalLock(HGLOBAL block) = 0;
   virtual BOOL GlobalUnlock(HGLOBAL block) = 0;

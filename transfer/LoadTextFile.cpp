@@ -50,12 +50,17 @@ void LoadIntoBlock(runtime::TFileStream& file, runtime::TGlobalMemory& block) {
   auto count = static_cast<std::size_t>(size);
   block.Reset(os.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, count + 1));
   if (block.Handle() == nullptr) runtime::Raise<runtime::EOutOfMemory>();
-  TBlockLock lock(block.Handle());
-  if (count != 0) file.ReadBuffer(lock.Bytes(), count);
-  std::size_t length = EndText(lock.Bytes(), count);
+  std::size_t length = 0;
+  {
+    TBlockLock lock(block.Handle());
+    if (count != 0) file.ReadBuffer(lock.Bytes(), count);
+    length = EndText(lock.Bytes(), count);
+  }
   if (length == count) return;
-  // Locked and lowered in place: the block keeps its place and its handle.
-  if (os.GlobalReAlloc(block.Handle(), length + 1, 0) == nullptr) {
+  // Unlocked and moveable: a system that will not lower a large block in
+  // place (wine) may move the text instead. A moveable block keeps its
+  // handle.
+  if (os.GlobalReAlloc(block.Handle(), length + 1, GMEM_MOVEABLE) == nullptr) {
     runtime::Raise<runtime::EOutOfMemory>();
   }
 }

@@ -14,11 +14,11 @@ HGLOBAL TPosixPlatform::GlobalAlloc(UINT, std::size_t bytes) {
   return ToHandle(block.release());
 }
 
-// Only a lowering in place: a block never moves, so its handle and a lock's
-// pointer stay good.
+// Only a lowering, always in place: the block never moves, with or without
+// GMEM_MOVEABLE.
 HGLOBAL TPosixPlatform::GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) {
   auto* heap = block == nullptr ? nullptr : dynamic_cast<THeapBlock*>(ToBlock(block));
-  if (heap == nullptr || flags != 0 || bytes == 0 || bytes > heap->Size()) {
+  if (heap == nullptr || (flags & ~GMEM_MOVEABLE) != 0 || bytes == 0 || bytes > heap->Size()) {
     return Fail(EINVAL, HGLOBAL{nullptr});
   }
   heap->Shrink(bytes);

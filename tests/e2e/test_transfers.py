@@ -216,11 +216,13 @@ class ReadFailureTest(KovdanTestCase):
             self.assertEqual(self.kovdan("/R", "locked.txt"), (0, b""))
         self.assertEqual(self.clipboard_block(), b"abc\0")
 
-    def test_sparse_file_of_2_gib(self):
-        with open(self.path("huge"), "wb") as f:
-            f.truncate(2**31)
-        self.assertEqual(self.kovdan("/R", "huge"), (2, CANNOT_LOAD))
-        self.assert_clipboard_untouched()
+    def test_sparse_files_of_2_gib_and_more(self):
+        for size in [2**31, 2**32 + 5]:
+            with self.subTest(size=size):
+                with open(self.path("huge"), "wb") as f:
+                    f.truncate(size)
+                self.assertEqual(self.kovdan("/R", "huge"), (2, CANNOT_LOAD))
+                self.assert_clipboard_untouched()
 
     def test_clipboard_held_open_ends_with_the_report(self):
         self.write_file("in.txt", b"new")

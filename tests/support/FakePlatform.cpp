@@ -216,7 +216,8 @@ HGLOBAL TFakePlatform::GlobalAlloc(UINT flags, std::size_t bytes) {
   return &block;
 }
 
-// A moveable block lowered in place keeps its handle, as on Windows.
+// A moveable block keeps its handle, as on Windows. Lowering a locked one is
+// refused by wine for large blocks, so the model does not allow it.
 HGLOBAL TFakePlatform::GlobalReAlloc(HGLOBAL handle, std::size_t bytes, UINT flags) {
   if (Failing("GlobalReAlloc")) return nullptr;
   TBlock* block = BlockOf(handle);
@@ -225,8 +226,9 @@ HGLOBAL TFakePlatform::GlobalReAlloc(HGLOBAL handle, std::size_t bytes, UINT fla
     LastError = ERROR_INVALID_HANDLE;
     return nullptr;
   }
-  if (flags != 0 || bytes > block->Bytes.size()) {
-    Violations.push_back("GlobalReAlloc that may move the block");
+  if (block->Locks != 0) Violations.push_back("GlobalReAlloc of a locked block");
+  if (flags != GMEM_MOVEABLE || bytes > block->Bytes.size()) {
+    Violations.push_back("GlobalReAlloc other than a lowering of a moveable block");
   }
   block->Bytes.resize(bytes);
   return handle;

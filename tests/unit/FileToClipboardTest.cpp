@@ -47,7 +47,7 @@ TEST_F(FileToClipboardTest, ReadsTheFileIntoTheClipboardsOwnBlock) {
            TCase{"text to the end", "abc", {"GlobalLock", "ReadFile", "GlobalUnlock"}},
            TCase{"text ends early",
                  std::string("ab\0c", 4),
-                 {"GlobalLock", "ReadFile", "GlobalReAlloc", "GlobalUnlock"}},
+                 {"GlobalLock", "ReadFile", "GlobalUnlock", "GlobalReAlloc"}},
            TCase{"empty file", "", {"GlobalLock", "GlobalUnlock"}},
        }) {
     SCOPED_TRACE(c.Name);

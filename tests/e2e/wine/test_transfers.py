@@ -165,6 +165,15 @@ class ReadFailureTest(WineTestCase):
                     self.assertEqual(self.kovdan("/R", "in.txt"), (2, CANNOT_LOAD))
                 self.assert_clipboard_untouched()
 
+    def test_sparse_files_of_2_gib_and_more(self):
+        # 4 GiB + 5 bytes is 5 bytes to a size taken without its high part.
+        for size in [2**31, 2**32 + 5]:
+            with self.subTest(size=size):
+                with open(self.path("big.txt"), "wb") as f:
+                    f.truncate(size)
+                self.assertEqual(self.kovdan("/R", "big.txt"), (2, CANNOT_LOAD))
+                self.assert_clipboard_untouched()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -33,7 +33,7 @@ TEST(GlobalMemoryTest, ReAllocLowersTheSizeInPlace) {
     auto* text = static_cast<char*>(os.GlobalLock(block));
     std::memset(text, 'x', bytes);
     std::memcpy(text, "ab", 3);
-    EXPECT_EQ(os.GlobalReAlloc(block, 3, 0), block);
+    EXPECT_EQ(os.GlobalReAlloc(block, 3, GMEM_MOVEABLE), block);
     EXPECT_EQ(os.GlobalSize(block), 3u);
     EXPECT_EQ(os.GlobalLock(block), text);
     EXPECT_STREQ(text, "ab");
@@ -47,7 +47,8 @@ TEST(GlobalMemoryTest, ReAllocLowersTheSizeInPlace) {
   }
 }
 
-TEST(GlobalMemoryTest, ReAllocThatCouldMoveOrGrowIsRefused) {
+TEST(GlobalMemoryTest, ReAllocOtherThanALoweringIsRefused) {
+  constexpr UINT GMEM_DISCARDABLE = 0x0100;
   TPosixPlatform os(0, nullptr);
   HGLOBAL block = os.GlobalAlloc(TextFlags, 16);
   ASSERT_NE(block, nullptr);
@@ -57,8 +58,9 @@ TEST(GlobalMemoryTest, ReAllocThatCouldMoveOrGrowIsRefused) {
     std::size_t Bytes;
     UINT Flags;
   };
-  for (const TCase& c : {TCase{"growth", block, 17, 0}, TCase{"moveable", block, 8, GMEM_MOVEABLE},
-                         TCase{"to nothing", block, 0, 0}, TCase{"no block", nullptr, 8, 0}}) {
+  for (const TCase& c :
+       {TCase{"growth", block, 17, GMEM_MOVEABLE}, TCase{"discardable", block, 8, GMEM_DISCARDABLE},
+        TCase{"to nothing", block, 0, GMEM_MOVEABLE}, TCase{"no block", nullptr, 8, 0}}) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(os.GlobalReAlloc(c.Block, c.Bytes, c.Flags), nullptr);
     EXPECT_EQ(os.GetLastError(), static_cast<DWORD>(EINVAL));

@@ -24,19 +24,24 @@ TEST(Win32MemoryTest, BlockHasItsSizeAndIsFreed) {
   EXPECT_EQ(os.GlobalFree(block), nullptr);
 }
 
-// The load of a file lowers its locked block to the text it holds.
-TEST(Win32MemoryTest, LockedBlockIsLoweredInPlace) {
+// The load of a file lowers its block to the text it holds; a large block
+// may move (wine will not lower it in place), its handle stays.
+TEST(Win32MemoryTest, BlockIsLoweredAndKeepsItsHandleAndText) {
   TPlatform& os = SystemPlatform(0, nullptr);
-  HGLOBAL block = os.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 1 << 20);
-  ASSERT_NE(block, nullptr);
-  auto* bytes = static_cast<char*>(os.GlobalLock(block));
-  ASSERT_NE(bytes, nullptr);
-  std::memcpy(bytes, "ab", 3);
-  EXPECT_EQ(os.GlobalReAlloc(block, 3, 0), block);
-  EXPECT_EQ(os.GlobalSize(block), 3u);
-  EXPECT_STREQ(bytes, "ab");
-  os.GlobalUnlock(block);
-  EXPECT_EQ(os.GlobalFree(block), nullptr);
+  for (std::size_t size : {std::size_t{100}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(size);
+    HGLOBAL block = os.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
+    ASSERT_NE(block, nullptr);
+    auto* bytes = static_cast<char*>(os.GlobalLock(block));
+    ASSERT_NE(bytes, nullptr);
+    std::memcpy(bytes, "ab", 3);
+    os.GlobalUnlock(block);
+    EXPECT_EQ(os.GlobalReAlloc(block, 3, GMEM_MOVEABLE), block);
+    EXPECT_EQ(os.GlobalSize(block), 3u);
+    EXPECT_STREQ(static_cast<const char*>(os.GlobalLock(block)), "ab");
+    os.GlobalUnlock(block);
+    EXPECT_EQ(os.GlobalFree(block), nullptr);
+  }
 }
 
 // A pipe's buffer: pages that start as zeros and are released whole.
