@@ -1,20 +1,30 @@
 #!/usr/bin/env python3
-"""Times a round trip of one text through the headless store against cp of
-the same file, side by side in one run: wall time and peak memory from
-/usr/bin/time -v, the median of several runs. cp copies inside the kernel
-(copy_file_range); dd with 1 MiB blocks is the copy through user memory.
+"""The headless store's /R, /W and round trip (/R then /W) of one text
+against cp of the same file, side by side in one run: wall time and peak
+memory from /usr/bin/time -v, the median of RUNS. cp copies inside the
+kernel (copy_file_range); dd with 1 MiB blocks is the copy through user
+memory. Several kovdan builds may be measured side by side (NAME=PATH); the
+first is the one the aims are checked for. Writes a table and a plot to
+bench/results/.
 
-usage: bench/store_round_trip.py KOVDAN [MIB] [RUNS]"""
+usage: bench/store_round_trip.py [--mib N] [--runs N] [NAME=]KOVDAN [[NAME=]KOVDAN ...]"""
 
+import argparse
 import os
 import re
+import shutil
 import statistics
 import subprocess
-import sys
 import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RESULTS = os.path.join(HERE, "results")
+# Peak memory may exceed the text by this much (the aims of the design).
+MEMORY_MARGIN_MIB = 16
 
 
 def measure(command, env):
+    """(seconds, peak MiB) of one command."""
     result = subprocess.run(["/usr/bin/time", "-v", *command], env=env, capture_output=True,
                             check=True)
     text = result.stderr.decode()
@@ -25,40 +35,115 @@ def measure(command, env):
     return elapsed, peak / 1024
 
 
+def write_source(path, mib):
+    with open(path, "wb") as f:
+        block = (bytes(range(0x20, 0x7F)) + b"\r\n") * (1 << 14)
+        for _ in range(mib * (1 << 20) // len(block) + 1):
+            f.write(block)
+        f.truncate(mib << 20)
+
+
+def build(argument):
+    name, _, path = argument.rpartition("=")
+    return name or "kovdan", os.path.abspath(path)
+
+
 def main():
-    kovdan = os.path.abspath(sys.argv[1])
-    mib = int(sys.argv[2]) if len(sys.argv) > 2 else 256
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--mib", type=int, default=256)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("builds", nargs="+", type=build, metavar="[NAME=]KOVDAN")
+    options = parser.parse_args()
+    mib = options.mib
+    rows = {}
     with tempfile.TemporaryDirectory(prefix="kovdan-bench-") as work:
-        runtime = tempfile.mkdtemp(prefix="kovdan-bench-run-", dir="/dev/shm")
-        os.chmod(runtime, 0o700)
-        env = {"PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": runtime}
         source = os.path.join(work, "in.txt")
-        with open(source, "wb") as f:
-            block = (bytes(range(0x20, 0x7F)) + b"\r\n") * (1 << 14)
-            for _ in range(mib * (1 << 20) // len(block) + 1):
-                f.write(block)
-            f.truncate(mib << 20)
-        rows = {"kovdan /R": [], "kovdan /W": [], "cp": [], "dd bs=1M": []}
-        for _ in range(runs):
-            rows["kovdan /R"].append(measure([kovdan, "/R", source], env))
-            rows["kovdan /W"].append(measure([kovdan, "/W", os.path.join(work, "out.txt")], env))
-            rows["cp"].append(measure(["cp", source, os.path.join(work, "copy.txt")], env))
-            rows["dd bs=1M"].append(measure(["dd", "bs=1M", "status=none", "if=" + source,
-                                             "of=" + os.path.join(work, "dd.txt")], env))
-        subprocess.run(["cmp", source, os.path.join(work, "out.txt")], check=True)
-        subprocess.run(["rm", "-rf", runtime], check=True)
-    print(f"{mib} MiB, median of {runs} runs")
-    print(f"{'command':<12} {'seconds':>8} {'peak MiB':>9}")
-    medians = {}
-    for name, samples in rows.items():
-        seconds = statistics.median(s for s, _ in samples)
-        peak = max(p for _, p in samples)
-        medians[name] = seconds
-        print(f"{name:<12} {seconds:>8.3f} {peak:>9.1f}")
-    trip = medians["kovdan /R"] + medians["kovdan /W"]
-    print(f"round trip / cp: {trip / medians['cp']:.2f}")
-    print(f"round trip / dd: {trip / medians['dd bs=1M']:.2f}")
+        write_source(source, mib)
+        stores = {}
+        for name, _ in options.builds:
+            # Each build a store of its own, in memory as a runtime directory is.
+            stores[name] = tempfile.mkdtemp(prefix="kovdan-bench-run-", dir="/dev/shm")
+            os.chmod(stores[name], 0o700)
+        try:
+            commands = {}
+            for name, path in options.builds:
+                env = {"PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": stores[name]}
+                out = os.path.join(work, f"out-{name}.txt")
+                commands[f"{name} /R"] = ([path, "/R", source], env)
+                commands[f"{name} /W"] = ([path, "/W", out], env)
+            plain = {"PATH": os.environ["PATH"]}
+            commands["cp"] = (["cp", source, os.path.join(work, "copy.txt")], plain)
+            commands["dd bs=1M"] = (["dd", "bs=1M", "status=none", "if=" + source,
+                                     "of=" + os.path.join(work, "dd.txt")], plain)
+            rows = {label: [] for label in commands}
+            for _ in range(options.runs):
+                for label, (command, env) in commands.items():
+                    rows[label].append(measure(command, env))
+            for name, _ in options.builds:
+                subprocess.run(["cmp", source, os.path.join(work, f"out-{name}.txt")], check=True)
+        finally:
+            for directory in stores.values():
+                shutil.rmtree(directory)
+    medians = {label: statistics.median(s for s, _ in samples) for label, samples in rows.items()}
+    peaks = {label: max(p for _, p in samples) for label, samples in rows.items()}
+    write_results(options.builds, medians, peaks, mib, options.runs)
+
+
+def write_results(builds, medians, peaks, mib, runs):
+    reference = builds[0][0]
+    cp = medians["cp"]
+    lines = [f"# Headless store: {mib} MiB through kovdan against cp", "",
+             f"Median of {runs} runs, all commands in one run; the store in /dev/shm, the files "
+             "in a temporary directory. The ratio is the command's time over cp's: below 1, "
+             "faster than cp.", "",
+             "| command | seconds | ratio to cp | peak MiB |", "|---|---|---|---|"]
+    for label, seconds in medians.items():
+        lines.append(f"| {label} | {seconds:.3f} | {seconds / cp:.2f} | {peaks[label]:.1f} |")
+    lines += ["", "| round trip (/R then /W) | seconds | ratio to cp |", "|---|---|---|"]
+    for name, _ in builds:
+        trip = medians[f"{name} /R"] + medians[f"{name} /W"]
+        lines.append(f"| {name} | {trip:.3f} | {trip / cp:.2f} |")
+    trip = medians[f"{reference} /R"] + medians[f"{reference} /W"]
+    limit = mib + MEMORY_MARGIN_MIB
+    found = [("/R no slower than cp", medians[f"{reference} /R"] <= cp,
+              f"{medians[f'{reference} /R'] / cp:.2f}x cp"),
+             ("round trip under 1.4x cp", trip < 1.4 * cp, f"{trip / cp:.2f}x cp"),
+             (f"/R peak under N + {MEMORY_MARGIN_MIB} MiB", peaks[f"{reference} /R"] < limit,
+              f"{peaks[f'{reference} /R']:.1f} of {limit} MiB"),
+             (f"/W peak under N + {MEMORY_MARGIN_MIB} MiB", peaks[f"{reference} /W"] < limit,
+              f"{peaks[f'{reference} /W']:.1f} of {limit} MiB")]
+    lines += ["", f"Aims, for {reference}:", ""]
+    lines += [f"- {text} ({figure}): {'met' if met else 'NOT met'}" for text, met, figure in found]
+    os.makedirs(RESULTS, exist_ok=True)
+    with open(os.path.join(RESULTS, "store_round_trip.md"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print("\n".join(lines))
+    plot(medians, peaks, mib)
+
+
+def plot(medians, peaks, mib):
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        print("matplotlib is not installed: no plot")
+        return
+    figure, (times, memory) = plt.subplots(1, 2, figsize=(11, 4.5))
+    labels = list(medians)
+    times.barh(labels, [medians[label] for label in labels])
+    times.set_xlabel("seconds")
+    times.set_title(f"{mib} MiB, median time")
+    memory.barh(labels, [peaks[label] for label in labels])
+    memory.axvline(mib, color="grey", linestyle="--", label="text size")
+    memory.set_xlabel("MiB")
+    memory.set_title("Peak resident memory")
+    memory.legend()
+    for axes in (times, memory):
+        axes.invert_yaxis()
+    figure.tight_layout()
+    figure.savefig(os.path.join(RESULTS, "store_round_trip.png"), dpi=100)
 
 
 if __name__ == "__main__":

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """kovdan against xclip and xsel on the X11 CLIPBOARD, in one run on a
-private Xvfb: set then get of 1 KiB, 1 MiB, 64 MiB and 256 MiB (wall time
-and peak memory of each command, the median of RUNS), and the latency of
-200 small round trips. Writes a table and a plot to
-bench/results/. Needs root (the display gets a network namespace of its own).
+private Xvfb: set alone and set then get of 1 KiB, 1 MiB, 64 MiB and
+256 MiB (wall time and peak memory of each command, and the peak of the
+background process that serves the text, the median of RUNS), and the
+latency of 200 small round trips. Several kovdan builds may be measured side
+by side (NAME=PATH); the first is the one the ratios compare with. Writes a
+table and a plot to bench/results/. Needs root (the display gets a network
+namespace of its own).
 
-usage: bench/x11_clipboard.py KOVDAN [RUNS]"""
+usage: bench/x11_clipboard.py [--runs N] [NAME=]KOVDAN [[NAME=]KOVDAN ...]"""
 
+import argparse
 import os
 import signal
 import statistics
@@ -29,14 +33,21 @@ RESULTS = os.path.join(HERE, "results")
 # A peer that has not finished by then has failed at that size (xsel hangs
 # reading 256 MiB from xsel).
 COMMAND_TIMEOUT = 60
+# Peak memory may exceed the text by this much (the aims of the design).
+MEMORY_MARGIN_MIB = 16
 
 
-def tools(kovdan):
-    """name -> (set command, get command); the text comes from the file
-    `source` or standard input, and the get writes to `target` or stdout."""
+def kovdan_tools(builds):
+    """name -> (set command, get command) for each kovdan build."""
+    return {name: (lambda source, path=path: ([path, "/R", source], None),
+                   lambda target, path=path: ([path, "/W", target], None))
+            for name, path in builds}
+
+
+def peer_tools():
+    """The set command takes the text from the file `source` or standard
+    input, the get command writes to `target` or standard output."""
     return {
-        "kovdan": (lambda source: ([kovdan, "/R", source], None),
-                   lambda target: ([kovdan, "/W", target], None)),
         "xclip": (lambda source: (["xclip", "-i", "-selection", "clipboard", source], None),
                   lambda target: (["xclip", "-o", "-selection", "clipboard"], target)),
         "xsel": (lambda source: (["xsel", "-i", "-b"], source),
@@ -76,6 +87,23 @@ def timed(command, env, work, stdin=None, stdout=None):
     return seconds, int(report["Maximum resident set size (kbytes)"]) / 1024
 
 
+def live_children():
+    return {pid for pid in children()
+            if (status := process_status(pid)) is not None and status[0] != "Z"}
+
+
+def peak_of(pid):
+    """VmHWM of a running process in MiB, or None once it has ended."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return None
+
+
 def reap_ended():
     """Reaps the background owners that have ended since the last call."""
     for pid in children():
@@ -90,26 +118,33 @@ def same_file(path, data):
 
 
 class Bench:
-    def __init__(self, kovdan, work, env):
-        self.tools = tools(kovdan)
+    def __init__(self, tools, work, env, server):
+        self.tools = tools
         self.work = work
         self.env = env
+        self.server = server
         # A get that finds the text before its own: the peers return from a
         # set before their background process owns the selection.
         self.early_gets = {name: 0 for name in self.tools}
 
     def set_then_get(self, name, source, data):
-        """(set seconds, get seconds, peak MiB), or None when the tool failed."""
+        """(set s, get s, set peak MiB, get peak MiB, owner peak MiB), or
+        None when the tool failed."""
         put, take = self.tools[name]
         target = os.path.join(self.work, "out")
         set_command, set_input = put(source)
+        before = live_children() | {self.server}
         try:
             set_seconds, set_peak = timed(set_command, self.env, self.work, stdin=set_input)
             for _ in range(100):
                 get_command, get_output = take(target)
                 get_seconds, get_peak = timed(get_command, self.env, self.work, stdout=get_output)
                 if same_file(target, data):
-                    return set_seconds, get_seconds, max(set_peak, get_peak)
+                    # The process that the set left behind, having served
+                    # the whole text once.
+                    owners = [peak_of(pid) for pid in live_children() - before]
+                    owner = max((peak for peak in owners if peak is not None), default=None)
+                    return set_seconds, get_seconds, set_peak, get_peak, owner
                 self.early_gets[name] += 1
                 time.sleep(0.005)
         except subprocess.CalledProcessError:
@@ -143,38 +178,84 @@ class Bench:
 
 def summary(rows):
     """Medians of the runs, or None when any run failed."""
-    if any(row is None for row in rows):
+    if not rows or any(row is None for row in rows):
         return None
-    return {"set": statistics.median(s for s, _, _ in rows),
-            "get": statistics.median(g for _, g, _ in rows),
-            "peak": max(p for _, _, p in rows)}
+    owners = [row[4] for row in rows if row[4] is not None]
+    return {"set": statistics.median(row[0] for row in rows),
+            "get": statistics.median(row[1] for row in rows),
+            "set peak": max(row[2] for row in rows),
+            "get peak": max(row[3] for row in rows),
+            "owner peak": max(owners) if owners else None}
 
 
-def write_results(sizes, latency, early_gets, runs):
+def ratio(theirs, ours):
+    return f"{theirs / ours:.2f}"
+
+
+def aims(sizes, latency, reference):
+    """The design's aims, each with whether this run met it."""
+    found = []
+
+    def add(text, met):
+        found.append(f"- {text}: {'met' if met else 'NOT met'}")
+
+    for label in ("64 MiB", "256 MiB"):
+        ours, xclip = sizes[label][reference], sizes[label]["xclip"]
+        if ours and xclip:
+            times = (xclip["set"] + xclip["get"]) / (ours["set"] + ours["get"])
+            add(f"set then get of {label} at least 1.3x faster than xclip ({times:.2f}x)",
+                times >= 1.3)
+    for label, by_tool in sizes.items():
+        ours, xclip = by_tool[reference], by_tool["xclip"]
+        if ours and xclip:
+            add(f"set of {label} faster than xclip's ({xclip['set'] / ours['set']:.2f}x)",
+                ours["set"] < xclip["set"])
+    add(f"small round trip no slower than xsel's ({latency['xsel'] / latency[reference]:.2f}x)",
+        latency[reference] <= latency["xsel"])
+    for label, size in SIZES.items():
+        ours = sizes[label][reference]
+        if not ours:
+            continue
+        limit = size / MIB + MEMORY_MARGIN_MIB
+        for what in ("set peak", "owner peak", "get peak"):
+            if ours[what] is not None:
+                add(f"{what} at {label} under N + {MEMORY_MARGIN_MIB} MiB "
+                    f"({ours[what]:.1f} of {limit:.0f} MiB)", ours[what] < limit)
+    return found
+
+
+def write_results(sizes, latency, early_gets, runs, reference):
     os.makedirs(RESULTS, exist_ok=True)
     names = list(latency)
     lines = ["# X11 CLIPBOARD: kovdan, xclip and xsel", "",
-             f"Set then get on a private Xvfb, median of {runs} runs; peak memory is the larger "
-             "of the two commands' maximum resident set. Ratios are the other tool's time over "
-             "kovdan's: above 1, kovdan is faster.", "",
-             "| size | tool | set s | get s | MB/s | peak MiB | time ratio to kovdan |",
-             "|---|---|---|---|---|---|---|"]
+             f"Set then get on a private Xvfb, median of {runs} runs, all tools in one run. "
+             "Ratios are the other tool's time over that of "
+             f"{reference}: above 1, {reference} is faster. Peak memory is each command's "
+             "maximum resident set (/usr/bin/time -v) and the VmHWM of the background process "
+             "that the set left to serve the text, read after it served the get.", "",
+             "| size | tool | set s | get s | set ratio | set+get ratio | MB/s | set peak MiB | "
+             "owner peak MiB | get peak MiB |",
+             "|---|---|---|---|---|---|---|---|---|---|"]
     for label, by_tool in sizes.items():
-        ours = by_tool["kovdan"]
+        ours = by_tool[reference]
         for name in names:
             row = by_tool[name]
             if row is None:
-                lines.append(f"| {label} | {name} | failed | failed | | | |")
+                lines.append(f"| {label} | {name} | failed | failed | | | | | | |")
                 continue
             total = row["set"] + row["get"]
             rate = SIZES[label] / total / 1e6
-            ratio = f"{total / (ours['set'] + ours['get']):.2f}" if ours else ""
-            lines.append(f"| {label} | {name} | {row['set']:.3f} | {row['get']:.3f} | {rate:.1f} | "
-                         f"{row['peak']:.1f} | {ratio} |")
+            set_ratio = ratio(row["set"], ours["set"]) if ours else ""
+            total_ratio = ratio(total, ours["set"] + ours["get"]) if ours else ""
+            owner = "" if row["owner peak"] is None else f"{row['owner peak']:.1f}"
+            lines.append(f"| {label} | {name} | {row['set']:.3f} | {row['get']:.3f} | {set_ratio} | "
+                         f"{total_ratio} | {rate:.1f} | {row['set peak']:.1f} | {owner} | "
+                         f"{row['get peak']:.1f} |")
     lines += ["", f"Latency of one small set then get, median of {ROUND_TRIPS}:", "",
-              "| tool | ms | ratio to kovdan |", "|---|---|---|"]
+              f"| tool | ms | ratio to {reference} |", "|---|---|---|"]
     for name in names:
-        lines.append(f"| {name} | {latency[name] * 1e3:.1f} | {latency[name] / latency['kovdan']:.2f} |")
+        lines.append(f"| {name} | {latency[name] * 1e3:.1f} | {ratio(latency[name], latency[reference])} |")
+    lines += ["", f"Aims, for {reference}:", "", *aims(sizes, latency, reference)]
     lines += ["", "Gets that found the text before the one just set (a peer's set returns before "
               "its background process owns the selection), repeated until they found it: "
               + ", ".join(f"{name} {count}" for name, count in early_gets.items()) + "."]
@@ -192,54 +273,67 @@ def plot(sizes, latency, names):
     except ImportError:
         print("matplotlib is not installed: no plot")
         return
-    figure, (left, right) = plt.subplots(1, 2, figsize=(11, 4.5))
+    figure, (both, alone, small) = plt.subplots(1, 3, figsize=(15, 4.5))
     labels = list(sizes)
     for name in names:
-        rates = [SIZES[label] / (row["set"] + row["get"]) / 1e6 if (row := sizes[label][name]) else None
-                 for label in labels]
-        left.plot(labels, [float("nan") if rate is None else rate for rate in rates], marker="o",
-                  label=name)
-    left.set_yscale("log")
-    left.set_xlabel("text size")
-    left.set_ylabel("MB/s, set then get")
-    left.set_title("Throughput")
-    left.legend()
-    right.bar(names, [latency[name] * 1e3 for name in names])
-    right.set_ylabel("ms")
-    right.set_title(f"Small round trip, median of {ROUND_TRIPS}")
+        for axes, seconds in ((both, lambda row: row["set"] + row["get"]),
+                              (alone, lambda row: row["set"])):
+            rates = [SIZES[label] / seconds(row) / 1e6 if (row := sizes[label][name]) else float("nan")
+                     for label in labels]
+            axes.plot(labels, rates, marker="o", label=name)
+    for axes, title in ((both, "Set then get"), (alone, "Set alone")):
+        axes.set_yscale("log")
+        axes.set_xlabel("text size")
+        axes.set_ylabel("MB/s")
+        axes.set_title(title)
+        axes.legend()
+    small.bar(names, [latency[name] * 1e3 for name in names])
+    small.set_ylabel("ms")
+    small.set_title(f"Small round trip, median of {ROUND_TRIPS}")
     figure.tight_layout()
     figure.savefig(os.path.join(RESULTS, "x11_clipboard.png"), dpi=100)
 
 
+def build(argument):
+    name, _, path = argument.rpartition("=")
+    return name or "kovdan", os.path.abspath(path)
+
+
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    kovdan = os.path.abspath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("builds", nargs="+", type=build, metavar="[NAME=]KOVDAN")
+    options = parser.parse_args()
+    reference = options.builds[0][0]
+    tools = {**kovdan_tools(options.builds), **peer_tools()}
     display = XDisplay()
     try:
         with tempfile.TemporaryDirectory(prefix="kovdan-bench-") as work:
             # xsel will not run without a HOME.
             env = {"PATH": os.environ["PATH"], "DISPLAY": display.name, "LC_ALL": "C", "HOME": work}
-            bench = Bench(kovdan, work, env)
-            samples = {label: {name: [] for name in bench.tools} for label in SIZES}
+            bench = Bench(tools, work, env, display.server.pid)
+            samples = {label: {name: [] for name in tools} for label in SIZES}
             for label, size in SIZES.items():
                 data = sized_text(size)
                 source = os.path.join(work, "in")
                 with open(source, "wb") as f:
                     f.write(data)
-                for _ in range(runs):
-                    for name in bench.tools:
-                        samples[label][name].append(bench.set_then_get(name, source, data))
+                for _ in range(options.runs):
+                    for name in tools:
+                        rows = samples[label][name]
+                        # A tool that failed at a size is not tried there again.
+                        if None not in rows:
+                            rows.append(bench.set_then_get(name, source, data))
             sizes = {label: {name: summary(rows) for name, rows in by_tool.items()}
                      for label, by_tool in samples.items()}
-            latency = {name: bench.round_trip_latency(name) for name in bench.tools}
+            latency = {name: bench.round_trip_latency(name) for name in tools}
     finally:
         display.stop()
         stuck = end_leftovers()
     if stuck:
         sys.exit(f"processes left running after the display ended: {stuck}")
-    write_results(sizes, latency, bench.early_gets, runs)
+    write_results(sizes, latency, bench.early_gets, options.runs, reference)
 
 
 if __name__ == "__main__":
