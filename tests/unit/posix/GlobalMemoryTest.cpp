@@ -17,9 +17,10 @@ using posix::TPosixPlatform;
 constexpr UINT TextFlags = GMEM_MOVEABLE | GMEM_DDESHARE;
 
 bool IsMapped(const void* address) {
-  auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  auto start = reinterpret_cast<std::uintptr_t>(address) / page * page;
-  return msync(reinterpret_cast<void*>(start), page, MS_ASYNC) == 0;
+  auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const char* start =
+      static_cast<const char*>(address) - reinterpret_cast<std::uintptr_t>(address) % page;
+  return msync(const_cast<char*>(start), page, MS_ASYNC) == 0;
 }
 
 // A text cut short by a NUL keeps its block, its handle and its bytes; a
