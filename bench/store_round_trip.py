@@ -16,23 +16,22 @@ import shutil
 import statistics
 import subprocess
 import tempfile
+import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-RESULTS = os.path.join(HERE, "results")
-# Peak memory may exceed the text by this much (the aims of the design).
-MEMORY_MARGIN_MIB = 16
+from bench_report import MEMORY_MARGIN_MIB, build, pyplot, save_plot, write_report
 
 
-def measure(command, env):
-    """(seconds, peak MiB) of one command."""
-    result = subprocess.run(["/usr/bin/time", "-v", *command], env=env, capture_output=True,
-                            check=True)
-    text = result.stderr.decode()
-    wall = re.search(r"Elapsed \(wall clock\) time .*: (?:(\d+):)?(\d+):([\d.]+)", text)
-    hours, minutes, seconds = wall.group(1) or 0, wall.group(2), wall.group(3)
-    elapsed = int(hours) * 3600 + int(minutes) * 60 + float(seconds)
-    peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1))
-    return elapsed, peak / 1024
+def measure(command, env, work):
+    """(seconds, peak MiB) of one command. The peak comes from /usr/bin/time
+    -v; its clock counts hundredths, so the time is taken here."""
+    report_path = os.path.join(work, "time-report")
+    start = time.monotonic()
+    subprocess.run(["/usr/bin/time", "-o", report_path, "-v", *command], env=env,
+                   stdout=subprocess.DEVNULL, check=True)
+    seconds = time.monotonic() - start
+    with open(report_path) as f:
+        peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read()).group(1))
+    return seconds, peak / 1024
 
 
 def write_source(path, mib):
@@ -41,11 +40,6 @@ def write_source(path, mib):
         for _ in range(mib * (1 << 20) // len(block) + 1):
             f.write(block)
         f.truncate(mib << 20)
-
-
-def build(argument):
-    name, _, path = argument.rpartition("=")
-    return name or "kovdan", os.path.abspath(path)
 
 
 def main():
@@ -79,7 +73,7 @@ def main():
             rows = {label: [] for label in commands}
             for _ in range(options.runs):
                 for label, (command, env) in commands.items():
-                    rows[label].append(measure(command, env))
+                    rows[label].append(measure(command, env, work))
             for name, _ in options.builds:
                 subprocess.run(["cmp", source, os.path.join(work, f"out-{name}.txt")], check=True)
         finally:
@@ -115,20 +109,13 @@ def write_results(builds, medians, peaks, mib, runs):
               f"{peaks[f'{reference} /W']:.1f} of {limit} MiB")]
     lines += ["", f"Aims, for {reference}:", ""]
     lines += [f"- {text} ({figure}): {'met' if met else 'NOT met'}" for text, met, figure in found]
-    os.makedirs(RESULTS, exist_ok=True)
-    with open(os.path.join(RESULTS, "store_round_trip.md"), "w") as f:
-        f.write("\n".join(lines) + "\n")
-    print("\n".join(lines))
+    write_report("store_round_trip.md", lines)
     plot(medians, peaks, mib)
 
 
 def plot(medians, peaks, mib):
-    try:
-        import matplotlib
-        matplotlib.use("Agg")
-        import matplotlib.pyplot as plt
-    except ImportError:
-        print("matplotlib is not installed: no plot")
+    plt = pyplot()
+    if plt is None:
         return
     figure, (times, memory) = plt.subplots(1, 2, figsize=(11, 4.5))
     labels = list(medians)
@@ -142,8 +129,7 @@ def plot(medians, peaks, mib):
     memory.legend()
     for axes in (times, memory):
         axes.invert_yaxis()
-    figure.tight_layout()
-    figure.savefig(os.path.join(RESULTS, "store_round_trip.png"), dpi=100)
+    save_plot(figure, "store_round_trip.png")
 
 
 if __name__ == "__main__":

@@ -23,18 +23,16 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "..", "tests", "e2e"), os.path.join(HERE, "..", "tests", "e2e", "x11")]
 
+from bench_report import MEMORY_MARGIN_MIB, build, pyplot, save_plot, write_report  # noqa: E402
 from processes import children, end_leftovers, process_status  # noqa: E402
-from x11_session import XDisplay  # noqa: E402
 from sized_texts import KIB, MIB, sized_text  # noqa: E402
+from x11_session import XDisplay  # noqa: E402
 
 SIZES = {"1 KiB": KIB, "1 MiB": MIB, "64 MiB": 64 * MIB, "256 MiB": 256 * MIB}
 ROUND_TRIPS = 200
-RESULTS = os.path.join(HERE, "results")
 # A peer that has not finished by then has failed at that size (xsel hangs
 # reading 256 MiB from xsel).
 COMMAND_TIMEOUT = 60
-# Peak memory may exceed the text by this much (the aims of the design).
-MEMORY_MARGIN_MIB = 16
 
 
 def kovdan_tools(builds):
@@ -225,7 +223,6 @@ def aims(sizes, latency, reference):
 
 
 def write_results(sizes, latency, early_gets, runs, reference):
-    os.makedirs(RESULTS, exist_ok=True)
     names = list(latency)
     lines = ["# X11 CLIPBOARD: kovdan, xclip and xsel", "",
              f"Set then get on a private Xvfb, median of {runs} runs, all tools in one run. "
@@ -259,19 +256,13 @@ def write_results(sizes, latency, early_gets, runs, reference):
     lines += ["", "Gets that found the text before the one just set (a peer's set returns before "
               "its background process owns the selection), repeated until they found it: "
               + ", ".join(f"{name} {count}" for name, count in early_gets.items()) + "."]
-    with open(os.path.join(RESULTS, "x11_clipboard.md"), "w") as f:
-        f.write("\n".join(lines) + "\n")
-    print("\n".join(lines))
+    write_report("x11_clipboard.md", lines)
     plot(sizes, latency, names)
 
 
 def plot(sizes, latency, names):
-    try:
-        import matplotlib
-        matplotlib.use("Agg")
-        import matplotlib.pyplot as plt
-    except ImportError:
-        print("matplotlib is not installed: no plot")
+    plt = pyplot()
+    if plt is None:
         return
     figure, (both, alone, small) = plt.subplots(1, 3, figsize=(15, 4.5))
     labels = list(sizes)
@@ -290,13 +281,7 @@ def plot(sizes, latency, names):
     small.bar(names, [latency[name] * 1e3 for name in names])
     small.set_ylabel("ms")
     small.set_title(f"Small round trip, median of {ROUND_TRIPS}")
-    figure.tight_layout()
-    figure.savefig(os.path.join(RESULTS, "x11_clipboard.png"), dpi=100)
-
-
-def build(argument):
-    name, _, path = argument.rpartition("=")
-    return name or "kovdan", os.path.abspath(path)
+    save_plot(figure, "x11_clipboard.png")
 
 
 def main():
