@@ -8,16 +8,15 @@ subreaper, so the tmux server and the background owners that kovdan leaves
 become its children, and none of them may be left running at the end.
 """
 
-import ctypes
 import os
 import shutil
 import subprocess
 import time
 
 import kovdan_e2e
+import processes
 import x11_session
 
-PR_SET_CHILD_SUBREAPER = 36
 TIMEOUT = 30
 # By full path, so that a test may give its clients a PATH without them.
 TMUX = shutil.which("tmux")
@@ -33,7 +32,7 @@ class TerminalMixin:
 
     def setUp(self):
         super().setUp()
-        ctypes.CDLL(None).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+        processes.become_subreaper()
         self.home = self.path("home")
         bin_dir = self.path("bin")
         os.makedirs(os.path.join(self.home, ".config"))
@@ -135,7 +134,7 @@ class TerminalMixin:
         if "DISPLAY" not in self.env:
             # With a display, its own cleanup waits for what is left once
             # the display has ended.
-            self.assertEqual(x11_session.end_leftovers(), [], "processes left running")
+            self.assertEqual(processes.end_leftovers(), [], "processes left running")
 
 
 class ViRecipe:
