@@ -10,6 +10,7 @@ import time
 import unittest
 
 import kovdan_e2e
+import processes
 import x11_session
 from terminal_session import OSC52_LIMIT
 
@@ -100,7 +101,7 @@ class TmuxTest(ClientTestCase):
 
     def setUp(self):
         super().setUp()
-        x11_session.become_subreaper()
+        processes.become_subreaper()
         self.socket = self.path("tmux.sock")
         self.env["TMUX_TMPDIR"] = self.dir
         self.tmux("-f", self.write_file("tmux.conf", b""), "new-session", "-d", "-x", "80",
@@ -120,8 +121,8 @@ class TmuxTest(ClientTestCase):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], env=self.env,
                        stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True,
                        timeout=TIMEOUT)
-        self.assertTrue(x11_session.wait_for_exit(self.server), "tmux server still running")
-        self.assertEqual(x11_session.end_leftovers(), [])
+        self.assertTrue(processes.wait_for_exit(self.server), "tmux server still running")
+        self.assertEqual(processes.end_leftovers(), [])
 
     def test_tmux_takes_the_text_into_its_buffer(self):
         for name, (data, text) in TEXTS.items():

@@ -6,6 +6,8 @@ import subprocess
 import unittest
 
 import kovdan_e2e
+import processes
+import wayland_session
 import x11_session
 from terminal_session import OSC52_LIMIT, TerminalTestCase, osc52, screen_wrapped
 
@@ -101,17 +103,31 @@ class TerminalCopyTest(TerminalTestCase):
                                  (0, b"", screen_wrapped(osc52(text))))
 
 
-class DisplayChosenTest(TerminalTestCase, x11_session.X11TestCase):
-    """With a display the clipboard is the display's, and the terminal is
-    sent nothing."""
+class DesktopChosen:
+    """With a desktop's clipboard chosen, the desktop has the text and the
+    terminal is sent nothing."""
 
-    def test_display_clipboard_gets_the_text_and_the_terminal_nothing(self):
+    def assert_only_the_desktop_has_it(self):
         self.env["SSH_TTY"] = "/dev/pts/7"
-        source = self.write_file("in.txt", b"on the display")
+        source = self.write_file("in.txt", b"on the desktop")
         self.assertEqual(self.on_terminal("/R", source), (0, b"", b""))
-        pasted = self.run_peer("xclip", "-o", "-selection", "clipboard")
-        self.assertEqual(pasted.stdout, b"on the display")
+        self.assertEqual(self.kovdan("/W"), (0, b"on the desktop"))
         self.assertIsNone(self.clipboard_block())
+
+
+class X11ChosenTest(DesktopChosen, TerminalTestCase, x11_session.X11TestCase):
+
+    def test_x11_clipboard_gets_the_text_and_the_terminal_nothing(self):
+        self.assert_only_the_desktop_has_it()
+        pasted = self.run_peer("xclip", "-o", "-selection", "clipboard")
+        self.assertEqual(pasted.stdout, b"on the desktop")
+
+
+class WaylandChosenTest(DesktopChosen, TerminalTestCase, wayland_session.WaylandTestCase):
+
+    def test_wayland_clipboard_gets_the_text_and_the_terminal_nothing(self):
+        self.start_compositor()
+        self.assert_only_the_desktop_has_it()
 
 
 class RealScreenTest(TerminalTestCase):
@@ -122,8 +138,8 @@ class RealScreenTest(TerminalTestCase):
         super().setUp()
         # screen's server leaves its client: as the subreaper, the test
         # reaps it and checks that it ended.
-        x11_session.become_subreaper()
-        self.addCleanup(lambda: self.assertEqual(x11_session.end_leftovers(), []))
+        processes.become_subreaper()
+        self.addCleanup(lambda: self.assertEqual(processes.end_leftovers(), []))
 
     def test_screen_passes_the_sequence_on_whole(self):
         screen_dir = os.path.join(self.dir, "screen")
