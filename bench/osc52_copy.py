@@ -1,26 +1,30 @@
 #!/usr/bin/env python3
-"""Times what the OSC 52 copy adds to kovdan /R over SSH: the same /R on the
-headless store, on a pty of the benchmark's own as the controlling terminal,
-with and without SSH_TTY, runs interleaved, the median of each. A thread
-drains the pty as fast as a terminal emulator could. Texts: 1 MiB (above
-the limit, so only the decision is paid) and the largest text sent. For
-scale, the cost of the pty itself: cat of the same sequence to /dev/tty,
-less that of cat of nothing.
+"""What the OSC 52 copy adds to kovdan /R over SSH: the same /R on the
+headless store, on a pty of the benchmark's own as the controlling
+terminal, without and with SSH_TTY, runs interleaved, the median of RUNS. A
+thread drains the pty as fast as a terminal emulator could. Texts: 1 MiB
+(above the limit, so only the decision is paid) and the largest text sent.
+For scale, the pty's own cost: cat of the same sequence to /dev/tty, less
+cat of nothing. Several kovdan builds may be measured side by side
+(NAME=PATH). Writes a table to bench/results/.
 
-usage: bench/osc52_copy.py KOVDAN [RUNS]"""
+usage: bench/osc52_copy.py [--runs N] [NAME=]KOVDAN [[NAME=]KOVDAN ...]"""
 
+import argparse
 import base64
 import fcntl
 import os
 import statistics
 import subprocess
-import sys
 import tempfile
 import termios
 import threading
 import time
 
+from bench_report import build, write_report
+
 LIMIT = 786426
+SIZES = (1 << 20, LIMIT)
 
 
 def drain(master, received):
@@ -35,7 +39,7 @@ def drain(master, received):
 
 
 def timed_run(command, env):
-    """Seconds from start to exit of command on a fresh pty; bytes the pty got."""
+    """(seconds from start to exit of command on a fresh pty, bytes the pty got)."""
     master, slave = os.openpty()
     received = [0]
     reader = threading.Thread(target=drain, args=(master, received))
@@ -55,36 +59,63 @@ def timed_run(command, env):
     return seconds, received[0]
 
 
+def write_texts(work):
+    """{size: (text file, file of its sequence)}"""
+    files = {}
+    for size in SIZES:
+        text = ((bytes(range(0x20, 0x7F)) + b"\r\n") * (size // 97 + 1))[:size]
+        paths = (os.path.join(work, f"in-{size}.txt"), os.path.join(work, f"osc52-{size}"))
+        with open(paths[0], "wb") as f:
+            f.write(text)
+        with open(paths[1], "wb") as f:
+            f.write(b"\x1b]52;c;" + base64.b64encode(text) + b"\x07")
+        files[size] = paths
+    return files
+
+
 def main():
-    kovdan = os.path.abspath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 21
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=31)
+    parser.add_argument("builds", nargs="+", type=build, metavar="[NAME=]KOVDAN")
+    options = parser.parse_args()
+    lines = [
+        "# OSC 52 copy over SSH: what it adds to /R",
+        "",
+        f"`bench/osc52_copy.py`, the median of {options.runs} runs of `/R` on the headless",
+        "store, with a pty of the benchmark's own as the controlling terminal, without",
+        "(local) and with `SSH_TTY` (SSH); \"cat to pty\" is the pty's own cost for the",
+        "same sequence.",
+        "",
+        "| build | text bytes | local /R | SSH /R | added | ratio | sent bytes | cat to pty |",
+        "|---|---|---|---|---|---|---|---|",
+    ]
     with tempfile.TemporaryDirectory(prefix="kovdan-bench-") as work:
-        runtime = os.path.join(work, "run")
-        os.mkdir(runtime, 0o700)
-        local = {"PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": runtime}
-        remote = dict(local, SSH_TTY="/dev/pts/0")
-        print(f"median of {runs} runs, seconds")
-        print(f"{'text bytes':>10} {'local /R':>9} {'SSH /R':>9} {'added':>8} {'ratio':>6} "
-              f"{'sent bytes':>11} {'cat to pty':>11}")
-        for size in (1 << 20, LIMIT):
-            source = os.path.join(work, f"in-{size}.txt")
-            with open(source, "wb") as f:
-                f.write(((bytes(range(0x20, 0x7F)) + b"\r\n") * (size // 97 + 1))[:size])
-            sequence = os.path.join(work, f"osc52-{size}")
-            with open(source, "rb") as text, open(sequence, "wb") as f:
-                f.write(b"\x1b]52;c;" + base64.b64encode(text.read()) + b"\x07")
-            samples = {"local": [], "remote": [], "cat": [], "nothing": []}
-            sent = 0
-            for _ in range(runs):
-                samples["local"].append(timed_run([kovdan, "/R", source], local)[0])
-                seconds, sent = timed_run([kovdan, "/R", source], remote)
-                samples["remote"].append(seconds)
-                samples["cat"].append(timed_run(["sh", "-c", f"cat {sequence} >/dev/tty"], local)[0])
-                samples["nothing"].append(timed_run(["sh", "-c", "cat </dev/null >/dev/tty"], local)[0])
-            median = {name: statistics.median(values) for name, values in samples.items()}
-            plain, over = median["local"], median["remote"]
-            print(f"{size:>10} {plain:>9.4f} {over:>9.4f} {over - plain:>8.4f} "
-                  f"{over / plain:>6.2f} {sent:>11} {median['cat'] - median['nothing']:>11.4f}")
+        files = write_texts(work)
+        plain = {"PATH": os.environ["PATH"]}
+        for name, path in options.builds:
+            runtime = os.path.join(work, f"run-{name}")
+            os.mkdir(runtime, 0o700)
+            local = dict(plain, XDG_RUNTIME_DIR=runtime)
+            remote = dict(local, SSH_TTY="/dev/pts/0")
+            for size, (source, sequence) in files.items():
+                samples = {"local": [], "remote": [], "cat": [], "nothing": []}
+                sent = 0
+                for _ in range(options.runs):
+                    samples["local"].append(timed_run([path, "/R", source], local)[0])
+                    seconds, sent = timed_run([path, "/R", source], remote)
+                    samples["remote"].append(seconds)
+                    samples["cat"].append(timed_run(["sh", "-c", f"cat {sequence} >/dev/tty"],
+                                                    plain)[0])
+                    samples["nothing"].append(timed_run(["sh", "-c", "cat </dev/null >/dev/tty"],
+                                                        plain)[0])
+                median = {label: statistics.median(values) for label, values in samples.items()}
+                local_ms, remote_ms = median["local"] * 1000, median["remote"] * 1000
+                pty_ms = (median["cat"] - median["nothing"]) * 1000
+                lines.append(f"| {name} | {size:,} | {local_ms:.1f} ms | {remote_ms:.1f} ms | "
+                             f"{remote_ms - local_ms:.1f} ms | {remote_ms / local_ms:.2f} | "
+                             f"{sent:,} | {pty_ms:.1f} ms |")
+    write_report("osc52_copy.md", lines)
 
 
 if __name__ == "__main__":
