@@ -1,6 +1,7 @@
 #!/bin/bash
-# Installs the Debian packages that building (build), testing (test) or
-# packaging (package) kovdan needs; asks apt only when something is missing.
+# Installs the Debian packages that building (build), testing (test),
+# packaging (package) or benchmarking (bench) kovdan needs; asks apt only
+# when something is missing.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev libwayland-dev libwayland-bin)
@@ -13,12 +14,15 @@ test_packages=(
 )
 # dpkg-shlibdeps (dpkg-dev) and file compute the package's Depends.
 package_packages=(g++-mingw-w64-x86-64 dpkg-dev file lintian)
+# The peers and the plots of bench/.
+bench_packages=(python3 python3-matplotlib xvfb xclip xsel util-linux time)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
   package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
-  *) echo "usage: $0 [build|test|package]" >&2; exit 2 ;;
+  bench) wanted=("${build_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 [build|test|package|bench]" >&2; exit 2 ;;
 esac
 
 missing=()
