@@ -39,10 +39,10 @@ bool TReceiveBuffer::Reserve(std::size_t capacity) {
   if (capacity < FSize) return false;  // the count overflowed
   // Growth stops at the limit and the NUL after it.
   std::size_t mapped = RoundToPages(std::max(capacity, std::min(FCapacity * 2, FLimit + 1)));
-  void* grown = FData == nullptr ? mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
-                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+  // A mapping keeps its huge-page advice as it grows or moves.
+  void* grown = FData == nullptr ? MapPages(mapped)
                                  : mremap(FData, FCapacity, mapped, MREMAP_MAYMOVE);
-  if (grown == MAP_FAILED) return false;
+  if (grown == nullptr || grown == MAP_FAILED) return false;
   FData = static_cast<std::byte*>(grown);
   FCapacity = mapped;
   return true;

@@ -14,6 +14,8 @@
 //                          bytes (-1: no limit) it stops reading, holding
 //                          the pipe open; "read -" when no client's source
 //                          holds the selection
+//   read-socket TYPE FILE LIMIT
+//                          the same through a socket instead of a pipe
 //   clear                  the selection becomes empty
 //
 // Reports: "ready"; "selection TYPE..." and "cleared" when a client sets the
@@ -238,6 +240,8 @@ int OnReadable(int descriptor, uint32_t, void*) {
   return 0;
 }
 
+bool IsRead(const std::string& command) { return command == "read" || command == "read-socket"; }
+
 void Run(const std::string& line) {
   std::vector<std::string> words = Split(line, ' ');
   if (words.empty()) return;
@@ -251,11 +255,13 @@ void Run(const std::string& line) {
     }
     SetSelection(std::move(next));
     Report("offered");
-  } else if (words[0] == "read" && words.size() == 4 && Selection.Source == nullptr) {
+  } else if (IsRead(words[0]) && words.size() == 4 && Selection.Source == nullptr) {
     Report("read -");
-  } else if (words[0] == "read" && words.size() == 4) {
+  } else if (IsRead(words[0]) && words.size() == 4) {
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    bool made = words[0] == "read" ? pipe2(ends, O_CLOEXEC) == 0
+                                   : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0;
+    if (!made) return;
     ext_data_control_source_v1_send_send(Selection.Source->Resource, words[1].c_str(), ends[1]);
     close(ends[1]);
     TRead& read = Reads.emplace_back();

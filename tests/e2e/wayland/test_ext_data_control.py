@@ -40,6 +40,14 @@ class ExtDataControlTest(WaylandTestCase):
                 self.assertEqual(self.compositor.expect("read"), ["8"])
                 self.assertEqual(self.read_file("out"), b"one\r\ntwo")
 
+    def test_a_reader_on_a_socket_gets_the_text_too(self):
+        # Pipes take the text's pages by reference; anything else is written.
+        data = sized_text(MIB + 1)
+        self.place(data)
+        self.compositor.command(f"read-socket UTF8_STRING {self.path('out')} -1")
+        self.assertEqual(self.compositor.expect("read"), [str(len(data))])
+        self.assertSameBytes(self.read_file("out"), data)
+
     def test_reading_asks_for_the_first_text_type_of_the_list(self):
         cases = [
             (TEXT_TYPES, "text/plain;charset=utf-8"),

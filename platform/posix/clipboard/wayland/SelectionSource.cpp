@@ -1,6 +1,7 @@
 #include "platform/posix/clipboard/wayland/SelectionSource.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,8 +81,17 @@ void TSelectionSource::Serve() {
 
 bool TSelectionSource::Continue(TTransfer& transfer) {
   while (transfer.Sent < FText.size()) {
-    ssize_t written =
-        write(transfer.Descriptor, FText.data() + transfer.Sent, FText.size() - transfer.Sent);
+    // Into a pipe the text's pages go by reference, without a copy: the
+    // owner never changes them.
+    iovec rest{const_cast<std::byte*>(FText.data() + transfer.Sent), FText.size() - transfer.Sent};
+    ssize_t written = transfer.ByReference
+                          ? vmsplice(transfer.Descriptor, &rest, 1, SPLICE_F_NONBLOCK)
+                          : write(transfer.Descriptor, rest.iov_base, rest.iov_len);
+    if (written < 0 && transfer.ByReference && (errno == EBADF || errno == EINVAL)) {
+      // Not a pipe.
+      transfer.ByReference = false;
+      continue;
+    }
     if (written > 0) {
       transfer.Sent += static_cast<std::size_t>(written);
       transfer.Deadline = TDeadline::After(ProgressTimeout);
@@ -108,7 +118,7 @@ void TSelectionSource::OnSend(void* data, wl_proxy*, const char* type, std::int3
     return;
   }
   fcntl(descriptor, F_SETPIPE_SZ, PipeBytes);
-  self->FTransfers.push_back({descriptor, 0, TDeadline::After(ProgressTimeout)});
+  self->FTransfers.push_back({descriptor, 0, TDeadline::After(ProgressTimeout), true});
 }
 
 void TSelectionSource::OnCancelled(void* data, wl_proxy*) {

@@ -33,6 +33,7 @@ class TSelectionSource {
     int Descriptor;
     std::size_t Sent;
     TDeadline Deadline;
+    bool ByReference;  // a pipe, until the descriptor shows otherwise
   };
 
   static void OnSend(void* data, wl_proxy* source, const char* type, std::int32_t descriptor);
