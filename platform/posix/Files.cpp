@@ -109,9 +109,12 @@ HANDLE CreateForWriting(const char* name) {
   return HandleOfDescriptor(fd);
 }
 
-// The descriptor that /dev/stdin, /dev/fd/N or /proc/self/fd/N names, or -1.
+// The descriptor that /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N or
+// /proc/self/fd/N names, or -1.
 int NamedDescriptor(const char* name) {
   if (std::strcmp(name, "/dev/stdin") == 0) return STDIN_FILENO;
+  if (std::strcmp(name, "/dev/stdout") == 0) return STDOUT_FILENO;
+  if (std::strcmp(name, "/dev/stderr") == 0) return STDERR_FILENO;
   for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
     std::size_t length = std::strlen(prefix);
     if (std::strncmp(name, prefix, length) != 0) continue;
@@ -144,6 +147,12 @@ HANDLE OpenForReading(const char* name) {
 
 HANDLE TPosixPlatform::CreateFileA(const char* name, DWORD access, DWORD, void*, DWORD disposition,
                                    DWORD, HANDLE) {
+  // Such a name reaches the /dev/null that holds the place: reading it would
+  // place an empty text, writing it would lose the text, both as a success.
+  int named = name != nullptr ? NamedDescriptor(name) : -1;
+  if (named >= STDIN_FILENO && named <= STDERR_FILENO &&
+      FClosedAtStart[static_cast<std::size_t>(named)])
+    return Fail(EBADF, INVALID_HANDLE_VALUE);
   if (name != nullptr && access == GENERIC_WRITE && disposition == CREATE_ALWAYS) {
     return CreateForWriting(name);
   }

@@ -23,16 +23,16 @@ namespace {
 
 // A closed standard descriptor would be the next file opened: a clipboard
 // lock or the output file would then receive the messages. /dev/null holds
-// its place. Gives whether standard output was closed.
-bool OccupyClosedStandardDescriptors() {
-  bool stdOutClosed = false;
+// its place. Gives which of them were closed.
+std::array<bool, 3> OccupyClosedStandardDescriptors() {
+  std::array<bool, 3> closed{};
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) continue;
-    if (fd == STDOUT_FILENO) stdOutClosed = true;
+    closed[static_cast<std::size_t>(fd)] = true;
     int placeholder = open("/dev/null", O_RDWR);
     if (placeholder != fd && placeholder >= 0) close(placeholder);
   }
-  return stdOutClosed;
+  return closed;
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ TPosixPlatform::TPosixPlatform(int argc, char** argv) {
   // A reader that went away must show as a failed write, not end the run
   // before its result is reported.
   std::signal(SIGPIPE, SIG_IGN);
-  FStdOutClosed = OccupyClosedStandardDescriptors();
+  FClosedAtStart = OccupyClosedStandardDescriptors();
   for (int i = 1; i < argc; ++i) FArguments.emplace_back(argv[i]);
 }
 

@@ -2,6 +2,7 @@
 // The platform of a POSIX build: the Win32-shaped calls on top of the
 // system's own, and the clipboard of the machine through one backend.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -65,8 +66,9 @@ class TPosixPlatform final : public TPlatform {
   TClipboardBackend& Backend();
 
   std::vector<std::string> FArguments;
-  // Standard output was closed when the process started.
-  bool FStdOutClosed = false;
+  // The standard descriptors (0, 1, 2) that were closed when the process
+  // started; /dev/null holds their places.
+  std::array<bool, 3> FClosedAtStart{};
   std::unique_ptr<TClipboardBackend> FBackend;
   // The length of each mapping VirtualAlloc made: a release names only its
   // start.

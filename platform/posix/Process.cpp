@@ -80,7 +80,7 @@ std::vector<std::string> TPosixPlatform::GetArgumentVector() { return FArguments
 
 HANDLE TPosixPlatform::GetStdHandle(DWORD which) {
   if (which != STD_OUTPUT_HANDLE) return Fail(EINVAL, INVALID_HANDLE_VALUE);
-  if (FStdOutClosed) return Fail(EBADF, INVALID_HANDLE_VALUE);
+  if (FClosedAtStart[STDOUT_FILENO]) return Fail(EBADF, INVALID_HANDLE_VALUE);
   return HandleOfDescriptor(STDOUT_FILENO);
 }
 

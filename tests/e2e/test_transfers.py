@@ -119,6 +119,13 @@ class WriteFailureTest(KovdanTestCase):
         self.assertEqual(self.read_file("out.txt"), b"clip")
         self.assertEqual(os.path.getsize(os.path.join(self.store, "lock")), 0)
 
+    def test_closed_standard_output_named_is_no_success(self):
+        # The text would go to the /dev/null that holds the place; the
+        # message of the failure has nowhere to go either.
+        for name in ["/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"]:
+            with self.subTest(name):
+                self.assertEqual(self.kovdan("/W", name, stdout=CLOSED), (1, None))
+
     def test_closed_pipe_as_standard_output(self):
         read_end, write_end = os.pipe()
         os.close(read_end)
@@ -215,6 +222,14 @@ class ReadFailureTest(KovdanTestCase):
             fcntl.lockf(holder, fcntl.LOCK_SH)
             self.assertEqual(self.kovdan("/R", "locked.txt"), (0, b""))
         self.assertEqual(self.clipboard_block(), b"abc\0")
+
+    def test_closed_standard_input_is_no_empty_text(self):
+        # /dev/null holds the closed descriptor's place; reading it must not
+        # empty the clipboard as a success.
+        for name in ["-", "/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"]:
+            with self.subTest(name):
+                self.assertEqual(self.kovdan("/R", name, stdin=CLOSED), (2, CANNOT_LOAD))
+                self.assert_clipboard_untouched()
 
     def test_sparse_files_of_2_gib_and_more(self):
         for size in [2**31, 2**32 + 5]:
