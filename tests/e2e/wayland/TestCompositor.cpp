@@ -87,8 +87,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 const struct ext_data_control_offer_v1_interface OfferImplementation = {
     // receive
     [](wl_client*, wl_resource* offer, const char* type, int32_t descriptor) {
-      auto generation =
-          static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(wl_resource_get_user_data(offer)));
+      unsigned generation = *static_cast<unsigned*>(wl_resource_get_user_data(offer));
       Report(std::string("receive ") + type);
       if (generation != Selection.Generation) {
         close(descriptor);
@@ -120,9 +119,10 @@ void AnnounceTo(wl_resource* device) {
   wl_resource* offer =
       wl_resource_create(wl_resource_get_client(device), &ext_data_control_offer_v1_interface,
                          wl_resource_get_version(device), 0);
+  // An offer stands for the selection it was made for, and only that one.
   wl_resource_set_implementation(
-      offer, &OfferImplementation,
-      reinterpret_cast<void*>(static_cast<std::uintptr_t>(Selection.Generation)), nullptr);
+      offer, &OfferImplementation, new unsigned(Selection.Generation),
+      [](wl_resource* gone) { delete static_cast<unsigned*>(wl_resource_get_user_data(gone)); });
   ext_data_control_device_v1_send_data_offer(device, offer);
   const std::vector<std::string>& types =
       Selection.Source != nullptr ? Selection.Source->Types : Selection.Types;
@@ -214,9 +214,9 @@ int OnReadable(int descriptor, uint32_t, void*) {
   for (auto read = Reads.begin(); read != Reads.end(); ++read) {
     if (read->Descriptor != descriptor) continue;
     char bytes[65536];
-    std::size_t want = sizeof bytes;
-    if (read->Limit >= 0) want = std::min<long long>(want, read->Limit - read->Count);
-    ssize_t count = ::read(descriptor, bytes, want);
+    long long want = sizeof bytes;
+    if (read->Limit >= 0) want = std::min(want, read->Limit - read->Count);
+    ssize_t count = ::read(descriptor, bytes, static_cast<std::size_t>(want));
     if (count > 0) {
       read->Out.write(bytes, count);
       read->Count += count;
@@ -327,7 +327,8 @@ int main(int argc, char** argv) {
     wl_global_create(
         Display, &wl_seat_interface, 1, nullptr,
         [](wl_client* client, void*, uint32_t version, uint32_t id) {
-          wl_resource* resource = wl_resource_create(client, &wl_seat_interface, version, id);
+          wl_resource* resource =
+              wl_resource_create(client, &wl_seat_interface, static_cast<int>(version), id);
           wl_resource_set_implementation(resource, &SeatImplementation, nullptr, nullptr);
         });
   }
@@ -335,8 +336,8 @@ int main(int argc, char** argv) {
     wl_global_create(
         Display, &ext_data_control_manager_v1_interface, 1, nullptr,
         [](wl_client* client, void*, uint32_t version, uint32_t id) {
-          wl_resource* resource =
-              wl_resource_create(client, &ext_data_control_manager_v1_interface, version, id);
+          wl_resource* resource = wl_resource_create(client, &ext_data_control_manager_v1_interface,
+                                                     static_cast<int>(version), id);
           wl_resource_set_implementation(resource, &ManagerImplementation, nullptr, nullptr);
         });
   }
