@@ -20,14 +20,22 @@ constexpr int TemporaryAttempts = 100;
 constexpr DWORD InPlaceAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
                                     FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
 
+// A name that still fits where the file's own name is near the system's
+// limit of a name's length.
+constexpr std::size_t LongestNameInTemporary = 128;
+
 // A hidden name in the same directory, so that the rename stays on one
 // file system.
 std::string TemporaryName(const std::string& name, int attempt, char delimiter) {
   const char* separators = delimiter == '\\' ? "\\/:" : "/";
   std::size_t start = name.find_last_of(separators);
   start = start == std::string::npos ? 0 : start + 1;
-  return name.substr(0, start) + "." + name.substr(start) + ".kovdan-" + std::to_string(attempt) +
-         ".tmp";
+  std::string temporary = name.substr(0, start);
+  if (name.size() - start <= LongestNameInTemporary) {
+    temporary += '.';
+    temporary.append(name, start);
+  }
+  return temporary.append(".kovdan-").append(std::to_string(attempt)).append(".tmp");
 }
 
 }  // namespace

@@ -228,6 +228,7 @@ TEST_F(ClipboardToFileTest, NewFileIsMadeInTheSameDirectoryUnderAHiddenName) {
            TCase{WindowsConventions, "C:out.txt", "C:.out.txt.kovdan-0.tmp"},
            TCase{WindowsConventions, "dir/out.txt", "dir/.out.txt.kovdan-0.tmp"},
            TCase{PosixConventions, "dir/back\\slash", "dir/.back\\slash.kovdan-0.tmp"},
+           TCase{PosixConventions, "dir/" + std::string(200, 'n'), "dir/.kovdan-0.tmp"},
        }) {
     SCOPED_TRACE(c.Target);
     Fake.Convention = c.Convention;
