@@ -275,6 +275,7 @@ def plot(stem, sizes, latency, names):
         axes.set_title(title)
         axes.legend()
     small.bar(names, [latency[name] * 1e3 for name in names])
+    small.tick_params(axis="x", labelrotation=15)
     small.set_ylabel("ms")
     small.set_title(f"Small round trip, median of {ROUND_TRIPS}")
     save_plot(figure, stem + ".png")

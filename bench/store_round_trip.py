@@ -3,7 +3,8 @@
 against cp of the same file, side by side in one run: wall time and peak
 memory from /usr/bin/time -v, the median of RUNS. cp copies inside the
 kernel (copy_file_range); dd with 1 MiB blocks is the copy through user
-memory. Several kovdan builds may be measured side by side (NAME=PATH); the
+memory, and with conv=fsync the copy that outlives a crash, as /W's new
+file does. Several kovdan builds may be measured side by side (NAME=PATH); the
 first is the one the aims are checked for. Writes a table and a plot to
 bench/results/.
 
@@ -21,14 +22,16 @@ import time
 from bench_report import MEMORY_MARGIN_MIB, build, pyplot, save_plot, write_report
 
 
-def measure(command, env, work):
-    """(seconds, peak MiB) of one command. The peak comes from /usr/bin/time
-    -v; its clock counts hundredths, so the time is taken here."""
+def measure(command, env, work, stdout):
+    """(seconds, peak MiB) of one command writing its standard output to the
+    file stdout. The peak comes from /usr/bin/time -v; its clock counts
+    hundredths, so the time is taken here."""
     report_path = os.path.join(work, "time-report")
-    start = time.monotonic()
-    subprocess.run(["/usr/bin/time", "-o", report_path, "-v", *command], env=env,
-                   stdout=subprocess.DEVNULL, check=True)
-    seconds = time.monotonic() - start
+    with open(stdout, "wb") as output:
+        start = time.monotonic()
+        subprocess.run(["/usr/bin/time", "-o", report_path, "-v", *command], env=env,
+                       stdout=output, check=True)
+        seconds = time.monotonic() - start
     with open(report_path) as f:
         peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read()).group(1))
     return seconds, peak / 1024
@@ -64,18 +67,25 @@ def main():
             for name, path in options.builds:
                 env = {"PATH": os.environ["PATH"], "XDG_RUNTIME_DIR": stores[name]}
                 out = os.path.join(work, f"out-{name}.txt")
-                commands[f"{name} /R"] = ([path, "/R", source], env)
-                commands[f"{name} /W"] = ([path, "/W", out], env)
+                commands[f"{name} /R"] = ([path, "/R", source], env, os.devnull)
+                commands[f"{name} /W"] = ([path, "/W", out], env, os.devnull)
+                commands[f"{name} /W >"] = ([path, "/W"], env, out + ".stdout")
             plain = {"PATH": os.environ["PATH"]}
-            commands["cp"] = (["cp", source, os.path.join(work, "copy.txt")], plain)
+            commands["cp"] = (["cp", source, os.path.join(work, "copy.txt")], plain, os.devnull)
             commands["dd bs=1M"] = (["dd", "bs=1M", "status=none", "if=" + source,
-                                     "of=" + os.path.join(work, "dd.txt")], plain)
+                                     "of=" + os.path.join(work, "dd.txt")], plain, os.devnull)
+            # What a copy that must outlive a crash costs, as /W's does.
+            commands["dd bs=1M conv=fsync"] = (["dd", "bs=1M", "conv=fsync", "status=none",
+                                                "if=" + source,
+                                                "of=" + os.path.join(work, "dd-sync.txt")], plain,
+                                               os.devnull)
             rows = {label: [] for label in commands}
             for _ in range(options.runs):
-                for label, (command, env) in commands.items():
-                    rows[label].append(measure(command, env, work))
+                for label, (command, env, stdout) in commands.items():
+                    rows[label].append(measure(command, env, work, stdout))
             for name, _ in options.builds:
-                subprocess.run(["cmp", source, os.path.join(work, f"out-{name}.txt")], check=True)
+                for out in (f"out-{name}.txt", f"out-{name}.txt.stdout"):
+                    subprocess.run(["cmp", source, os.path.join(work, out)], check=True)
         finally:
             for directory in stores.values():
                 shutil.rmtree(directory)
@@ -94,15 +104,22 @@ def write_results(builds, medians, peaks, mib, runs):
              "| command | seconds | ratio to cp | peak MiB |", "|---|---|---|---|"]
     for label, seconds in medians.items():
         lines.append(f"| {label} | {seconds:.3f} | {seconds / cp:.2f} | {peaks[label]:.1f} |")
-    lines += ["", "| round trip (/R then /W) | seconds | ratio to cp |", "|---|---|---|"]
+    lines += ["", "`/W` writes into a named file (a new file renamed over the old one once "
+              "it is on disk), `/W >` to standard output redirected to a file, as cp and dd "
+              "write theirs.", "",
+              "| round trip | seconds | ratio to cp |", "|---|---|---|"]
     for name, _ in builds:
-        trip = medians[f"{name} /R"] + medians[f"{name} /W"]
-        lines.append(f"| {name} | {trip:.3f} | {trip / cp:.2f} |")
-    trip = medians[f"{reference} /R"] + medians[f"{reference} /W"]
+        for get in ("/W", "/W >"):
+            trip = medians[f"{name} /R"] + medians[f"{name} {get}"]
+            lines.append(f"| {name} /R then {get} | {trip:.3f} | {trip / cp:.2f} |")
+    trip = medians[f"{reference} /R"] + medians[f"{reference} /W >"]
+    durable = medians[f"{reference} /R"] + medians[f"{reference} /W"]
     limit = mib + MEMORY_MARGIN_MIB
     found = [("/R no slower than cp", medians[f"{reference} /R"] <= cp,
               f"{medians[f'{reference} /R'] / cp:.2f}x cp"),
-             ("round trip under 1.4x cp", trip < 1.4 * cp, f"{trip / cp:.2f}x cp"),
+             ("round trip /R then /W > under 1.4x cp", trip < 1.4 * cp, f"{trip / cp:.2f}x cp"),
+             ("round trip /R then /W (into a named file) under 1.4x cp", durable < 1.4 * cp,
+              f"{durable / cp:.2f}x cp"),
              (f"/R peak under N + {MEMORY_MARGIN_MIB} MiB", peaks[f"{reference} /R"] < limit,
               f"{peaks[f'{reference} /R']:.1f} of {limit} MiB"),
              (f"/W peak under N + {MEMORY_MARGIN_MIB} MiB", peaks[f"{reference} /W"] < limit,

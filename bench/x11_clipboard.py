@@ -26,7 +26,9 @@ from x11_session import XDisplay  # noqa: E402
 
 def peer_tools():
     """The set command takes the text from the file `source` or standard
-    input, the get command writes to `target` or standard output."""
+    input; every get, kovdan's too, writes to standard output, redirected to
+    `target` (kovdan /W into a named file also replaces it so that it
+    outlives a crash, which bench/store_round_trip.py measures)."""
     return {
         "xclip": (lambda source: (["xclip", "-i", "-selection", "clipboard", source], None),
                   lambda target: (["xclip", "-o", "-selection", "clipboard"], target)),
@@ -65,7 +67,7 @@ def main():
     parser.add_argument("builds", nargs="+", type=build, metavar="[NAME=]KOVDAN")
     options = parser.parse_args()
     reference = options.builds[0][0]
-    tools = {**kovdan_tools(options.builds), **peer_tools()}
+    tools = {**kovdan_tools(options.builds, to_standard_output=True), **peer_tools()}
     display = XDisplay()
     try:
         with tempfile.TemporaryDirectory(prefix="kovdan-bench-") as work:
