@@ -23,6 +23,7 @@ CLOSED = object()
 DEVICES = {"null": (1, 3), "full": (1, 7)}
 
 CLONE_NEWNS = 0x00020000
+MS_BIND = 0x1000
 MS_REC = 0x4000
 MS_PRIVATE = 1 << 18
 MNT_DETACH = 2
@@ -104,8 +105,10 @@ class KovdanTestCase(unittest.TestCase):
         self.runtime_dir = os.path.join(self.dir, "run")
         os.mkdir(self.runtime_dir, 0o700)
         self.store = os.path.join(self.runtime_dir, "kovdan")
+        # HOME too, or clients read and write the home of whoever runs the tests.
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.dir,
             "XDG_RUNTIME_DIR": self.runtime_dir,
             "LC_ALL": "C",
         }
@@ -187,12 +190,32 @@ class KovdanTestCase(unittest.TestCase):
         os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(*DEVICES[kind]))
         return path
 
-    def _mount_tmpfs(self, folder, options):
-        """A tmpfs at folder, in a mount namespace of the test process's own."""
+    def _mount_tmpfs(self, folder, options, kept=None):
+        """A tmpfs at folder, in a mount namespace of the test process's own;
+        kept, a folder beneath it, stays reachable at its path."""
         checked(libc.unshare(CLONE_NEWNS))
         checked(libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None))
-        checked(libc.mount(b"tmpfs", folder.encode(), b"tmpfs", 0, options.encode()))
-        self.addCleanup(lambda: checked(libc.umount2(folder.encode(), MNT_DETACH)))
+        # Opened in the new namespace: a bind takes its source from there.
+        kept_folder = None if kept is None else os.open(kept, os.O_PATH | os.O_DIRECTORY)
+        try:
+            checked(libc.mount(b"tmpfs", folder.encode(), b"tmpfs", 0, options.encode()))
+            self.addCleanup(lambda: checked(libc.umount2(folder.encode(), MNT_DETACH)))
+            if kept_folder is not None:
+                os.makedirs(kept, 0o700)
+                checked(libc.mount(f"/proc/self/fd/{kept_folder}".encode(), kept.encode(), None,
+                                   MS_BIND, None))
+        finally:
+            if kept_folder is not None:
+                os.close(kept_folder)
+
+    def private_tmp(self):
+        """Gives the test process, and all it starts from now on, a /tmp of
+        its own: a tmpfs over the host's, with the test's folder kept at its
+        path. The lock files and sockets of X servers and peers land there,
+        and no client ever finds one of the host's."""
+        require_root(self, "a /tmp of the test's own")
+        under_tmp = os.path.commonpath([self.dir, "/tmp"]) == "/tmp"
+        self._mount_tmpfs("/tmp", "size=1g,mode=1777", kept=self.dir if under_tmp else None)
 
     def _mount_device_folder(self, folder):
         """Devices do not open on the test folder's file system."""

@@ -53,19 +53,19 @@ class TerminalReader(threading.Thread):
 class TerminalTestCase(kovdan_e2e.KovdanTestCase):
     """A KovdanTestCase whose runs may have a terminal of their own."""
 
-    def on_terminal(self, *args, env=None, controlling=True, stdin=subprocess.DEVNULL,
+    def on_terminal(self, *args, env=None, controlling=True, stdin=subprocess.PIPE,
                     timeout=TIMEOUT):
         """Runs kovdan in a new session with a fresh pty; returns (status,
         stdout, what the terminal received). The pty is its controlling
         terminal unless controlling is false; stdin None makes the pty its
-        standard input too."""
+        standard input too, and by default it is at its end."""
         status, stdout, stderr, received = self.run_on_terminal(
             self.command(*args), self.env if env is None else env,
             controlling=controlling, stdin=stdin, timeout=timeout)
         self.assertEqual(stderr, b"", "kovdan never writes to standard error")
         return status, stdout, received
 
-    def run_on_terminal(self, command, env, controlling=True, stdin=subprocess.DEVNULL,
+    def run_on_terminal(self, command, env, controlling=True, stdin=subprocess.PIPE,
                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT):
         """Runs command as on_terminal runs kovdan, with None for a standard
         stream that is the pty; returns (status, stdout, stderr, what the

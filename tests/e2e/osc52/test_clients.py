@@ -70,10 +70,12 @@ class XtermTest(ClientTestCase, x11_session.X11TestCase):
 
     def xterm_copy(self, data, utf8):
         locale = "LC_ALL=C.UTF-8" if utf8 else "LC_ALL=C"
+        log = open(self.path("xterm.log"), "ab")
+        self.addCleanup(log.close)
         xterm = self.start_peer(
             "env", locale, "xterm", "-u8" if utf8 else "+u8", "-xrm", "XTerm*allowWindowOps: true",
             "-xrm", "XTerm*disallowedWindowOps:", "-e", "sh", "-c", self.remote_copy(data),
-            stderr=subprocess.DEVNULL)
+            stderr=log)
         self.assertEqual(self.copied_status(), b"0\n")
         return xterm
 
@@ -112,14 +114,14 @@ class TmuxTest(ClientTestCase):
 
     def tmux(self, *args):
         result = subprocess.run(["tmux", "-S", self.socket, *args], env=self.env,
-                                stdin=subprocess.DEVNULL, capture_output=True,
+                                input=b"", capture_output=True,
                                 start_new_session=True, timeout=TIMEOUT)
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout
 
     def end_server(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], env=self.env,
-                       stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True,
+                       input=b"", capture_output=True, start_new_session=True,
                        timeout=TIMEOUT)
         self.assertTrue(processes.wait_for_exit(self.server), "tmux server still running")
         self.assertEqual(processes.end_leftovers(), [])

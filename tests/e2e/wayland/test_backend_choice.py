@@ -8,7 +8,7 @@ import unittest
 from kovdan_e2e import CLIPBOARD_ERROR
 from processes import TIMEOUT
 from wayland_session import TestCompositor, WaylandTestCase
-from x11_session import XDisplay, unused_display
+from x11_session import start_display
 
 # Stand-ins for display names known only once the test runs.
 X_LIVE = "the test's own X display"
@@ -55,12 +55,9 @@ class BackendChoiceTest(WaylandTestCase):
         self.bare = self.start_compositor(TestCompositor, "--no-data-control", name="bare")
         self.compositor = self.start_compositor(TestCompositor)
         # Ended first, so that the compositors' cleanups find no X11 owner.
-        log = open(self.path("Xvfb.log"), "wb")
-        self.addCleanup(log.close)
-        self.display = XDisplay(log)
+        self.display = start_display(self)
         self.addCleanup(self.display.stop)
-        self.peers.add(self.display.server.pid)
-        self.names = {X_LIVE: self.display.name, X_UNREACHABLE: unused_display(),
+        self.names = {X_LIVE: self.display.name, X_UNREACHABLE: self.display.unused_name(),
                       WL_LIVE: self.compositor.socket, WL_BARE: self.bare.socket,
                       WL_UNREACHABLE: self.path("no-compositor")}
 
@@ -69,7 +66,7 @@ class BackendChoiceTest(WaylandTestCase):
         block = self.clipboard_block()
         x11 = subprocess.run(["xclip", "-o", "-selection", "clipboard"], cwd=self.dir,
                              env=dict(self.env, DISPLAY=self.display.name),
-                             stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+                             input=b"", capture_output=True, timeout=TIMEOUT)
         self.compositor.command(f"read STRING {self.path('wayland')} -1")
         wayland = self.compositor.report()
         return {

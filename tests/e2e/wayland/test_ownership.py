@@ -45,7 +45,7 @@ class OwnershipTest(WaylandTestCase):
         # it open would hold the shell until the timeout ends the test.
         done = subprocess.run(["sh", "-c", 'out=$("$0" /R "$1"); printf "[%s]" "$out"',
                                os.environ["KOVDAN"], source], cwd=self.dir, env=self.env,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+                              input=b"", capture_output=True, timeout=20)
         self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"[]", b""))
         self.only_owner()
         self.assertEqual(self.wl_paste(), (0, b"text"))

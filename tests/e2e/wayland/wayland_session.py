@@ -67,7 +67,8 @@ class Sway:
             self.process = subprocess.Popen(
                 ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
                  "sway", "-c", config],
-                cwd=self.runtime, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+                cwd=self.runtime, env=env, stdin=subprocess.PIPE, stdout=log, stderr=log)
+        self.process.stdin.close()
         self.socket = _wait_for_socket(self.process, self.runtime, self.log)
 
     def stop(self):
@@ -153,7 +154,7 @@ class WaylandTestCase(processes.DesktopTestCase):
             done = subprocess.run(
                 ["unshare", "--mount", "--propagation", "private", "sh", "-c",
                  'mount -t tmpfs -o size=1g,mode=1777 kovdan-wl-copy /tmp && exec wl-copy "$@"',
-                 "sh", *options], cwd=self.dir, env=env, input=data, stdout=subprocess.DEVNULL,
+                 "sh", *options], cwd=self.dir, env=env, input=data, stdout=errors,
                 stderr=errors, pass_fds=[connection.fileno()], timeout=processes.TIMEOUT)
         connection.close()
         self.assertEqual(done.returncode, 0, _tail(log))

@@ -24,10 +24,6 @@ KEEP_DESKTOP = os.path.join(HELPERS, "keep-desktop.exe")
 TIMEOUT = 120
 
 
-def wine_environment():
-    return dict(os.environ, WINEPREFIX=PREFIX)
-
-
 def is_keep_desktop(pid):
     """Whether pid is still a keep-desktop of ours (and not a reused pid)."""
     try:
@@ -54,7 +50,7 @@ def stop_keep_desktop():
 def stop():
     stop_keep_desktop()
     if os.path.isdir(PREFIX):
-        subprocess.run(["wineserver", "-w"], env=wine_environment(), timeout=TIMEOUT, check=False)
+        subprocess.run([RUN, PREFIX, "--finish"], timeout=TIMEOUT, check=False)
     shutil.rmtree(PREFIX, ignore_errors=True)
     for leftover in (PREFIX + ".lock", READY_FILE):
         if os.path.exists(leftover):

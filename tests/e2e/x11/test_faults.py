@@ -12,7 +12,7 @@ import time
 import unittest
 
 from kovdan_e2e import CLIPBOARD_ERROR
-from x11_session import X11TestCase, helper, unused_display, wait_for_exit
+from x11_session import X11TestCase, helper, wait_for_exit
 from sized_texts import MIB, first_difference, sized_text
 
 
@@ -40,7 +40,7 @@ class FaultTest(X11TestCase):
         self.assertEqual(self.kovdan("/R", source), (0, b""))
 
     def test_unreachable_display_is_a_clear_refusal(self):
-        self.env["DISPLAY"] = unused_display()
+        self.env["DISPLAY"] = self.display.unused_name()
         source = self.write_file("placed", b"text")
         status, output = self.kovdan("/R", source)
         self.assertEqual(status, 1)
@@ -59,7 +59,7 @@ class FaultTest(X11TestCase):
     def test_display_that_never_answers_is_given_up(self):
         listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.addCleanup(listener.close)
-        number = unused_display()[1:]
+        number = self.display.unused_name()[1:]
         listener.bind(f"\0/tmp/.X11-unix/X{number}")
         listener.listen(8)
         self.write_file("out", b"old")

@@ -1,8 +1,10 @@
 """A private X display for each test, and the peers that use it.
 
 Each display runs in a network namespace of the test's own, since X's
-abstract sockets are per namespace: no other program's display can answer
-in its place. The test process is a child subreaper, so the background
+abstract sockets are per namespace, and with a /tmp of the test's own,
+where its lock file lands and where clients look for a server's socket
+file: no other program's display can answer in its place, and the host's
+/tmp is never touched. The test process is a child subreaper, so the background
 clipboard owners that kovdan and xclip leave behind become its children:
 the test can find them, wait for them and, at the end, make sure none is
 left. Xvfb is ended by its pid.
@@ -24,17 +26,17 @@ CLONE_NEWNET = 0x40000000
 
 
 class XDisplay:
-    """An Xvfb of its own, reachable only from this process's namespace."""
+    """An Xvfb of its own, reachable only from this process's namespaces."""
 
-    def __init__(self, log=subprocess.DEVNULL):
+    def __init__(self, log):
         """log takes what the server prints."""
         become_subreaper()
         checked(libc.unshare(CLONE_NEWNET))
         reader, writer = os.pipe()
-        # -displayfd picks a display number whose lock file is free, so
-        # tests running side by side never share one; -noreset keeps the
-        # server from starting over, refusing connections for a moment,
-        # each time its last client leaves, as no desktop's server does.
+        # -displayfd picks a display number whose lock file is free in the
+        # test's /tmp; -noreset keeps the server from starting over,
+        # refusing connections for a moment, each time its last client
+        # leaves, as no desktop's server does.
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-nolisten", "unix",
              "-noreset", "-screen", "0", "64x64x8"],
@@ -61,18 +63,23 @@ class XDisplay:
             number += piece
         return number.decode().strip()
 
+    def unused_name(self):
+        """A display that no server answers: in the test's namespaces only
+        this Xvfb listens."""
+        return f":{int(self.name[1:]) + 1}"
+
     def stop(self):
         processes.stop(self.server)
 
 
-def unused_display():
-    """A display that no server answers: in the test's network namespace
-    only its own Xvfb listens, so only a server socket in the file system,
-    which Xvfb's lock file comes with, could answer."""
-    number = 4000 + os.getpid() % 1000
-    while os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-        number += 1
-    return f":{number}"
+def start_display(test):
+    """An XDisplay for test, in a /tmp of the test's own; the test ends it."""
+    test.private_tmp()
+    log = open(test.path("Xvfb.log"), "wb")
+    test.addCleanup(log.close)
+    display = XDisplay(log)
+    test.peers.add(display.server.pid)
+    return display
 
 
 class X11TestCase(processes.DesktopTestCase):
@@ -81,12 +88,9 @@ class X11TestCase(processes.DesktopTestCase):
     def setUp(self):
         super().setUp()
         kovdan_e2e.require_root(self, "a network namespace of the display's own")
-        log = open(self.path("Xvfb.log"), "wb")
-        self.addCleanup(log.close)
-        self.display = XDisplay(log)
+        self.display = start_display(self)
         self.addCleanup(self._end_display)
         self.env["DISPLAY"] = self.display.name
-        self.peers.add(self.display.server.pid)
 
     def _end_display(self):
         self.display.stop()
