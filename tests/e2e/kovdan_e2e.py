@@ -30,6 +30,10 @@ MNT_DETACH = 2
 
 libc = ctypes.CDLL(None, use_errno=True)
 
+# Named, not found: tempfile finds its folder by writing a file of its own
+# into the host's /tmp.
+tempfile.tempdir = os.environ.get("TMPDIR") or "/tmp"
+
 
 def checked(result):
     """Raises the errno of a failed libc call."""
