@@ -221,6 +221,12 @@ class KovdanTestCase(unittest.TestCase):
         under_tmp = os.path.commonpath([self.dir, "/tmp"]) == "/tmp"
         self._mount_tmpfs("/tmp", "size=1g,mode=1777", kept=self.dir if under_tmp else None)
 
+    def private_shm(self):
+        """Gives the test process, and all it starts from now on, a /dev/shm
+        of its own, for the peers that make shared memory there."""
+        require_root(self, "a /dev/shm of the test's own")
+        self._mount_tmpfs("/dev/shm", "size=1g,mode=1777")
+
     def _mount_device_folder(self, folder):
         """Devices do not open on the test folder's file system."""
         self._mount_tmpfs(folder, "size=16k,mode=0755")

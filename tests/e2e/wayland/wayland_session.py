@@ -131,6 +131,9 @@ class WaylandTestCase(processes.DesktopTestCase):
 
     def start_compositor(self, kind=Sway, *options, **named):
         """Starts a compositor that WAYLAND_DISPLAY then names."""
+        if kind is Sway:
+            # wlroots makes its buffers in /dev/shm.
+            self.private_shm()
         compositor = kind(self.dir, *options, **named)
         self.peers.add(compositor.process.pid)
         self.addCleanup(self._end_compositor, compositor)
