@@ -215,8 +215,8 @@ class KovdanTestCase(unittest.TestCase):
     def private_tmp(self):
         """Gives the test process, and all it starts from now on, a /tmp of
         its own: a tmpfs over the host's, with the test's folder kept at its
-        path. The lock files and sockets of X servers and peers land there,
-        and no client ever finds one of the host's."""
+        path. What X servers and peers keep in /tmp lands there, and no
+        client finds a server socket of the host's."""
         require_root(self, "a /tmp of the test's own")
         under_tmp = os.path.commonpath([self.dir, "/tmp"]) == "/tmp"
         self._mount_tmpfs("/tmp", "size=1g,mode=1777", kept=self.dir if under_tmp else None)

@@ -2,12 +2,12 @@
 
 Each display runs in a network namespace of the test's own, since X's
 abstract sockets are per namespace, and with a /tmp of the test's own,
-where its lock file lands and where clients look for a server's socket
-file: no other program's display can answer in its place, and the host's
-/tmp is never touched. The test process is a child subreaper, so the background
-clipboard owners that kovdan and xclip leave behind become its children:
-the test can find them, wait for them and, at the end, make sure none is
-left. Xvfb is ended by its pid.
+where clients look for a server's socket file when no abstract socket
+answers: no other program's display can answer in its place, and the
+host's /tmp is never touched. The test process is a child subreaper, so
+the background clipboard owners that kovdan and xclip leave behind become
+its children: the test can find them, wait for them and, at the end, make
+sure none is left. Xvfb is ended by its pid.
 """
 
 import os
@@ -33,10 +33,10 @@ class XDisplay:
         become_subreaper()
         checked(libc.unshare(CLONE_NEWNET))
         reader, writer = os.pipe()
-        # -displayfd picks a display number whose lock file is free in the
-        # test's /tmp; -noreset keeps the server from starting over,
-        # refusing connections for a moment, each time its last client
-        # leaves, as no desktop's server does.
+        # -displayfd reports the display number that the server took;
+        # -noreset keeps the server from starting over, refusing
+        # connections for a moment, each time its last client leaves, as
+        # no desktop's server does.
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-nolisten", "unix",
              "-noreset", "-screen", "0", "64x64x8"],
