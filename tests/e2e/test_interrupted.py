@@ -20,8 +20,9 @@ def pattern(size, seed):
 
 
 class KilledPlacingTest(KovdanTestCase):
-    # Points in an uninterrupted run's time at which /R is killed.
-    KILL_POINTS = [0.0, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.2]
+    # Points in an uninterrupted run's time at which /R is killed; the last
+    # ones lie well past its end, since a loaded machine slows runs down.
+    KILL_POINTS = [0.0, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.2, 2.0, 4.0]
 
     def store_entries(self):
         return sorted(os.listdir(self.store))
@@ -30,9 +31,12 @@ class KilledPlacingTest(KovdanTestCase):
         old = pattern(4 * MIB, 1)
         new = pattern(96 * MIB, 2)
         source = self.write_file("new.txt", new)
-        started = time.monotonic()
-        self.assertEqual(self.kovdan("/R", source), (0, b""))
-        duration = time.monotonic() - started
+        durations = []
+        for _ in range(3):
+            started = time.monotonic()
+            self.assertEqual(self.kovdan("/R", source), (0, b""))
+            durations.append(time.monotonic() - started)
+        duration = max(durations)
         outcomes = {"old": 0, "new": 0}
         for point in self.KILL_POINTS:
             with self.subTest(point=point):
