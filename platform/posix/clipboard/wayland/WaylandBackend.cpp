@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/posix/base/LastError.h"
 #include "platform/posix/clipboard/owner/OwnerProcess.h"
 #include "platform/posix/clipboard/wayland/SelectionReader.h"
 #include "platform/posix/clipboard/wayland/SelectionSource.h"
@@ -13,7 +12,6 @@ namespace kovdan::platform::posix::wayland {
 
 namespace {
 
-const char* const NotOpen = "the clipboard is not open";
 const char* const Lost = "lost the connection to the Wayland display";
 
 // The background owner's side of the Wayland clipboard.
@@ -46,88 +44,40 @@ class TWaylandOwner final : public TOwnerService {
 TWaylandBackend::TWaylandBackend(std::unique_ptr<TWaylandConnection> connection)
     : FConnection(std::move(connection)) {}
 
-BOOL TWaylandBackend::OpenClipboard() {
-  if (FOpen) return TRUE;
-  std::string error;
+bool TWaylandBackend::Connect(std::string& error) {
   if (!FConnection) {
     FConnection = TWaylandConnection::Open(error);
-  } else if (!FConnection->Roundtrip(TDeadline::After(ProgressTimeout)) || FConnection->Failed()) {
-    // Catching up with what changed since the connection was made.
-    FConnection.reset();
-    error = Lost;
+    return FConnection != nullptr;
   }
-  if (!FConnection) {
-    SetLastErrorText(error);
-    return FALSE;
-  }
-  FOpen = true;
-  return TRUE;
+  // Catching up with what changed since the connection was made.
+  if (FConnection->Roundtrip(TDeadline::After(ProgressTimeout)) && !FConnection->Failed())
+    return true;
+  FConnection.reset();
+  error = Lost;
+  return false;
 }
 
-BOOL TWaylandBackend::CloseClipboard() {
-  if (!FOpen) {
-    SetLastErrorText(NotOpen);
-    return FALSE;
-  }
-  FOpen = false;
-  FReceived.reset();
-  bool emptied = std::exchange(FEmptied, false);
-  std::unique_ptr<TGlobalBlock> placed = std::move(FPlaced);
-  bool closed = true;
-  std::string error;
-  if (placed) {
-    // The owner keeps a copy of the block in its own memory from the fork
-    // on, and the connection: here it leads nowhere any more.
-    TWaylandOwner owner(*FConnection);
-    closed = StartClipboardOwner(owner, BlockText(*placed), error);
-    FConnection.reset();
-  } else if (emptied) {
-    closed = ClearSelection();
-    if (!closed) error = Lost;
-  }
-  if (!closed) SetLastErrorText(error);
-  return closed ? TRUE : FALSE;
+// The connection is kept for the next open.
+void TWaylandBackend::Disconnect() {}
+
+std::unique_ptr<TGlobalBlock> TWaylandBackend::ReadText() {
+  return ReadClipboardText(*FConnection);
 }
 
-BOOL TWaylandBackend::EmptyClipboard() {
-  if (!FOpen) {
-    SetLastErrorText(NotOpen);
-    return FALSE;
-  }
-  FPlaced.reset();
-  FReceived.reset();
-  FEmptied = true;
-  return TRUE;
+bool TWaylandBackend::StartOwner(std::span<const std::byte> text, std::string& error) {
+  TWaylandOwner owner(*FConnection);
+  bool started = StartClipboardOwner(owner, text, error);
+  // The owner carries on with the connection: here it leads nowhere any more.
+  FConnection.reset();
+  return started;
 }
 
-HANDLE TWaylandBackend::GetClipboardData(UINT format) {
-  if (!FOpen || format != CF_TEXT) return nullptr;
-  if (FPlaced) return ToHandle(FPlaced.get());
-  if (FEmptied) return nullptr;
-  if (!FReceived) FReceived = ReadClipboardText(*FConnection);
-  return ToHandle(FReceived.get());
-}
-
-HANDLE TWaylandBackend::SetClipboardData(UINT format, HANDLE block) {
-  if (!FOpen) {
-    SetLastErrorText(NotOpen);
-    return nullptr;
-  }
-  if (format != CF_TEXT || block == nullptr) {
-    SetLastErrorText("the Wayland clipboard takes only text");
-    return nullptr;
-  }
-  if (block != FPlaced.get()) FPlaced.reset(ToBlock(block));
-  FReceived.reset();
-  FEmptied = false;
-  return block;
-}
-
-// Leaves the clipboard empty, as an emptied clipboard with no text placed
-// on it.
-bool TWaylandBackend::ClearSelection() {
+bool TWaylandBackend::Clear(std::string& error) {
   SetSelection(FConnection->Device(), nullptr);
-  return FConnection->Roundtrip(TDeadline::After(ProgressTimeout)) && !FConnection->Failed();
+  if (FConnection->Roundtrip(TDeadline::After(ProgressTimeout)) && !FConnection->Failed())
+    return true;
+  error = Lost;
+  return false;
 }
 
 }  // namespace kovdan::platform::posix::wayland

@@ -6,34 +6,26 @@
 
 #include <memory>
 
-#include "platform/posix/base/GlobalBlock.h"
-#include "platform/posix/clipboard/ClipboardBackend.h"
+#include "platform/posix/clipboard/owner/OwnedClipboard.h"
 #include "platform/posix/clipboard/wayland/WaylandConnection.h"
 
 namespace kovdan::platform::posix::wayland {
 
-class TWaylandBackend final : public TClipboardBackend {
+class TWaylandBackend final : public TOwnedClipboard {
  public:
   // Starts with the connection that the choice of backend made.
   explicit TWaylandBackend(std::unique_ptr<TWaylandConnection> connection);
-  BOOL OpenClipboard() override;
-  BOOL CloseClipboard() override;
-  BOOL EmptyClipboard() override;
-  HANDLE GetClipboardData(UINT format) override;
-  HANDLE SetClipboardData(UINT format, HANDLE block) override;
+
+ protected:
+  bool Connect(std::string& error) override;
+  void Disconnect() override;
+  std::unique_ptr<TGlobalBlock> ReadText() override;
+  bool StartOwner(std::span<const std::byte> text, std::string& error) override;
+  bool Clear(std::string& error) override;
 
  private:
-  bool ClearSelection();
-
   // Kept from one open to the next; made anew after an owner took it over.
   std::unique_ptr<TWaylandConnection> FConnection;
-  bool FOpen = false;
-  // What this session placed: a text to serve, or nothing after an empty.
-  std::unique_ptr<TGlobalBlock> FPlaced;
-  bool FEmptied = false;
-  // The clipboard's text as read in this session; the clipboard holds
-  // still while it is open, as it does on Windows.
-  std::unique_ptr<TGlobalBlock> FReceived;
 };
 
 }  // namespace kovdan::platform::posix::wayland

@@ -2,9 +2,7 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 
-#include "platform/posix/base/LastError.h"
 #include "platform/posix/clipboard/owner/OwnerProcess.h"
 #include "platform/posix/clipboard/x11/SelectionReader.h"
 #include "platform/posix/clipboard/x11/SelectionServer.h"
@@ -12,8 +10,6 @@
 namespace kovdan::platform::posix::x11 {
 
 namespace {
-
-const char* const NotOpen = "the clipboard is not open";
 
 // The background owner's side of CLIPBOARD.
 class TX11Owner final : public TOwnerService {
@@ -44,84 +40,33 @@ class TX11Owner final : public TOwnerService {
 
 }  // namespace
 
-BOOL TX11Backend::OpenClipboard() {
-  if (FConnection) return TRUE;
-  std::string error;
+bool TX11Backend::Connect(std::string& error) {
   FConnection = TXConnection::Open(error);
-  if (!FConnection) {
-    SetLastErrorText(error);
-    return FALSE;
-  }
-  return TRUE;
+  return FConnection != nullptr;
 }
 
-BOOL TX11Backend::CloseClipboard() {
-  if (!FConnection) {
-    SetLastErrorText(NotOpen);
-    return FALSE;
-  }
-  FReceived.reset();
-  bool emptied = std::exchange(FEmptied, false);
-  std::unique_ptr<TGlobalBlock> placed = std::move(FPlaced);
-  bool closed = true;
-  std::string error;
-  if (placed) {
-    // The owner keeps a copy of the block in its own memory from the fork on.
-    TX11Owner owner(*FConnection);
-    closed = StartClipboardOwner(owner, BlockText(*placed), error);
-  } else if (emptied) {
-    closed = ClearSelection();
-    if (!closed) error = "lost the connection to the X display";
-  }
-  FConnection.reset();
-  if (!closed) SetLastErrorText(error);
-  return closed ? TRUE : FALSE;
-}
+void TX11Backend::Disconnect() { FConnection.reset(); }
 
-BOOL TX11Backend::EmptyClipboard() {
-  if (!FConnection) {
-    SetLastErrorText(NotOpen);
-    return FALSE;
-  }
-  FPlaced.reset();
-  FReceived.reset();
-  FEmptied = true;
-  return TRUE;
-}
+std::unique_ptr<TGlobalBlock> TX11Backend::ReadText() { return ReadClipboardText(*FConnection); }
 
-HANDLE TX11Backend::GetClipboardData(UINT format) {
-  if (!FConnection || format != CF_TEXT) return nullptr;
-  if (FPlaced) return ToHandle(FPlaced.get());
-  if (FEmptied) return nullptr;
-  if (!FReceived) FReceived = ReadClipboardText(*FConnection);
-  return ToHandle(FReceived.get());
-}
-
-HANDLE TX11Backend::SetClipboardData(UINT format, HANDLE block) {
-  if (!FConnection) {
-    SetLastErrorText(NotOpen);
-    return nullptr;
-  }
-  if (format != CF_TEXT || block == nullptr) {
-    SetLastErrorText("the X clipboard takes only text");
-    return nullptr;
-  }
-  if (block != FPlaced.get()) FPlaced.reset(ToBlock(block));
-  FReceived.reset();
-  FEmptied = false;
-  return block;
+bool TX11Backend::StartOwner(std::span<const std::byte> text, std::string& error) {
+  TX11Owner owner(*FConnection);
+  return StartClipboardOwner(owner, text, error);
 }
 
 // Leaves the selection without an owner, as an emptied clipboard with no
 // text placed on it.
-bool TX11Backend::ClearSelection() {
+bool TX11Backend::Clear(std::string& error) {
   xcb_window_t window = FConnection->CreateWindow();
   std::optional<xcb_timestamp_t> time = FConnection->AcquireTimestamp(window);
-  if (!time) return false;
-  xcb_set_selection_owner(FConnection->Raw(), XCB_WINDOW_NONE, FConnection->Atoms().Clipboard,
-                          *time);
-  xcb_destroy_window(FConnection->Raw(), window);
-  return FConnection->Sync();
+  if (time) {
+    xcb_set_selection_owner(FConnection->Raw(), XCB_WINDOW_NONE, FConnection->Atoms().Clipboard,
+                            *time);
+    xcb_destroy_window(FConnection->Raw(), window);
+  }
+  if (time && FConnection->Sync()) return true;
+  error = "lost the connection to the X display";
+  return false;
 }
 
 }  // namespace kovdan::platform::posix::x11

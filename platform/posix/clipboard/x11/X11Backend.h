@@ -5,30 +5,21 @@
 
 #include <memory>
 
-#include "platform/posix/base/GlobalBlock.h"
-#include "platform/posix/clipboard/ClipboardBackend.h"
+#include "platform/posix/clipboard/owner/OwnedClipboard.h"
 #include "platform/posix/clipboard/x11/XConnection.h"
 
 namespace kovdan::platform::posix::x11 {
 
-class TX11Backend final : public TClipboardBackend {
- public:
-  BOOL OpenClipboard() override;
-  BOOL CloseClipboard() override;
-  BOOL EmptyClipboard() override;
-  HANDLE GetClipboardData(UINT format) override;
-  HANDLE SetClipboardData(UINT format, HANDLE block) override;
+class TX11Backend final : public TOwnedClipboard {
+ protected:
+  bool Connect(std::string& error) override;
+  void Disconnect() override;
+  std::unique_ptr<TGlobalBlock> ReadText() override;
+  bool StartOwner(std::span<const std::byte> text, std::string& error) override;
+  bool Clear(std::string& error) override;
 
  private:
-  bool ClearSelection();
-
   std::unique_ptr<TXConnection> FConnection;  // set while the clipboard is open
-  // What this session placed: a text to serve, or nothing after an empty.
-  std::unique_ptr<TGlobalBlock> FPlaced;
-  bool FEmptied = false;
-  // The owner's text as read in this session; the clipboard holds still
-  // while it is open, as it does on Windows.
-  std::unique_ptr<TGlobalBlock> FReceived;
 };
 
 }  // namespace kovdan::platform::posix::x11
