@@ -1,11 +1,17 @@
-"""The Wayland owner when the compositor goes away."""
+"""The Wayland clipboard when the compositor goes away or never answers."""
 
 import os
 import signal
+import socket
+import time
 import unittest
 
+from kovdan_e2e import CLIPBOARD_ERROR
 from processes import wait_for_exit
 from wayland_session import WaylandTestCase
+
+# The handshake's deadline is 5 seconds; the rest is room for a slow machine.
+CONNECT_GIVE_UP = 5 + 5
 
 
 class CompositorGoneTest(WaylandTestCase):
@@ -24,6 +30,25 @@ class CompositorGoneTest(WaylandTestCase):
         status, output = self.kovdan("/R", self.write_file("placed", b"text"))
         self.assertEqual(status, 1)
         self.assertIn(b"cannot connect to Wayland display", output)
+
+
+class SilentCompositorTest(WaylandTestCase):
+    def test_a_socket_that_never_answers_is_no_clipboard(self):
+        # The connection is accepted by the kernel and then left unread.
+        silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(silent.close)
+        silent.bind(self.path("silent"))
+        silent.listen(8)
+        self.env["WAYLAND_DISPLAY"] = self.path("silent")
+        self.write_file("out", b"kept")
+        started = time.monotonic()
+        self.assertEqual(self.kovdan("/W", "out"), (2, CLIPBOARD_ERROR))
+        self.assertLess(time.monotonic() - started, CONNECT_GIVE_UP)
+        self.assertEqual(self.read_file("out"), b"kept")
+        status, output = self.kovdan("/R", self.write_file("placed", b"text"))
+        self.assertEqual(status, 1)
+        self.assertIn(b"does not answer", output)
+        self.assertIsNone(self.clipboard_block(), "the text went to the store")
 
 
 if __name__ == "__main__":
