@@ -3,6 +3,7 @@ store's round trips byte for byte, and sizes from nothing to 256 MiB."""
 
 import unittest
 
+from desktop_cases import PeerToKovdanCases
 from kovdan_e2e import ROUND_TRIPS
 from sized_texts import KIB, MIB, sized_text
 from wayland_session import WaylandTestCase
@@ -48,25 +49,11 @@ class KovdanToWlPasteTest(InteropTestCase):
                 self.assertSameBytes(self.wl_paste_into_file(), data)
 
 
-class WlCopyToKovdanTest(InteropTestCase):
-    def test_every_kind_of_text(self):
-        for name, (data, _) in ROUND_TRIPS.items():
-            with self.subTest(name):
-                # /W ends the text at its first NUL.
-                text = data.split(b"\0")[0]
-                self.wl_copy(data)
-                self.assertEqual(self.kovdan("/W", "out"), (0, b""))
-                self.assertEqual(self.read_file("out"), text)
-                self.assertEqual(self.kovdan("/W"), (0, text))
+class WlCopyToKovdanTest(PeerToKovdanCases, InteropTestCase):
+    SIZES = SIZES
 
-    def test_sizes(self):
-        for name, size in SIZES.items():
-            with self.subTest(name):
-                data = sized_text(size, seed=2)
-                self.wl_copy(data)
-                self.assertEqual(self.kovdan("/W", "out", timeout=300), (0, b""))
-                self.assertSameBytes(self.read_file("out"), data)
-
+    def peer_places(self, data):
+        self.wl_copy(data)
 
 if __name__ == "__main__":
     unittest.main()

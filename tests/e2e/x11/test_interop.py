@@ -3,6 +3,7 @@ of the store's round trips byte for byte, and sizes from one byte to 256 MiB."""
 
 import unittest
 
+from desktop_cases import PeerToKovdanCases
 from kovdan_e2e import ROUND_TRIPS
 from x11_session import X11TestCase
 from sized_texts import KIB, MIB, sized_text
@@ -54,26 +55,11 @@ class KovdanToPeersTest(InteropTestCase):
                     self.assertSameBytes(self.read_with(reader), data)
 
 
-class PeersToKovdanTest(InteropTestCase):
-    def test_every_kind_of_text(self):
-        for name, (data, _) in ROUND_TRIPS.items():
-            with self.subTest(name):
-                # Only a final Ctrl-Z of a file is dropped, by /R; /W ends
-                # the text at its first NUL.
-                text = data.split(b"\0")[0]
-                self.xclip_owns(data)
-                self.assertEqual(self.kovdan("/W", "out"), (0, b""))
-                self.assertEqual(self.read_file("out"), text)
-                self.assertEqual(self.kovdan("/W"), (0, text))
+class PeersToKovdanTest(PeerToKovdanCases, InteropTestCase):
+    SIZES = SIZES
 
-    def test_sizes(self):
-        for name, size in SIZES.items():
-            with self.subTest(name):
-                data = sized_text(size, seed=2)
-                self.xclip_owns(data)
-                self.assertEqual(self.kovdan("/W", "out", timeout=300), (0, b""))
-                self.assertSameBytes(self.read_file("out"), data)
-
+    def peer_places(self, data):
+        self.xclip_owns(data)
 
 if __name__ == "__main__":
     unittest.main()

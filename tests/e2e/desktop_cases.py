@@ -1,0 +1,113 @@
+"""Cases that every desktop clipboard (X11, Wayland) must pass against its
+peer tools. A suite mixes a class in ahead of its session's test case and
+gives what differs: place(data) by kovdan, and peer_places(data) and
+peer_reads() by the desktop's peer."""
+
+import os
+import select
+
+from kovdan_e2e import CLOSED, ROUND_TRIPS
+from processes import process_status, wait_for_exit
+from sized_texts import sized_text
+
+# fields of /proc/PID/stat after the command name
+SESSION = 3
+TERMINAL = 4
+
+
+class PeerToKovdanCases:
+    """What a peer placed, /W gives back byte for byte. The suite names
+    SIZES, a table of text sizes."""
+
+    def test_every_kind_of_text(self):
+        for name, (data, _) in ROUND_TRIPS.items():
+            with self.subTest(name):
+                # Only a final Ctrl-Z of a file is dropped, by /R; /W ends
+                # the text at its first NUL.
+                text = data.split(b"\0")[0]
+                self.peer_places(data)
+                self.assertEqual(self.kovdan("/W", "out"), (0, b""))
+                self.assertEqual(self.read_file("out"), text)
+                self.assertEqual(self.kovdan("/W"), (0, text))
+
+    def test_sizes(self):
+        for name, size in self.SIZES.items():
+            with self.subTest(name):
+                data = sized_text(size, seed=2)
+                self.peer_places(data)
+                self.assertEqual(self.kovdan("/W", "out", timeout=300), (0, b""))
+                self.assertSameBytes(self.read_file("out"), data)
+
+
+class OwnershipCases:
+    """The background owner that keeps a placed text: it replaces the one
+    before it, ends when a peer takes the clipboard, and is detached from
+    the program that started it, so no caller ever waits on it."""
+
+    def place(self, data, name="placed"):
+        source = self.write_file(name, data)
+        self.assertEqual(self.kovdan("/R", source), (0, b""))
+
+    def test_second_placement_replaces_the_first_whose_owner_ends(self):
+        self.place(b"first")
+        first = self.only_owner()
+        self.place(b"second")
+        self.assertTrue(wait_for_exit(first), "the first owner kept running")
+        self.assertNotEqual(self.only_owner(), first)
+        self.assertEqual(self.peer_reads(), b"second")
+
+    def test_owner_ends_when_a_peer_takes_the_clipboard(self):
+        self.place(b"ours")
+        owner = self.only_owner()
+        self.peer_places(b"theirs")
+        self.assertTrue(wait_for_exit(owner), "the owner kept running")
+        self.assertEqual(self.kovdan("/W"), (0, b"theirs"))
+
+    def test_caller_that_reads_its_output_to_the_end_returns_while_the_owner_serves(self):
+        # As a shell's x=$(kovdan /R f) does, the helper reads standard output
+        # and error to their end: an owner that kept either open would hold
+        # the caller until the timeout ends the test.
+        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text"), timeout=20), (0, b""))
+        self.only_owner()
+        self.assertEqual(self.peer_reads(), b"text")
+
+    def test_owner_keeps_nothing_of_its_caller(self):
+        source = self.write_file("placed", b"text")
+        terminal, terminal_side = os.openpty()
+        self.addCleanup(os.close, terminal)
+        inherited_read, inherited_write = os.pipe()
+        self.addCleanup(os.close, inherited_read)
+        try:
+            self.assertEqual(self.kovdan("/R", source, stdin=terminal_side, terminal=True,
+                                         pass_fds=[inherited_write], timeout=20), (0, b""))
+        finally:
+            os.close(terminal_side)
+            os.close(inherited_write)
+
+        owner = self.only_owner()
+        status = process_status(owner)
+        self.assertEqual(status[TERMINAL], "0", "the owner has a controlling terminal")
+        self.assertEqual(status[SESSION], str(owner), "the owner is in no session of its own")
+        self.assertEqual(os.readlink(f"/proc/{owner}/cwd"), "/")
+        descriptors = {int(fd): os.readlink(f"/proc/{owner}/fd/{fd}")
+                       for fd in os.listdir(f"/proc/{owner}/fd")}
+        self.assertEqual([descriptors.get(fd) for fd in (0, 1, 2)], ["/dev/null"] * 3)
+        # Of the caller's descriptors only the display connection goes on.
+        others = [target for fd, target in descriptors.items() if fd > 2]
+        self.assertEqual(len(others), 1, descriptors)
+        self.assertTrue(others[0].startswith("socket:"), descriptors)
+        # Nobody holds the write end any more: the reader sees its end at once.
+        self.assertTrue(select.select([inherited_read], [], [], 5)[0])
+        self.assertEqual(os.read(inherited_read, 1), b"")
+        self.assertEqual(self.peer_reads(), b"text")
+
+    def test_caller_without_standard_input_and_output(self):
+        # Its display connection then lands on descriptor 0, which the owner
+        # must point at /dev/null.
+        source = self.write_file("placed", b"text")
+        self.assertEqual(self.kovdan("/R", source, stdin=CLOSED, stdout=CLOSED, timeout=20),
+                         (0, None))
+        owner = self.only_owner()
+        self.assertEqual([os.readlink(f"/proc/{owner}/fd/{fd}") for fd in (0, 1, 2)],
+                         ["/dev/null"] * 3)
+        self.assertEqual(self.peer_reads(), b"text")
