@@ -5,6 +5,8 @@
 // the backend's (TOwnerService).
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -26,6 +28,34 @@ class TOwnerService {
   // In the owner: serves the text until another program takes the
   // clipboard and the transfers under way have ended, or the display goes.
   virtual void Serve() = 0;
+};
+
+// The owner service of a display reached through a TConnection (with a
+// static Open(error) and a Descriptor()), whose TServer takes the clipboard
+// on it (Acquire(text, error)) and then serves it (Serve()).
+template <typename TConnection, typename TServer>
+class TDisplayOwner final : public TOwnerService {
+ public:
+  explicit TDisplayOwner(TConnection& caller) : FCaller(caller) {}
+
+  int ConnectionDescriptor() const override { return FCaller.Descriptor(); }
+
+  bool Acquire(bool reconnect, std::span<const std::byte> text, std::string& error) override {
+    TConnection* connection = &FCaller;
+    if (reconnect) {
+      FOwn = TConnection::Open(error);
+      if (!FOwn) return false;
+      connection = FOwn.get();
+    }
+    return FServer.emplace(*connection).Acquire(text, error);
+  }
+
+  void Serve() override { FServer->Serve(); }
+
+ private:
+  TConnection& FCaller;
+  std::unique_ptr<TConnection> FOwn;
+  std::optional<TServer> FServer;
 };
 
 // A CF_TEXT block's text: the block holds its text and one NUL, as the

@@ -1,6 +1,5 @@
 #include "platform/posix/clipboard/wayland/WaylandBackend.h"
 
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,31 +12,6 @@ namespace kovdan::platform::posix::wayland {
 namespace {
 
 const char* const Lost = "lost the connection to the Wayland display";
-
-// The background owner's side of the Wayland clipboard.
-class TWaylandOwner final : public TOwnerService {
- public:
-  explicit TWaylandOwner(TWaylandConnection& caller) : FCaller(caller) {}
-
-  int ConnectionDescriptor() const override { return FCaller.Descriptor(); }
-
-  bool Acquire(bool reconnect, std::span<const std::byte> text, std::string& error) override {
-    TWaylandConnection* connection = &FCaller;
-    if (reconnect) {
-      FOwn = TWaylandConnection::Open(error);
-      if (!FOwn) return false;
-      connection = FOwn.get();
-    }
-    return FSource.emplace(*connection).Acquire(text, error);
-  }
-
-  void Serve() override { FSource->Serve(); }
-
- private:
-  TWaylandConnection& FCaller;
-  std::unique_ptr<TWaylandConnection> FOwn;
-  std::optional<TSelectionSource> FSource;
-};
 
 }  // namespace
 
@@ -65,7 +39,7 @@ std::unique_ptr<TGlobalBlock> TWaylandBackend::ReadText() {
 }
 
 bool TWaylandBackend::StartOwner(std::span<const std::byte> text, std::string& error) {
-  TWaylandOwner owner(*FConnection);
+  TDisplayOwner<TWaylandConnection, TSelectionSource> owner(*FConnection);
   bool started = StartClipboardOwner(owner, text, error);
   // The owner carries on with the connection: here it leads nowhere any more.
   FConnection.reset();

@@ -27,7 +27,8 @@ void WatchProperties(xcb_connection_t* connection, xcb_window_t window, bool wat
 TSelectionServer::TSelectionServer(TXConnection& connection)
     : FX(connection), FAtoms(connection.Atoms()) {}
 
-bool TSelectionServer::Acquire(std::string& error) {
+bool TSelectionServer::Acquire(std::span<const std::byte> text, std::string& error) {
+  FText = text;
   // Asked now, answered while the selection is taken.
   xcb_prefetch_maximum_request_length(FX.Raw());
   FWindow = FX.CreateWindow();
@@ -36,8 +37,7 @@ bool TSelectionServer::Acquire(std::string& error) {
   return true;
 }
 
-void TSelectionServer::Serve(std::span<const std::byte> text) {
-  FText = text;
+void TSelectionServer::Serve() {
   std::size_t maxRequestWords = xcb_get_maximum_request_length(FX.Raw());
   if (maxRequestWords == 0) return;  // the connection failed
   FMaxDirect = maxRequestWords * 4 - ChangePropertyHeader;

@@ -16,13 +16,13 @@ class TSelectionServer {
  public:
   explicit TSelectionServer(TXConnection& connection);
 
-  // Takes the selection with a real timestamp and checks that the server
-  // made us its owner; false with the reason when it did not.
-  bool Acquire(std::string& error);
-  // Answers requests with `text` until another program has taken the
+  // Takes the selection for `text` with a real timestamp and checks that
+  // the server made us its owner; false with the reason when it did not.
+  bool Acquire(std::span<const std::byte> text, std::string& error);
+  // Answers requests with the text until another program has taken the
   // selection and the transfers under way have ended, or until the display
   // goes away.
-  void Serve(std::span<const std::byte> text);
+  void Serve();
 
  private:
   struct TTransfer {

@@ -9,37 +9,6 @@
 
 namespace kovdan::platform::posix::x11 {
 
-namespace {
-
-// The background owner's side of CLIPBOARD.
-class TX11Owner final : public TOwnerService {
- public:
-  explicit TX11Owner(TXConnection& caller) : FCaller(caller) {}
-
-  int ConnectionDescriptor() const override { return FCaller.Descriptor(); }
-
-  bool Acquire(bool reconnect, std::span<const std::byte> text, std::string& error) override {
-    TXConnection* connection = &FCaller;
-    if (reconnect) {
-      FOwn = TXConnection::Open(error);
-      if (!FOwn) return false;
-      connection = FOwn.get();
-    }
-    FText = text;
-    return FServer.emplace(*connection).Acquire(error);
-  }
-
-  void Serve() override { FServer->Serve(FText); }
-
- private:
-  TXConnection& FCaller;
-  std::unique_ptr<TXConnection> FOwn;
-  std::optional<TSelectionServer> FServer;
-  std::span<const std::byte> FText;
-};
-
-}  // namespace
-
 bool TX11Backend::Connect(std::string& error) {
   FConnection = TXConnection::Open(error);
   return FConnection != nullptr;
@@ -50,7 +19,7 @@ void TX11Backend::Disconnect() { FConnection.reset(); }
 std::unique_ptr<TGlobalBlock> TX11Backend::ReadText() { return ReadClipboardText(*FConnection); }
 
 bool TX11Backend::StartOwner(std::span<const std::byte> text, std::string& error) {
-  TX11Owner owner(*FConnection);
+  TDisplayOwner<TXConnection, TSelectionServer> owner(*FConnection);
   return StartClipboardOwner(owner, text, error);
 }
 
