@@ -1,5 +1,5 @@
 #include "platform/posix/PosixPlatform.h"
-#include "platform/posix/clipboard/SelectBackend.h"
+#include "platform/posix/SelectBackend.h"
 
 namespace kovdan::platform::posix {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/posix/clipboard/ClipboardBackend.h"
+#include "platform/posix/backends/ClipboardBackend.h"
 
 namespace kovdan::platform::posix {
 

@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/clipboard/x11/XConnection.h"
+#include "platform/posix/backends/Bounds.h"
+#include "platform/posix/backends/x11/XConnection.h"
 
 using kovdan::platform::posix::ProgressTimeout;
 using kovdan::platform::posix::TDeadline;

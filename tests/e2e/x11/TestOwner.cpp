@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/clipboard/x11/SelectionProtocol.h"
-#include "platform/posix/clipboard/x11/XConnection.h"
+#include "platform/posix/backends/x11/SelectionProtocol.h"
+#include "platform/posix/backends/x11/XConnection.h"
 
 using kovdan::platform::posix::TDeadline;
 using namespace kovdan::platform::posix::x11;

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/backends/x11/X11Backend.h"
 #include "platform/posix/base/LastError.h"
-#include "platform/posix/clipboard/x11/X11Backend.h"
 
 namespace kovdan::platform::posix::x11 {
 namespace {

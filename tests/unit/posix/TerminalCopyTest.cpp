@@ -10,10 +10,10 @@
 
 #include "FileBytes.h"
 #include "TemporaryDirectory.h"
+#include "platform/posix/backends/osc52/Osc52Sequence.h"
+#include "platform/posix/backends/osc52/TerminalCopyBackend.h"
 #include "platform/posix/base/GlobalBlock.h"
 #include "platform/posix/base/LastError.h"
-#include "platform/posix/clipboard/osc52/Osc52Sequence.h"
-#include "platform/posix/clipboard/osc52/TerminalCopyBackend.h"
 
 namespace kovdan::tests {
 namespace {

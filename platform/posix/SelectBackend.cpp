@@ -1,0 +1,50 @@
+#include "platform/posix/SelectBackend.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/posix/NoClipboard.h"
+#include "platform/posix/backends/osc52/TerminalCopyBackend.h"
+#include "platform/posix/backends/store/StoreBackend.h"
+#include "platform/posix/backends/store/StoreDirectory.h"
+#include "platform/posix/backends/wayland/WaylandBackend.h"
+#include "platform/posix/backends/x11/X11Backend.h"
+
+namespace kovdan::platform::posix {
+
+namespace {
+
+// An empty variable names nothing, as for the libraries that read them.
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+// A desktop's clipboard, when the environment names one, is chosen ahead of
+// the store: Wayland's where the compositor offers data-control on a seat,
+// else X11's (XWayland's, on a Wayland desktop without data-control). The
+// store serves only machines whose environment names no desktop at all: a
+// desktop whose clipboard cannot be reached is no clipboard, never the
+// store. Over SSH the store is the server's, and the user's terminal is
+// sent a copy.
+std::unique_ptr<TClipboardBackend> CreateClipboardBackend() {
+  bool wayland = IsSet("WAYLAND_DISPLAY") || IsSet("WAYLAND_SOCKET");
+  bool x11 = IsSet("DISPLAY");
+  std::string reason;
+  if (wayland) {
+    if (auto connection = wayland::TWaylandConnection::Open(reason))
+      return std::make_unique<wayland::TWaylandBackend>(std::move(connection));
+  }
+  if (x11) return std::make_unique<x11::TX11Backend>();
+  if (wayland) return std::make_unique<TNoClipboard>(reason);
+  auto store = std::make_unique<TStoreBackend>(StoreDirectoryPath());
+  if (!IsSet("SSH_TTY") && !IsSet("SSH_CONNECTION")) return store;
+  auto wrapping =
+      IsSet("STY") ? osc52::TTerminalWrapping::twScreen : osc52::TTerminalWrapping::twNone;
+  return std::make_unique<osc52::TTerminalCopyBackend>(std::move(store), osc52::ControllingTerminal,
+                                                       wrapping);
+}
+
+}  // namespace kovdan::platform::posix

@@ -1,0 +1,12 @@
+#pragma once
+// The one place that decides which clipboard a POSIX run uses.
+
+#include <memory>
+
+#include "platform/posix/backends/ClipboardBackend.h"
+
+namespace kovdan::platform::posix {
+
+std::unique_ptr<TClipboardBackend> CreateClipboardBackend();
+
+}  // namespace kovdan::platform::posix

@@ -1,0 +1,27 @@
+#pragma once
+// What a transfer with another program may cost at most. The program on the
+// other side may be hung or hostile, so the text's size, every step, the
+// whole transfer and the connection to the display are all bounded, on every
+// backend alike.
+
+#include <chrono>
+#include <cstddef>
+
+namespace kovdan::platform::posix {
+
+// A text of 2^31 bytes or more is no text, as a file of that size cannot
+// be loaded.
+constexpr std::size_t MaxTextBytes = (std::size_t{1} << 31) - 1;
+
+// How long a peer may take for one step (an answer, a chunk) before the
+// transfer counts as failed.
+constexpr std::chrono::milliseconds ProgressTimeout{3000};
+
+// The whole of one read, however steadily the peer makes progress: a 2 GiB
+// text takes about a tenth of it from a local peer.
+constexpr std::chrono::milliseconds TransferTimeout{30'000};
+
+// Reaching the display server and hearing its first answer.
+constexpr std::chrono::milliseconds ConnectTimeout{5'000};
+
+}  // namespace kovdan::platform::posix

@@ -1,0 +1,83 @@
+#include "platform/posix/backends/desktop/DesktopSession.h"
+
+#include <utility>
+
+#include "platform/posix/backends/desktop/OwnerProcess.h"
+#include "platform/posix/base/LastError.h"
+
+namespace kovdan::platform::posix {
+
+namespace {
+
+const char* const NotOpen = "the clipboard is not open";
+
+}  // namespace
+
+BOOL TDesktopSession::OpenClipboard() {
+  if (FOpen) return TRUE;
+  std::string error;
+  if (!Connect(error)) {
+    SetLastErrorText(error);
+    return FALSE;
+  }
+  FOpen = true;
+  return TRUE;
+}
+
+BOOL TDesktopSession::CloseClipboard() {
+  if (!FOpen) {
+    SetLastErrorText(NotOpen);
+    return FALSE;
+  }
+  FOpen = false;
+  FReceived.reset();
+  bool emptied = std::exchange(FEmptied, false);
+  std::unique_ptr<TGlobalBlock> placed = std::move(FPlaced);
+  bool closed = true;
+  std::string error;
+  // The owner keeps a copy of the block in its own memory from the fork on.
+  if (placed) {
+    closed = StartOwner(BlockText(*placed), error);
+  } else if (emptied) {
+    closed = Clear(error);
+  }
+  Disconnect();
+  if (!closed) SetLastErrorText(error);
+  return closed ? TRUE : FALSE;
+}
+
+BOOL TDesktopSession::EmptyClipboard() {
+  if (!FOpen) {
+    SetLastErrorText(NotOpen);
+    return FALSE;
+  }
+  FPlaced.reset();
+  FReceived.reset();
+  FEmptied = true;
+  return TRUE;
+}
+
+HANDLE TDesktopSession::GetClipboardData(UINT format) {
+  if (!FOpen || format != CF_TEXT) return nullptr;
+  if (FPlaced) return ToHandle(FPlaced.get());
+  if (FEmptied) return nullptr;
+  if (!FReceived) FReceived = ReadText();
+  return ToHandle(FReceived.get());
+}
+
+HANDLE TDesktopSession::SetClipboardData(UINT format, HANDLE block) {
+  if (!FOpen) {
+    SetLastErrorText(NotOpen);
+    return nullptr;
+  }
+  if (format != CF_TEXT || block == nullptr) {
+    SetLastErrorText("the clipboard takes only text");
+    return nullptr;
+  }
+  if (block != FPlaced.get()) FPlaced.reset(ToBlock(block));
+  FReceived.reset();
+  FEmptied = false;
+  return block;
+}
+
+}  // namespace kovdan::platform::posix

@@ -1,0 +1,48 @@
+#pragma once
+// A desktop's clipboard: a text is read from the program that holds the
+// clipboard, and a text placed on it is served after the close by a
+// background owner (OwnerProcess.h). What a session placed, emptied or read
+// holds until the close, as on Windows, the same on every desktop; reaching
+// the display is the subclass's.
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/posix/backends/ClipboardBackend.h"
+#include "platform/posix/base/GlobalBlock.h"
+
+namespace kovdan::platform::posix {
+
+class TDesktopSession : public TClipboardBackend {
+ public:
+  BOOL OpenClipboard() final;
+  BOOL CloseClipboard() final;
+  BOOL EmptyClipboard() final;
+  HANDLE GetClipboardData(UINT format) final;
+  HANDLE SetClipboardData(UINT format, HANDLE block) final;
+
+ protected:
+  // Reaches the display as the clipboard opens; false with the reason.
+  virtual bool Connect(std::string& error) = 0;
+  // Lets go of the display as the clipboard closes.
+  virtual void Disconnect() = 0;
+  // The text of the program that holds the clipboard; null for none.
+  virtual std::unique_ptr<TGlobalBlock> ReadText() = 0;
+  // Starts the owner of `text` and returns once it holds the clipboard;
+  // false with the reason.
+  virtual bool StartOwner(std::span<const std::byte> text, std::string& error) = 0;
+  // Leaves the clipboard empty; false with the reason.
+  virtual bool Clear(std::string& error) = 0;
+
+ private:
+  bool FOpen = false;
+  // What this session placed: a text to serve, or nothing after an empty.
+  std::unique_ptr<TGlobalBlock> FPlaced;
+  bool FEmptied = false;
+  // The clipboard's text as read in this session.
+  std::unique_ptr<TGlobalBlock> FReceived;
+};
+
+}  // namespace kovdan::platform::posix

@@ -1,0 +1,177 @@
+#include "platform/posix/backends/desktop/OwnerProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <limits>
+
+#include "platform/posix/backends/Bounds.h"
+#include "platform/posix/backends/Deadline.h"
+#include "platform/posix/base/WriteAll.h"
+
+namespace kovdan::platform::posix {
+
+namespace {
+
+// The report, written by the owner: one of these, then for a failure the
+// reason.
+constexpr char ReportHolding = 'Y';
+constexpr char ReportFailed = 'N';
+
+void CloseRange(int first, int last) {
+  if (first > last) return;
+  if (close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0) == 0) return;
+  // Kernels before 5.9 lack close_range.
+  rlimit limit{};
+  int end = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                ? static_cast<int>(limit.rlim_cur)
+                : 65536;
+  for (int descriptor = first; descriptor <= last && descriptor < end; ++descriptor)
+    close(descriptor);
+}
+
+// Makes /dev/null the standard descriptors, moves to / and closes every
+// other descriptor but the report pipe and `kept` (-1 for none, else above
+// 2). Returns where the report pipe now is.
+int Detach(int report, int kept) {
+  // Lift the report pipe above the standard descriptors before replacing them.
+  int lifted = fcntl(report, F_DUPFD, 3);
+  if (chdir("/") != 0) _exit(1);
+  int null = open("/dev/null", O_RDWR | O_NOCTTY);
+  if (lifted < 0 || null < 0) _exit(1);
+  for (int standard = 0; standard <= 2; ++standard) dup2(null, standard);
+  int low = kept < 0 ? lifted : std::min(lifted, kept);
+  int high = std::max(lifted, kept);
+  CloseRange(3, low - 1);
+  CloseRange(low + 1, high - 1);
+  CloseRange(high + 1, std::numeric_limits<int>::max());
+  return lifted;
+}
+
+[[noreturn]] void RunOwner(TOwnerService& service, std::span<const std::byte> text, int report) {
+  // A session of its own, so that the caller's terminal and its signals
+  // never reach the owner; it opens no terminal, so it gains none.
+  setsid();
+  // The caller's connection goes on here, unless it sits on a standard
+  // descriptor (the caller was started with one closed): that one becomes
+  // /dev/null, and the owner connects anew.
+  int connection = service.ConnectionDescriptor();
+  bool reconnect = connection <= 2;
+  report = Detach(report, reconnect ? -1 : connection);
+  // A display that goes away then ends the owner through the error path.
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    std::string error;
+    if (service.Acquire(reconnect, text, error)) {
+      WriteAll(report, &ReportHolding, 1);
+      close(report);
+      service.Serve();
+      _exit(0);
+    }
+    std::string message = ReportFailed + error;
+    WriteAll(report, message.data(), message.size());
+  } catch (...) {
+    WriteAll(report, &ReportFailed, 1);
+  }
+  _exit(1);
+}
+
+// Everything the owner wrote before it closed the pipe or the deadline passed.
+std::string ReadReport(int descriptor, bool& complete) {
+  std::string report;
+  TDeadline deadline = TDeadline::After(2 * ProgressTimeout);
+  complete = false;
+  for (;;) {
+    pollfd pipe{descriptor, POLLIN, 0};
+    int ready = poll(&pipe, 1, deadline.PollTimeout());
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return report;
+    char bytes[512];
+    ssize_t count = read(descriptor, bytes, sizeof bytes);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      complete = count == 0;
+      return report;
+    }
+    report.append(bytes, static_cast<std::size_t>(count));
+  }
+}
+
+void Reap(pid_t child) {
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::string SystemFailure(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::span<const std::byte> BlockText(const TGlobalBlock& block) {
+  return {block.Data(), block.Size() > 0 ? block.Size() - 1 : 0};
+}
+
+// The owner is forked once, as a child of the caller. It stays a zombie
+// only for as long as the caller that has to reap it lives: every failure
+// below reaps it before returning, and an owner that took the clipboard
+// outlives its caller, whose exit hands it to init, which reaps it when it
+// ends.
+bool StartClipboardOwner(TOwnerService& service, std::span<const std::byte> text,
+                         std::string& error) {
+  // Taken before the fork, so that the hand-over after it cannot fail.
+  int standIn = open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  int ends[2] = {-1, -1};
+  if (standIn < 0 || pipe2(ends, O_CLOEXEC) != 0) {
+    error = SystemFailure("cannot start the clipboard owner");
+    if (standIn >= 0) close(standIn);
+    return false;
+  }
+  pid_t owner = fork();
+  if (owner < 0) {
+    error = SystemFailure("cannot start the clipboard owner");
+    close(standIn);
+    close(ends[0]);
+    close(ends[1]);
+    return false;
+  }
+  if (owner == 0) {
+    close(ends[0]);
+    RunOwner(service, text, ends[1]);
+  }
+  // A disconnect here (xcb shuts the socket down for every process sharing
+  // it) must reach only the stand-in.
+  dup3(standIn, service.ConnectionDescriptor(), O_CLOEXEC);
+  close(standIn);
+  close(ends[1]);
+  bool complete = false;
+  std::string report = ReadReport(ends[0], complete);
+  close(ends[0]);
+
+  if (!complete) {
+    kill(owner, SIGKILL);
+    Reap(owner);
+    error = "the clipboard owner did not take the clipboard in time";
+    return false;
+  }
+  if (report.empty() || report[0] != ReportHolding) {
+    Reap(owner);
+    if (report.empty()) {
+      error = "the clipboard owner ended before it took the clipboard";
+    } else {
+      error =
+          report.size() > 1 ? report.substr(1) : "the clipboard owner could not take the clipboard";
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kovdan::platform::posix

@@ -1,0 +1,51 @@
+#pragma once
+// The headless store of a session that came over SSH. The store stays the
+// clipboard; each text placed on it is also sent to the session's terminal
+// as an OSC 52 sequence, which the user's terminal emulator places on the
+// clipboard of the desktop the user sits at. The terminal hears of a text
+// only once the store holds it, and a terminal that is missing or fails
+// changes nothing of what the store reports.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/posix/backends/ClipboardBackend.h"
+#include "platform/posix/backends/osc52/Osc52Sequence.h"
+
+namespace kovdan::platform::posix::osc52 {
+
+// The process's controlling terminal, whatever its standard streams are.
+constexpr const char* ControllingTerminal = "/dev/tty";
+
+class TTerminalCopyBackend final : public TClipboardBackend {
+ public:
+  TTerminalCopyBackend(std::unique_ptr<TClipboardBackend> store, std::string terminal,
+                       TTerminalWrapping wrapping);
+  ~TTerminalCopyBackend() override;
+
+  TTerminalCopyBackend(const TTerminalCopyBackend&) = delete;
+  TTerminalCopyBackend& operator=(const TTerminalCopyBackend&) = delete;
+
+  BOOL OpenClipboard() override;
+  BOOL CloseClipboard() override;
+  BOOL EmptyClipboard() override;
+  HANDLE GetClipboardData(UINT format) override;
+  HANDLE SetClipboardData(UINT format, HANDLE block) override;
+
+ private:
+  // The terminal is opened when the first text is placed, so that a run
+  // without one encodes nothing.
+  bool HasTerminal();
+
+  std::unique_ptr<TClipboardBackend> FStore;
+  std::string FTerminalPath;
+  TTerminalWrapping FWrapping;
+  int FTerminalFd = -1;
+  bool FTerminalTried = false;
+  // The sequence of the text placed since the clipboard was last emptied,
+  // sent once the close that makes it the clipboard's succeeds.
+  std::optional<std::string> FPending;
+};
+
+}  // namespace kovdan::platform::posix::osc52

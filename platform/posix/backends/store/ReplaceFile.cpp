@@ -1,0 +1,89 @@
+#include "platform/posix/backends/store/ReplaceFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/posix/base/LastError.h"
+#include "platform/posix/base/WriteAll.h"
+
+namespace kovdan::platform::posix {
+
+namespace {
+
+constexpr int TemporaryAttempts = 100;
+
+std::string TemporaryPrefix(const char* name) { return std::string(".") + name + ".tmp-"; }
+
+int CreateTemporary(int dirfd, const char* name, std::string& temporary) {
+  std::string prefix = TemporaryPrefix(name) + std::to_string(getpid()) + "-";
+  for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
+    temporary = prefix + std::to_string(attempt);
+    int fd = openat(dirfd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    S_IRUSR | S_IWUSR);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The umask may have taken bits of 0600, and readers insist on 0600.
+bool WriteDurably(int fd, const std::byte* data, std::size_t size) {
+  return fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, data, size) == size && fsync(fd) == 0;
+}
+
+}  // namespace
+
+bool WriteTemporaryFile(int dirfd, const char* name, const std::byte* data, std::size_t size,
+                        std::string& temporary) {
+  int fd = CreateTemporary(dirfd, name, temporary);
+  if (fd < 0) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  bool written = WriteDurably(fd, data, size);
+  int error = errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) return true;
+  unlinkat(dirfd, temporary.c_str(), 0);
+  SetLastError(static_cast<DWORD>(error));
+  return false;
+}
+
+bool MoveTemporaryIntoPlace(int dirfd, const std::string& temporary, const char* name) {
+  if (renameat(dirfd, temporary.c_str(), dirfd, name) != 0) {
+    SetLastErrorFromErrno();
+    unlinkat(dirfd, temporary.c_str(), 0);
+    return false;
+  }
+  // Readers see the new file from the rename on; syncing the directory
+  // only makes it outlive a crash, and the old one is whole until then.
+  fsync(dirfd);
+  return true;
+}
+
+void RemoveTemporaryFiles(int dirfd, const char* name) {
+  int listing = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* directory = fdopendir(listing);
+  if (directory == nullptr) {
+    close(listing);
+    return;
+  }
+  std::string prefix = TemporaryPrefix(name);
+  while (dirent* entry = readdir(directory)) {
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) {
+      unlinkat(dirfd, entry->d_name, 0);
+    }
+  }
+  closedir(directory);
+}
+
+}  // namespace kovdan::platform::posix

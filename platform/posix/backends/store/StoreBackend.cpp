@@ -1,0 +1,184 @@
+#include "platform/posix/backends/store/StoreBackend.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/posix/backends/store/ReplaceFile.h"
+#include "platform/posix/backends/store/StoreDirectory.h"
+#include "platform/posix/base/LastError.h"
+
+namespace kovdan::platform::posix {
+
+namespace {
+
+constexpr const char* LockFileName = "lock";
+constexpr const char* TextFileName = "text";
+constexpr mode_t StoreFileMode = S_IRUSR | S_IWUSR;
+
+// Anything else in the text file's place was not written by the store and
+// is not pasted.
+bool IsStoreText(const struct stat& status) {
+  return S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+         (status.st_mode & 07777) == StoreFileMode;
+}
+
+}  // namespace
+
+TStoreBackend::TStoreBackend(std::string directory) : FDirectory(std::move(directory)) {}
+
+TStoreBackend::~TStoreBackend() {
+  if (IsOpen()) CloseClipboard();
+}
+
+bool TStoreBackend::RefuseUnlessOpen() const {
+  if (IsOpen()) return false;
+  SetLastErrorText("the clipboard is not open");
+  return true;
+}
+
+void TStoreBackend::ReleaseBlocks() {
+  FText.reset();
+  FPlaced.reset();
+}
+
+void TStoreBackend::DiscardStaged() {
+  if (FStaged.empty()) return;
+  unlinkat(FDirectoryFd, FStaged.c_str(), 0);
+  FStaged.clear();
+}
+
+// A descriptor holding the lock, or -1 with the last error set. A flock
+// needs no write access, so a lock file that a restrictive umask once left
+// read-only still serves; its mode is set all the same.
+int TStoreBackend::OpenLock(int directory) {
+  int lock =
+      openat(directory, LockFileName,
+             O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, StoreFileMode);
+  struct stat status {};
+  bool usable = lock >= 0 && fstat(lock, &status) == 0;
+  if (usable && !S_ISREG(status.st_mode)) {
+    errno = EINVAL;
+    usable = false;
+  }
+  if (usable && (status.st_mode & 07777) != StoreFileMode && fchmod(lock, StoreFileMode) != 0) {
+    usable = false;
+  }
+  if (usable && flock(lock, LOCK_EX | LOCK_NB) == 0) return lock;
+  if (usable && errno == EWOULDBLOCK) {
+    SetLastErrorText("the clipboard is held open by another process");
+  } else {
+    SetLastErrorText("the clipboard lock in " + FDirectory +
+                     " cannot be taken: " + ErrorMessage(static_cast<DWORD>(errno)));
+  }
+  if (lock >= 0) close(lock);
+  return -1;
+}
+
+BOOL TStoreBackend::OpenClipboard() {
+  // The holder may open again, as the owner of the Win32 clipboard may.
+  if (IsOpen()) return TRUE;
+  int directory = OpenStoreDirectory(FDirectory);
+  if (directory < 0) return FALSE;
+  int lock = OpenLock(directory);
+  if (lock < 0) {
+    close(directory);
+    return FALSE;
+  }
+  // Only a holder of the lock writes temporaries and it moves or removes
+  // them before it lets go, so any found now are left over from a crash.
+  RemoveTemporaryFiles(directory, TextFileName);
+  FDirectoryFd = directory;
+  FLockFd = lock;
+  return TRUE;
+}
+
+bool TStoreBackend::Commit() {
+  if (!FStaged.empty()) {
+    return MoveTemporaryIntoPlace(FDirectoryFd, std::exchange(FStaged, {}), TextFileName);
+  }
+  if (!FEmptied) return true;
+  // Removing the file is atomic: a crash leaves the old text or none.
+  if (unlinkat(FDirectoryFd, TextFileName, 0) != 0 && errno != ENOENT) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  return true;
+}
+
+BOOL TStoreBackend::CloseClipboard() {
+  if (RefuseUnlessOpen()) return FALSE;
+  ReleaseBlocks();
+  bool committed = Commit();
+  FEmptied = false;
+  close(FLockFd);
+  close(FDirectoryFd);
+  FLockFd = -1;
+  FDirectoryFd = -1;
+  return committed ? TRUE : FALSE;
+}
+
+BOOL TStoreBackend::EmptyClipboard() {
+  if (RefuseUnlessOpen()) return FALSE;
+  ReleaseBlocks();
+  DiscardStaged();
+  FEmptied = true;
+  return TRUE;
+}
+
+HANDLE TStoreBackend::GetClipboardData(UINT format) {
+  if (RefuseUnlessOpen() || format != CF_TEXT) return nullptr;
+  if (FPlaced) return ToHandle(FPlaced.get());
+  if (FText) return ToHandle(FText.get());
+  if (FEmptied) {
+    SetLastError(ENOENT);
+    return nullptr;
+  }
+  // Without O_NONBLOCK a FIFO in the text's place would hang the open
+  // before its type could be seen.
+  int fd =
+      openat(FDirectoryFd, TextFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+  if (fd < 0) {
+    SetLastErrorFromErrno();
+    return nullptr;
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    SetLastErrorFromErrno();
+  } else if (!IsStoreText(status)) {
+    SetLastErrorText("clipboard file " + FDirectory + "/" + TextFileName +
+                     " was not written by the clipboard store");
+  } else if (status.st_size > 0) {
+    FText = TMappedBlock::Map(fd, static_cast<std::size_t>(status.st_size));
+  }
+  close(fd);
+  return FText ? ToHandle(FText.get()) : nullptr;
+}
+
+HANDLE TStoreBackend::SetClipboardData(UINT format, HANDLE block) {
+  if (RefuseUnlessOpen()) return nullptr;
+  auto* text = block == nullptr ? nullptr : dynamic_cast<THeapBlock*>(ToBlock(block));
+  if (format != CF_TEXT || text == nullptr) {
+    SetLastError(EINVAL);
+    return nullptr;
+  }
+  // The text reaches the disk now, so that a full disk is this call's
+  // refusal; it replaces the old one only at the close. A text that cannot
+  // be placed takes the emptying with it: the old text is kept.
+  std::string staged;
+  if (!WriteTemporaryFile(FDirectoryFd, TextFileName, text->Data(), text->Size(), staged)) {
+    FEmptied = false;
+    return nullptr;
+  }
+  DiscardStaged();
+  FStaged = std::move(staged);
+  FText.reset();
+  if (FPlaced.get() != text) FPlaced.reset(text);
+  return block;
+}
+
+}  // namespace kovdan::platform::posix

@@ -1,0 +1,54 @@
+#pragma once
+// The clipboard of a machine without a desktop: one text file in the
+// user's private store directory. Opening takes an exclusive lock beside
+// it, so that while one process holds the clipboard open every other
+// process's open is refused at once, as on Windows. Emptying and placing
+// take effect together at the close: until then every other process sees
+// the old text whole.
+
+#include <memory>
+#include <string>
+
+#include "platform/posix/backends/ClipboardBackend.h"
+#include "platform/posix/backends/store/MappedBlock.h"
+#include "platform/posix/base/GlobalBlock.h"
+
+namespace kovdan::platform::posix {
+
+class TStoreBackend final : public TClipboardBackend {
+ public:
+  explicit TStoreBackend(std::string directory);
+  ~TStoreBackend() override;
+
+  TStoreBackend(const TStoreBackend&) = delete;
+  TStoreBackend& operator=(const TStoreBackend&) = delete;
+
+  BOOL OpenClipboard() override;
+  BOOL CloseClipboard() override;
+  BOOL EmptyClipboard() override;
+  HANDLE GetClipboardData(UINT format) override;
+  HANDLE SetClipboardData(UINT format, HANDLE block) override;
+
+ private:
+  bool IsOpen() const { return FLockFd >= 0; }
+  bool RefuseUnlessOpen() const;
+  int OpenLock(int directory);
+  // Blocks handed out stay valid until the text changes or the clipboard
+  // is closed, as Win32's do.
+  void ReleaseBlocks();
+  // Forgets a placed text that was not yet moved into place.
+  void DiscardStaged();
+  // Makes what this open emptied and placed the store's text.
+  bool Commit();
+
+  std::string FDirectory;
+  int FDirectoryFd = -1;
+  int FLockFd = -1;
+  std::unique_ptr<TMappedBlock> FText;
+  std::unique_ptr<THeapBlock> FPlaced;
+  // The placed text, written and synced, waiting for the close.
+  std::string FStaged;
+  bool FEmptied = false;
+};
+
+}  // namespace kovdan::platform::posix

@@ -1,0 +1,130 @@
+#include "platform/posix/backends/wayland/SelectionSource.h"
+
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/backends/Bounds.h"
+
+namespace kovdan::platform::posix::wayland {
+
+namespace {
+
+// As for the reader's pipe: fewer wake-ups for a large text.
+constexpr int PipeBytes = 1 << 20;
+
+bool IsTextType(const char* type) {
+  return std::any_of(TextTypes.begin(), TextTypes.end(),
+                     [&](const char* text) { return std::strcmp(text, type) == 0; });
+}
+
+}  // namespace
+
+const TSourceListener TSelectionSource::Listener = {&TSelectionSource::OnSend,
+                                                    &TSelectionSource::OnCancelled};
+
+TSelectionSource::~TSelectionSource() {
+  for (const TTransfer& transfer : FTransfers) close(transfer.Descriptor);
+  if (FSource != nullptr) DestroyObject(FSource);
+}
+
+bool TSelectionSource::Acquire(std::span<const std::byte> text, std::string& error) {
+  FText = text;
+  FSource = CreateDataSource(FConnection.Protocol(), FConnection.Manager());
+  ListenToSource(FSource, Listener, this);
+  for (const char* type : TextTypes) OfferType(FSource, type);
+  SetSelection(FConnection.Device(), FSource);
+  if (!FConnection.Roundtrip(TDeadline::After(ProgressTimeout)) || FConnection.Failed()) {
+    error = "lost the connection to the Wayland display";
+    return false;
+  }
+  if (FCancelled) {
+    error = "the Wayland compositor did not take the text for the clipboard";
+    return false;
+  }
+  return true;
+}
+
+void TSelectionSource::Serve() {
+  bool connected = true;
+  while (!FCancelled || !FTransfers.empty()) {
+    std::vector<pollfd> readers;
+    readers.reserve(FTransfers.size());
+    for (const TTransfer& transfer : FTransfers)
+      readers.push_back({transfer.Descriptor, POLLOUT, 0});
+    if (connected) {
+      connected =
+          FConnection.Wait(NearestDeadline(), readers) != TWait::wtFailed && !FConnection.Failed();
+      // Without the compositor no one can ask again.
+      if (!connected) FCancelled = true;
+    } else if (poll(readers.data(), readers.size(), NearestDeadline().PollTimeout()) < 0 &&
+               errno != EINTR) {
+      return;
+    }
+    // Transfers that OnSend added during the wait are not among `readers`.
+    std::size_t polled = readers.size();
+    std::vector<TTransfer> going;
+    for (std::size_t i = 0; i < FTransfers.size(); ++i) {
+      TTransfer& transfer = FTransfers[i];
+      bool ready = i >= polled || readers[i].revents != 0;
+      if (ready ? Continue(transfer) : !transfer.Deadline.Passed()) {
+        going.push_back(transfer);
+      } else {
+        close(transfer.Descriptor);
+      }
+    }
+    FTransfers = std::move(going);
+  }
+}
+
+bool TSelectionSource::Continue(TTransfer& transfer) {
+  while (transfer.Sent < FText.size()) {
+    // Into a pipe the text's pages go by reference, without a copy: the
+    // owner never changes them.
+    iovec rest{const_cast<std::byte*>(FText.data() + transfer.Sent), FText.size() - transfer.Sent};
+    ssize_t written = transfer.ByReference
+                          ? vmsplice(transfer.Descriptor, &rest, 1, SPLICE_F_NONBLOCK)
+                          : write(transfer.Descriptor, rest.iov_base, rest.iov_len);
+    if (written < 0 && transfer.ByReference && (errno == EBADF || errno == EINVAL)) {
+      // Not a pipe.
+      transfer.ByReference = false;
+      continue;
+    }
+    if (written > 0) {
+      transfer.Sent += static_cast<std::size_t>(written);
+      transfer.Deadline = TDeadline::After(ProgressTimeout);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    // A full pipe waits for the next turn; a reader that went away has ended.
+    return written < 0 && errno == EAGAIN && !transfer.Deadline.Passed();
+  }
+  return false;
+}
+
+TDeadline TSelectionSource::NearestDeadline() const {
+  TDeadline nearest = TDeadline::Never();
+  for (const TTransfer& transfer : FTransfers) nearest = std::min(nearest, transfer.Deadline);
+  return nearest;
+}
+
+void TSelectionSource::OnSend(void* data, wl_proxy*, const char* type, std::int32_t descriptor) {
+  auto* self = static_cast<TSelectionSource*>(data);
+  // Only the types offered are served; anything else is refused by closing.
+  if (!IsTextType(type) || fcntl(descriptor, F_SETFL, O_NONBLOCK) != 0) {
+    close(descriptor);
+    return;
+  }
+  fcntl(descriptor, F_SETPIPE_SZ, PipeBytes);
+  self->FTransfers.push_back({descriptor, 0, TDeadline::After(ProgressTimeout), true});
+}
+
+void TSelectionSource::OnCancelled(void* data, wl_proxy*) {
+  static_cast<TSelectionSource*>(data)->FCancelled = true;
+}
+
+}  // namespace kovdan::platform::posix::wayland

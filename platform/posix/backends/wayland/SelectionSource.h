@@ -1,0 +1,53 @@
+#pragma once
+// The owner's side of the Wayland clipboard: a data source that offers a
+// text under every text type and writes it to each program that asks, all
+// of them at once, each on its own deadline so that a reader that stops
+// holds up no other.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/posix/backends/wayland/WaylandConnection.h"
+
+namespace kovdan::platform::posix::wayland {
+
+class TSelectionSource {
+ public:
+  explicit TSelectionSource(TWaylandConnection& connection) : FConnection(connection) {}
+  ~TSelectionSource();
+  TSelectionSource(const TSelectionSource&) = delete;
+  TSelectionSource& operator=(const TSelectionSource&) = delete;
+
+  // Makes `text` the clipboard's content and checks that the compositor
+  // took it; false with the reason when it did not.
+  bool Acquire(std::span<const std::byte> text, std::string& error);
+  // Writes the text to every reader until another program has set the
+  // clipboard and the transfers under way have ended. A compositor that
+  // goes away ends the serving too, once the transfers under way are done.
+  void Serve();
+
+ private:
+  struct TTransfer {
+    int Descriptor;
+    std::size_t Sent;
+    TDeadline Deadline;
+    bool ByReference;  // a pipe, until the descriptor shows otherwise
+  };
+
+  static void OnSend(void* data, wl_proxy* source, const char* type, std::int32_t descriptor);
+  static void OnCancelled(void* data, wl_proxy* source);
+  static const TSourceListener Listener;
+  // Writes what the reader takes now; false once the transfer has ended.
+  bool Continue(TTransfer& transfer);
+  TDeadline NearestDeadline() const;
+
+  TWaylandConnection& FConnection;
+  wl_proxy* FSource = nullptr;
+  std::span<const std::byte> FText;
+  bool FCancelled = false;
+  std::vector<TTransfer> FTransfers;
+};
+
+}  // namespace kovdan::platform::posix::wayland

@@ -1,0 +1,58 @@
+#include "platform/posix/backends/wayland/WaylandBackend.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/posix/backends/Bounds.h"
+#include "platform/posix/backends/desktop/OwnerProcess.h"
+#include "platform/posix/backends/wayland/SelectionReader.h"
+#include "platform/posix/backends/wayland/SelectionSource.h"
+
+namespace kovdan::platform::posix::wayland {
+
+namespace {
+
+const char* const Lost = "lost the connection to the Wayland display";
+
+}  // namespace
+
+TWaylandBackend::TWaylandBackend(std::unique_ptr<TWaylandConnection> connection)
+    : FConnection(std::move(connection)) {}
+
+bool TWaylandBackend::Connect(std::string& error) {
+  if (!FConnection) {
+    FConnection = TWaylandConnection::Open(error);
+    return FConnection != nullptr;
+  }
+  // Catching up with what changed since the connection was made.
+  if (FConnection->Roundtrip(TDeadline::After(ProgressTimeout)) && !FConnection->Failed())
+    return true;
+  FConnection.reset();
+  error = Lost;
+  return false;
+}
+
+// The connection is kept for the next open.
+void TWaylandBackend::Disconnect() {}
+
+std::unique_ptr<TGlobalBlock> TWaylandBackend::ReadText() {
+  return ReadClipboardText(*FConnection);
+}
+
+bool TWaylandBackend::StartOwner(std::span<const std::byte> text, std::string& error) {
+  TDisplayOwner<TWaylandConnection, TSelectionSource> owner(*FConnection);
+  bool started = StartClipboardOwner(owner, text, error);
+  // The owner carries on with the connection: here it leads nowhere any more.
+  FConnection.reset();
+  return started;
+}
+
+bool TWaylandBackend::Clear(std::string& error) {
+  SetSelection(FConnection->Device(), nullptr);
+  if (FConnection->Roundtrip(TDeadline::After(ProgressTimeout)) && !FConnection->Failed())
+    return true;
+  error = Lost;
+  return false;
+}
+
+}  // namespace kovdan::platform::posix::wayland

@@ -1,0 +1,21 @@
+#pragma once
+// The steps of the selection protocol that every owner of CLIPBOARD takes.
+
+#include <string>
+
+#include "platform/posix/backends/x11/XConnection.h"
+
+namespace kovdan::platform::posix::x11 {
+
+// Makes `window` the owner of CLIPBOARD at a real server time (ICCCM rules
+// out CurrentTime for owners) and checks that the server agreed. False with
+// the reason when it did not.
+bool TakeClipboard(TXConnection& connection, xcb_window_t window, xcb_timestamp_t& time,
+                   std::string& error);
+
+// Tells a requestor that its conversion is done: into `property`, or
+// refused when that is None.
+void SendSelectionNotify(xcb_connection_t* connection, const xcb_selection_request_event_t& request,
+                         xcb_atom_t property);
+
+}  // namespace kovdan::platform::posix::x11

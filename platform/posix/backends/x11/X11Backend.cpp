@@ -1,0 +1,41 @@
+#include "platform/posix/backends/x11/X11Backend.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/posix/backends/desktop/OwnerProcess.h"
+#include "platform/posix/backends/x11/SelectionReader.h"
+#include "platform/posix/backends/x11/SelectionServer.h"
+
+namespace kovdan::platform::posix::x11 {
+
+bool TX11Backend::Connect(std::string& error) {
+  FConnection = TXConnection::Open(error);
+  return FConnection != nullptr;
+}
+
+void TX11Backend::Disconnect() { FConnection.reset(); }
+
+std::unique_ptr<TGlobalBlock> TX11Backend::ReadText() { return ReadClipboardText(*FConnection); }
+
+bool TX11Backend::StartOwner(std::span<const std::byte> text, std::string& error) {
+  TDisplayOwner<TXConnection, TSelectionServer> owner(*FConnection);
+  return StartClipboardOwner(owner, text, error);
+}
+
+// Leaves the selection without an owner, as an emptied clipboard with no
+// text placed on it.
+bool TX11Backend::Clear(std::string& error) {
+  xcb_window_t window = FConnection->CreateWindow();
+  std::optional<xcb_timestamp_t> time = FConnection->AcquireTimestamp(window);
+  if (time) {
+    xcb_set_selection_owner(FConnection->Raw(), XCB_WINDOW_NONE, FConnection->Atoms().Clipboard,
+                            *time);
+    xcb_destroy_window(FConnection->Raw(), window);
+  }
+  if (time && FConnection->Sync()) return true;
+  error = "lost the connection to the X display";
+  return false;
+}
+
+}  // namespace kovdan::platform::posix::x11

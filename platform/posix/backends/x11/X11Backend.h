@@ -1,0 +1,25 @@
+#pragma once
+// The X11 CLIPBOARD selection as the clipboard. Reading asks the selection's
+// owner for its text; a text placed on the clipboard is served after the
+// clipboard is closed by a background owner process (desktop/OwnerProcess.h).
+
+#include <memory>
+
+#include "platform/posix/backends/desktop/DesktopSession.h"
+#include "platform/posix/backends/x11/XConnection.h"
+
+namespace kovdan::platform::posix::x11 {
+
+class TX11Backend final : public TDesktopSession {
+ protected:
+  bool Connect(std::string& error) override;
+  void Disconnect() override;
+  std::unique_ptr<TGlobalBlock> ReadText() override;
+  bool StartOwner(std::span<const std::byte> text, std::string& error) override;
+  bool Clear(std::string& error) override;
+
+ private:
+  std::unique_ptr<TXConnection> FConnection;  // set while the clipboard is open
+};
+
+}  // namespace kovdan::platform::posix::x11

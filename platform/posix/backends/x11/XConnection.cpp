@@ -1,0 +1,159 @@
+#include "platform/posix/backends/x11/XConnection.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/xcbext.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/posix/backends/Bounds.h"
+
+namespace kovdan::platform::posix::x11 {
+
+namespace {
+
+std::string DisplayName() {
+  const char* name = std::getenv("DISPLAY");
+  return name != nullptr ? name : "";
+}
+
+// What the thread that connects hands over. A display that never answers
+// leaves the thread blocked in libxcb, which has no deadlines of its own:
+// the caller gives up on it, and the thread disconnects whatever it got
+// late.
+struct TConnectAttempt {
+  std::mutex Lock;
+  std::condition_variable Finished;
+  bool Done = false;
+  bool Abandoned = false;
+  xcb_connection_t* Connection = nullptr;
+  int Screen = 0;
+  bool AtomsInterned = false;
+  TXAtoms Atoms;
+};
+
+void Connect(const std::shared_ptr<TConnectAttempt>& attempt) {
+  int screen = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+  TXAtoms atoms;
+  bool interned = xcb_connection_has_error(connection) == 0 && InternAtoms(connection, atoms);
+  std::lock_guard<std::mutex> lock(attempt->Lock);
+  if (attempt->Abandoned) {
+    xcb_disconnect(connection);
+    return;
+  }
+  attempt->Connection = connection;
+  attempt->Screen = screen;
+  attempt->AtomsInterned = interned;
+  attempt->Atoms = atoms;
+  attempt->Done = true;
+  attempt->Finished.notify_one();
+}
+
+}  // namespace
+
+std::unique_ptr<TXConnection> TXConnection::Open(std::string& error) {
+  auto attempt = std::make_shared<TConnectAttempt>();
+  std::thread connecting(Connect, attempt);
+  {
+    std::unique_lock<std::mutex> lock(attempt->Lock);
+    if (!attempt->Finished.wait_for(lock, ConnectTimeout, [&] { return attempt->Done; })) {
+      attempt->Abandoned = true;
+      lock.unlock();
+      connecting.detach();
+      error = "cannot open display " + DisplayName() + ": the display does not answer";
+      return nullptr;
+    }
+  }
+  connecting.join();
+  xcb_connection_t* connection = attempt->Connection;
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    error = "cannot open display " + DisplayName();
+    return nullptr;
+  }
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; i < attempt->Screen && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  if (screens.rem == 0) {
+    xcb_disconnect(connection);
+    error = "cannot open display " + DisplayName() + ": no such screen";
+    return nullptr;
+  }
+  std::unique_ptr<TXConnection> result(new TXConnection(connection, screens.data->root));
+  if (!attempt->AtomsInterned) {
+    error = "lost the connection to display " + DisplayName();
+    return nullptr;
+  }
+  result->FAtoms = attempt->Atoms;
+  return result;
+}
+
+TXConnection::TXConnection(xcb_connection_t* connection, xcb_window_t root)
+    : FConnection(connection), FRoot(root) {}
+
+TXConnection::~TXConnection() { xcb_disconnect(FConnection); }
+
+xcb_window_t TXConnection::CreateWindow() {
+  xcb_window_t window = xcb_generate_id(FConnection);
+  const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, window, FRoot, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                    &eventMask);
+  return window;
+}
+
+TXEvent TXConnection::NextEvent(TDeadline deadline) {
+  for (;;) {
+    if (xcb_generic_event_t* event = xcb_poll_for_event(FConnection)) return TXEvent(event);
+    if (Failed()) return nullptr;
+    xcb_flush(FConnection);
+    int timeout = deadline.PollTimeout();
+    if (timeout == 0) return nullptr;
+    pollfd socket{xcb_get_file_descriptor(FConnection), POLLIN, 0};
+    if (poll(&socket, 1, timeout) < 0 && errno != EINTR) return nullptr;
+  }
+}
+
+void* TXConnection::WaitForReply(unsigned int sequence, TDeadline deadline) {
+  xcb_flush(FConnection);
+  for (;;) {
+    void* reply = nullptr;
+    xcb_generic_error_t* refusal = nullptr;
+    if (xcb_poll_for_reply(FConnection, sequence, &reply, &refusal) != 0) {
+      std::free(refusal);
+      return reply;
+    }
+    int timeout = deadline.PollTimeout();
+    if (Failed() || timeout == 0) break;
+    pollfd socket{Descriptor(), POLLIN, 0};
+    if (poll(&socket, 1, timeout) < 0 && errno != EINTR) break;
+  }
+  // A reply that comes after all is dropped as it arrives.
+  xcb_discard_reply(FConnection, sequence);
+  return nullptr;
+}
+
+std::optional<xcb_timestamp_t> TXConnection::AcquireTimestamp(xcb_window_t window) {
+  // Appending nothing still makes the server report the change, with its time.
+  xcb_change_property(FConnection, XCB_PROP_MODE_APPEND, window, FAtoms.Transfer, XCB_ATOM_STRING,
+                      8, 0, nullptr);
+  TDeadline deadline = TDeadline::After(ProgressTimeout);
+  while (TXEvent event = NextEvent(deadline)) {
+    if (EventType(*event) != XCB_PROPERTY_NOTIFY) continue;
+    auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+    if (notify->window == window && notify->atom == FAtoms.Transfer) return notify->time;
+  }
+  return std::nullopt;
+}
+
+bool TXConnection::Sync() {
+  TXReply<xcb_get_input_focus_reply_t> reply(
+      xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+  return reply != nullptr;
+}
+
+}  // namespace kovdan::platform::posix::x11

@@ -1,0 +1,66 @@
+#pragma once
+// A connection to the X display named by DISPLAY, with the atoms and the
+// waiting that both sides of a selection transfer need.
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/posix/backends/Deadline.h"
+#include "platform/posix/backends/x11/XAtoms.h"
+
+namespace kovdan::platform::posix::x11 {
+
+struct TFreeDeleter {
+  void operator()(void* pointer) const { std::free(pointer); }
+};
+// An event or reply as libxcb allocates it.
+template <typename T>
+using TXReply = std::unique_ptr<T, TFreeDeleter>;
+using TXEvent = TXReply<xcb_generic_event_t>;
+
+// The event's code without the bit that marks a SendEvent.
+inline std::uint8_t EventType(const xcb_generic_event_t& event) {
+  return event.response_type & 0x7F;
+}
+
+class TXConnection {
+ public:
+  // Null, with the reason in `error`, when the display cannot be reached or
+  // does not answer within ConnectTimeout.
+  static std::unique_ptr<TXConnection> Open(std::string& error);
+  ~TXConnection();
+  TXConnection(const TXConnection&) = delete;
+  TXConnection& operator=(const TXConnection&) = delete;
+
+  xcb_connection_t* Raw() const { return FConnection; }
+  const TXAtoms& Atoms() const { return FAtoms; }
+  bool Failed() const { return xcb_connection_has_error(FConnection) != 0; }
+
+  // An unmapped window that reports its property changes to us.
+  xcb_window_t CreateWindow();
+  // The next event; null when the deadline passed or the connection failed.
+  TXEvent NextEvent(TDeadline deadline);
+  // The reply to the request numbered `sequence`; null when the deadline
+  // passed, the server refused the request or the connection failed.
+  void* WaitForReply(unsigned int sequence, TDeadline deadline);
+  // A real server time, taken from the change of a property on `window`.
+  std::optional<xcb_timestamp_t> AcquireTimestamp(xcb_window_t window);
+  // Returns once the server has carried out every request sent so far: a
+  // process that ends with events unread gets its last requests dropped.
+  bool Sync();
+
+  int Descriptor() const { return xcb_get_file_descriptor(FConnection); }
+
+ private:
+  TXConnection(xcb_connection_t* connection, xcb_window_t root);
+  xcb_connection_t* FConnection;
+  xcb_window_t FRoot;
+  TXAtoms FAtoms;
+};
+
+}  // namespace kovdan::platform::posix::x11
