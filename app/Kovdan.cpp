@@ -70,12 +70,14 @@ void TKovdan::SetOption(const std::string& argument) {
 void TKovdan::SetFileName(const std::string& argument) { FFileName = argument; }
 
 void TKovdan::ClipboardToFile() {
-  TResultCode code = transfer::ClipboardToFile(*FClipboard, runtime::OutputFileName(FFileName));
+  TResultCode code =
+      ResultCodeOf(transfer::ClipboardToFile(*FClipboard, runtime::OutputFileName(FFileName)));
   if (code != rcNone) Fail(code);
 }
 
 void TKovdan::FileToClipboard() {
-  TResultCode code = transfer::FileToClipboard(*FClipboard, runtime::InputFileName(FFileName));
+  TResultCode code =
+      ResultCodeOf(transfer::FileToClipboard(*FClipboard, runtime::InputFileName(FFileName)));
   if (code != rcNone) Fail(code);
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ResultCode.h"
 #include "clipboard/NidClip.h"
 #include "runtime/Exception.h"
-#include "transfer/ResultCode.h"
 
 namespace kovdan::app {
 

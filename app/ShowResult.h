@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/ResultCode.h"
+#include "app/ResultCode.h"
 
 namespace kovdan::app {
 

@@ -14,7 +14,7 @@ constexpr std::size_t OutputBufferBytes = std::size_t{1} << 20;
 
 }  // namespace
 
-TResultCode ClipboardToFile(clipboard::TTextClipboard& clipboard, const std::string& fileName) {
+TTransferResult ClipboardToFile(clipboard::TTextClipboard& clipboard, const std::string& fileName) {
   TPlatform& os = Current();
   try {
     clipboard.Open();
@@ -39,9 +39,9 @@ TResultCode ClipboardToFile(clipboard::TTextClipboard& clipboard, const std::str
     // A write failure left pending would otherwise fail the message's own
     // I/O test.
     runtime::IOResult();
-    return rcClipboardError;
+    return trClipboardError;
   }
-  return runtime::IOResult() != 0 ? rcCannotWrite : rcNone;
+  return runtime::IOResult() != 0 ? trCannotWrite : trDone;
 }
 
 }  // namespace kovdan::transfer

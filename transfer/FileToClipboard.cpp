@@ -5,16 +5,16 @@
 
 namespace kovdan::transfer {
 
-TResultCode FileToClipboard(clipboard::TTextClipboard& clipboard, const std::string& fileName) {
-  if (!runtime::FileExists(fileName)) return rcFileNotFound;
+TTransferResult FileToClipboard(clipboard::TTextClipboard& clipboard, const std::string& fileName) {
+  if (!runtime::FileExists(fileName)) return trFileNotFound;
   TLoadedText text;
-  if (LoadTextFile(fileName, text)) return rcCannotLoad;
+  if (LoadTextFile(fileName, text)) return trCannotLoad;
   if (text.Block.Handle() != nullptr) {
     clipboard.SetTextBlock(text.Block.Release());
   } else {
     clipboard.SetTextBuf(text.Stream.Memory());
   }
-  return rcNone;
+  return trDone;
 }
 
 }  // namespace kovdan::transfer

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "clipboard/NidClip.h"
-#include "transfer/ResultCode.h"
+#include "transfer/TransferResult.h"
 
 namespace kovdan::transfer {
 
 // Places the named file's text on the clipboard as CF_TEXT. Returns
-// rcFileNotFound or rcCannotLoad, with the clipboard untouched; a clipboard
+// trFileNotFound or trCannotLoad, with the clipboard untouched; a clipboard
 // refusal passes out as ETextCbException.
-TResultCode FileToClipboard(clipboard::TTextClipboard& clipboard, const std::string& fileName);
+TTransferResult FileToClipboard(clipboard::TTextClipboard& clipboard, const std::string& fileName);
 
 }  // namespace kovdan::transfer

@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text = ExpectedText(bytes);
   {
     clipboard::TTextClipboard clipboard;
-    Require(transfer::FileToClipboard(clipboard, "in.txt") == rcNone);
+    Require(transfer::FileToClipboard(clipboard, "in.txt") == transfer::trDone);
     Require(fake.ClipboardBlock() == text + '\0');
-    Require(transfer::ClipboardToFile(clipboard, "out.txt") == rcNone);
+    Require(transfer::ClipboardToFile(clipboard, "out.txt") == transfer::trDone);
     Require(fake.Files["out.txt"].Bytes == text);
     Require(clipboard.OpenCount() == 0);
   }

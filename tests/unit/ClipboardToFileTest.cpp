@@ -29,7 +29,7 @@ class ClipboardToFileTest : public TFakeTest {
     TFakeTest::TearDown();
   }
 
-  TResultCode Write(const std::string& name = "out.txt") {
+  transfer::TTransferResult Write(const std::string& name = "out.txt") {
     return transfer::ClipboardToFile(Clipboard, name);
   }
 
@@ -47,7 +47,7 @@ class ClipboardToFileTest : public TFakeTest {
 
 TEST_F(ClipboardToFileTest, WritesTheTextIntoTheFileInTheOrderOfSteps) {
   Fake.PutClipboardBlock(std::string("abc\0", 4));
-  EXPECT_EQ(Write(), rcNone);
+  EXPECT_EQ(Write(), transfer::trDone);
   EXPECT_EQ(
       PlatformCalls(),
       (Calls{"OpenClipboard", "GetClipboardData", "GlobalLock", "GlobalSize", "GetFileAttributesA",
@@ -71,7 +71,7 @@ TEST_F(ClipboardToFileTest, WritesExactlyTheBytesBeforeTheFirstNul) {
            TCase{"no terminator", "no terminator"},
        }) {
     Fake.PutClipboardBlock(c.Block);
-    EXPECT_EQ(Write(), rcNone);
+    EXPECT_EQ(Write(), transfer::trDone);
     EXPECT_EQ(Fake.Files["out.txt"].Bytes, c.File);
   }
 }
@@ -79,7 +79,7 @@ TEST_F(ClipboardToFileTest, WritesExactlyTheBytesBeforeTheFirstNul) {
 TEST_F(ClipboardToFileTest, EmptyNameWritesToStandardOutputAndLeavesItOpen) {
   Fake.StdOutType = FILE_TYPE_CHAR;
   Fake.PutClipboardBlock(std::string("abc\0", 4));
-  EXPECT_EQ(Write(""), rcNone);
+  EXPECT_EQ(Write(""), transfer::trDone);
   EXPECT_EQ(Fake.StdOut, "abc");
   EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "GetClipboardData", "GlobalLock", "GlobalSize",
                                     "GetStdHandle", "GetFileType", "WriteFile", "GetClipboardData",
@@ -90,21 +90,21 @@ TEST_F(ClipboardToFileTest, LargeTextGoesOutAFullBufferAtATime) {
   const std::size_t MiB = std::size_t{1024} * 1024;
   std::string text(2 * MiB + MiB / 2, 'x');
   Fake.PutClipboardBlock(text + '\0');
-  EXPECT_EQ(Write(), rcNone);
+  EXPECT_EQ(Write(), transfer::trDone);
   EXPECT_EQ(Fake.WriteSizes, (std::vector<DWORD>{MiB, MiB, MiB / 2}));
   EXPECT_EQ(Fake.Files["out.txt"].Bytes, text);
 }
 
 TEST_F(ClipboardToFileTest, ClipboardThatCannotBeOpenedKeepsTheFile) {
   Fake.ClipboardHeldElsewhere = true;
-  EXPECT_EQ(Write(), rcClipboardError);
+  EXPECT_EQ(Write(), transfer::trClipboardError);
   EXPECT_TRUE(FileKept());
   EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard"}));
   EXPECT_EQ(Clipboard.OpenCount(), 0);
 }
 
 TEST_F(ClipboardToFileTest, ClipboardWithoutTextKeepsTheFileAndStaysOpen) {
-  EXPECT_EQ(Write(), rcClipboardError);
+  EXPECT_EQ(Write(), transfer::trClipboardError);
   EXPECT_TRUE(FileKept());
   EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "GetClipboardData"}));
   EXPECT_EQ(Clipboard.OpenCount(), 1);
@@ -133,7 +133,7 @@ TEST_F(ClipboardToFileTest, FileThatCannotBeCreatedIsCannotWriteWithTheClipboard
     Fake.Files["out.txt"] = TFakePlatform::TFile{"old content that is longer"};
     Fake.PutClipboardBlock(std::string("new\0", 4));
     c.Arrange(Fake);
-    EXPECT_EQ(Write(), rcCannotWrite);
+    EXPECT_EQ(Write(), transfer::trCannotWrite);
     if (c.Kept) {
       EXPECT_TRUE(FileKept());
     }
@@ -148,7 +148,7 @@ TEST_F(ClipboardToFileTest, MissingStandardOutputIsCannotWrite) {
     Fake.StdOutInvalid = invalid;
     Fake.StdOutType = FILE_TYPE_UNKNOWN;
     Fake.PutClipboardBlock(std::string("abc\0", 4));
-    EXPECT_EQ(Write(""), rcCannotWrite);
+    EXPECT_EQ(Write(""), transfer::trCannotWrite);
     EXPECT_EQ(Fake.StdOut, "");
     EXPECT_EQ(Clipboard.OpenCount(), 0);
   }
@@ -175,7 +175,7 @@ TEST_F(ClipboardToFileTest, FailureOfTheNewFileKeepsTheOldOneAndRemovesTheNew) {
     Fake.WriteSizes.clear();
     Fake.PutClipboardBlock(std::string(3 * MiB, 'y') + '\0');
     c.Arrange(Fake);
-    EXPECT_EQ(Write(), rcCannotWrite);
+    EXPECT_EQ(Write(), transfer::trCannotWrite);
     EXPECT_TRUE(FileKept());
     EXPECT_EQ(FileNames(), Calls{"out.txt"});
     EXPECT_EQ(Fake.WriteSizes.size(), c.Writes);
@@ -209,7 +209,7 @@ TEST_F(ClipboardToFileTest, WhereTheTextIsWritten) {
     Fake.ClearCalls();
     Fake.PutClipboardBlock(std::string("abc\0", 4));
     c.Arrange(Fake);
-    EXPECT_EQ(Write(), rcNone);
+    EXPECT_EQ(Write(), transfer::trDone);
     EXPECT_EQ(Fake.Files["out.txt"].Bytes, "abc");
     EXPECT_EQ(FileNames(), c.Files);
     Calls calls = Fake.Calls();
@@ -248,7 +248,7 @@ TEST_F(ClipboardToFileTest, FailedCloseOfTheClipboardIsClipboardErrorWhateverThe
   Fake.PutClipboardBlock(std::string("abc\0", 4));
   Fake.FailNext("WriteFile", ERROR_DISK_FULL);
   Fake.FailNext("CloseClipboard", 5);
-  EXPECT_EQ(Write(), rcClipboardError);
+  EXPECT_EQ(Write(), transfer::trClipboardError);
   EXPECT_EQ(Clipboard.OpenCount(), 0);
   EXPECT_EQ(runtime::IOResult(), 0u);
 }
@@ -256,7 +256,7 @@ TEST_F(ClipboardToFileTest, FailedCloseOfTheClipboardIsClipboardErrorWhateverThe
 TEST_F(ClipboardToFileTest, LockThatGivesNoPointerIsAClipboardErrorAndKeepsTheFile) {
   Fake.PutClipboardBlock(std::string("abc\0", 4));
   Fake.FailNext("GlobalLock", ERROR_INVALID_HANDLE);
-  EXPECT_EQ(Write(), rcClipboardError);
+  EXPECT_EQ(Write(), transfer::trClipboardError);
   EXPECT_TRUE(FileKept());
 }
 

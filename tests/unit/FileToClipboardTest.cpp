@@ -30,7 +30,9 @@ class FileToClipboardTest : public TFakeTest {
     TFakeTest::TearDown();
   }
 
-  TResultCode Read(const std::string& name) { return transfer::FileToClipboard(Clipboard, name); }
+  transfer::TTransferResult Read(const std::string& name) {
+    return transfer::FileToClipboard(Clipboard, name);
+  }
 
   clipboard::TTextClipboard Clipboard;
 };
@@ -53,7 +55,7 @@ TEST_F(FileToClipboardTest, ReadsTheFileIntoTheClipboardsOwnBlock) {
     SCOPED_TRACE(c.Name);
     Fake.Files["in.txt"].Bytes = c.File;
     Fake.ClearCalls();
-    EXPECT_EQ(Read("in.txt"), rcNone);
+    EXPECT_EQ(Read("in.txt"), transfer::trDone);
     Calls expected{"FindFirstFileA", "FindClose",      "CreateFileA",    "GetFileType",
                    "SetFilePointer", "SetFilePointer", "SetFilePointer", "GlobalAlloc"};
     expected.insert(expected.end(), c.Block.begin(), c.Block.end());
@@ -81,7 +83,7 @@ class LoadTextFileTest : public FileToClipboardTest,
 // and its NUL.
 TEST_P(LoadTextFileTest, ClipboardHoldsTheTextAndItsNul) {
   Fake.Files["in.txt"].Bytes = GetParam().File;
-  EXPECT_EQ(Read("in.txt"), rcNone);
+  EXPECT_EQ(Read("in.txt"), transfer::trDone);
   EXPECT_EQ(Fake.LastAllocSize, GetParam().File.size() + 1);
   EXPECT_EQ(Fake.ClipboardBlock(), GetParam().Text + '\0');
 }
@@ -116,7 +118,7 @@ TEST_F(FileToClipboardTest, NamesThatFindNoFileLeaveTheClipboardUntouched) {
   Fake.Files["dir2"].Directory = true;
   Fake.Files["file.txt"].Bytes = "x";
   for (const char* name : {"", "missing.txt", "dir", "d*", "*.none"}) {
-    EXPECT_EQ(Read(name), rcFileNotFound) << name;
+    EXPECT_EQ(Read(name), transfer::trFileNotFound) << name;
   }
   EXPECT_EQ(Fake.ClipboardBlock(), OldBlock);
   EXPECT_EQ(Fake.CallCount("OpenClipboard"), 0u);
@@ -159,7 +161,7 @@ TEST_F(FileToClipboardTest, FilesThatCannotBeLoadedLeaveTheClipboardUntouched) {
     SCOPED_TRACE(c.Name);
     Fake.Files["f.txt"] = TFakePlatform::TFile{"abc"};
     c.Arrange(Fake);
-    EXPECT_EQ(Read(c.FileName), rcCannotLoad);
+    EXPECT_EQ(Read(c.FileName), transfer::trCannotLoad);
     Fake.ThrowOnCall.clear();
     EXPECT_EQ(Fake.ClipboardBlock(), OldBlock);
     EXPECT_EQ(Fake.CallCount("OpenClipboard"), 0u);
@@ -192,7 +194,7 @@ TEST_F(FileToClipboardTest, FailedLoadLeavesTheTextEmptyAndReleased) {
 TEST_F(FileToClipboardTest, PipeIsReadToItsEnd) {
   Fake.Files["/dev/stdin"] = TFakePlatform::TFile{"piped\x1A"};
   Fake.Files["/dev/stdin"].Type = FILE_TYPE_PIPE;
-  EXPECT_EQ(Read("/dev/stdin"), rcNone);
+  EXPECT_EQ(Read("/dev/stdin"), transfer::trDone);
   EXPECT_EQ(Fake.ClipboardBlock(), std::string("piped\0", 6));
   EXPECT_EQ(Fake.CallsWithout(
                 {"GetLastError", "FormatMessageA", "VirtualAlloc", "VirtualFree", "ReadFile"}),
