@@ -14,7 +14,9 @@ import termios
 import unittest
 
 KOVDAN = os.environ.get("KOVDAN", "")
-README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+SOURCE_DIR = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+BUILD_DIR = os.path.realpath(os.environ.get("KOVDAN_BUILD_DIR") or SOURCE_DIR)
+README = os.path.join(SOURCE_DIR, "README.md")
 
 # Given as standard input or output: the descriptor is not open in the program.
 CLOSED = object()
@@ -40,6 +42,17 @@ def checked(result):
     if result != 0:
         error = ctypes.get_errno()
         raise OSError(error, os.strerror(error))
+
+
+def is_within(path, folder):
+    return os.path.commonpath([path, folder]) == folder
+
+
+def outermost_within(folder, paths):
+    """Those of paths inside folder that no other of them contains."""
+    inside = [path for path in paths if is_within(path, folder)]
+    return sorted({path for path in inside
+                   if not any(other != path and is_within(path, other) for other in inside)})
 
 
 def require_root(test, why):
@@ -194,32 +207,32 @@ class KovdanTestCase(unittest.TestCase):
         os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(*DEVICES[kind]))
         return path
 
-    def _mount_tmpfs(self, folder, options, kept=None):
+    def _mount_tmpfs(self, folder, options, kept=()):
         """A tmpfs at folder, in a mount namespace of the test process's own;
-        kept, a folder beneath it, stays reachable at its path."""
+        the kept folders beneath it stay reachable at their paths."""
         checked(libc.unshare(CLONE_NEWNS))
         checked(libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None))
         # Opened in the new namespace: a bind takes its source from there.
-        kept_folder = None if kept is None else os.open(kept, os.O_PATH | os.O_DIRECTORY)
+        kept_folders = {path: os.open(path, os.O_PATH | os.O_DIRECTORY) for path in kept}
         try:
             checked(libc.mount(b"tmpfs", folder.encode(), b"tmpfs", 0, options.encode()))
             self.addCleanup(lambda: checked(libc.umount2(folder.encode(), MNT_DETACH)))
-            if kept_folder is not None:
-                os.makedirs(kept, 0o700)
-                checked(libc.mount(f"/proc/self/fd/{kept_folder}".encode(), kept.encode(), None,
+            for path, descriptor in kept_folders.items():
+                os.makedirs(path, 0o700)
+                checked(libc.mount(f"/proc/self/fd/{descriptor}".encode(), path.encode(), None,
                                    MS_BIND, None))
         finally:
-            if kept_folder is not None:
-                os.close(kept_folder)
+            for descriptor in kept_folders.values():
+                os.close(descriptor)
 
     def private_tmp(self):
         """Gives the test process, and all it starts from now on, a /tmp of
-        its own: a tmpfs over the host's, with the test's folder kept at its
-        path. What X servers and peers keep in /tmp lands there, and no
-        client finds a server socket of the host's."""
+        its own: a tmpfs over the host's, with the test's folder, the sources
+        and the build kept at their paths. What X servers and peers keep in
+        /tmp lands there, and no client finds a server socket of the host's."""
         require_root(self, "a /tmp of the test's own")
-        under_tmp = os.path.commonpath([self.dir, "/tmp"]) == "/tmp"
-        self._mount_tmpfs("/tmp", "size=1g,mode=1777", kept=self.dir if under_tmp else None)
+        kept = outermost_within("/tmp", [os.path.realpath(self.dir), SOURCE_DIR, BUILD_DIR])
+        self._mount_tmpfs("/tmp", "size=1g,mode=1777", kept=kept)
 
     def private_shm(self):
         """Gives the test process, and all it starts from now on, a /dev/shm
