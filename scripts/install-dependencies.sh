@@ -10,7 +10,7 @@ test_packages=(
   g++-mingw-w64-x86-64 wine wine64
   vim neovim mandoc groff-base
   xvfb xclip xsel xterm tmux screen util-linux iproute2 procps time locales e2fsprogs
-  sway wl-clipboard
+  sway wl-clipboard xdg-utils
 )
 # dpkg-shlibdeps (dpkg-dev) and file compute the package's Depends.
 package_packages=(g++-mingw-w64-x86-64 dpkg-dev file lintian)
@@ -34,7 +34,9 @@ done
 if ((${#missing[@]})); then
   sudo=()
   ((EUID == 0)) || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
+  # Another install may be running: wait for it rather than fail.
+  wait_for_lock=(-o DPkg::Lock::Timeout=600)
+  "${sudo[@]}" apt-get "${wait_for_lock[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait_for_lock[@]}" install -y -qq \
+    --no-install-recommends "${missing[@]}"
 fi

@@ -1,15 +1,45 @@
 #!/bin/bash
 # Installs what the tests need, then builds and tests every configuration:
 # native debug, the sanitizers, the fuzzers for a bounded time, and the
-# Windows cross build under wine.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-dependencies.sh test
+# Windows cross build under wine. Every set runs even when another fails;
+# the run ends with one line per set and fails if any set failed.
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit
+scripts/install-dependencies.sh test || exit
 
-jobs=$(nproc)
+# CMake's and CTest's own settings: a shared machine sets them lower.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+
+summary=()
+failed=0
+
+# test_preset preset: configures, builds and tests one preset; CTest's
+# output is kept in build/<preset>/ctest.log for the summary.
+test_preset() {
+  local log=build/$1/ctest.log
+  rm -f "$log"
+  cmake --preset "$1" && cmake --build --preset "$1" && ctest --preset "$1" | tee "$log"
+}
+
+# run_set name command...: runs one set and records how it ended, with
+# CTest's totals where the set has them.
+run_set() {
+  local name=$1
+  shift
+  echo "=== $name"
+  local status=passed
+  "$@" || { status=FAILED; failed=1; }
+  local totals
+  totals=$(grep -E '^[0-9]+% tests passed' "build/$name/ctest.log" 2>/dev/null)
+  [[ -n $totals ]] && status+=": $totals"
+  summary+=("$name $status")
+}
+
 for preset in debug asan fuzz mingw; do
-  echo "=== $preset"
-  cmake --preset "$preset"
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  run_set "$preset" test_preset "$preset"
 done
+
+echo "=== summary"
+printf '%s\n' "${summary[@]}"
+exit "$failed"

@@ -145,7 +145,11 @@ class WaylandTestCase(processes.DesktopTestCase):
         self.assert_no_leftovers()
 
     def wl_copy(self, data, *options):
-        """wl-copy places data; returns once it holds the clipboard."""
+        """wl-copy places data as a text; returns once it holds the
+        clipboard. Without a type, wl-copy asks xdg-mime where it is
+        installed, which calls texts with NUL, Ctrl-Z or a UTF-16 mark
+        application/octet-stream."""
+        options = ("--type", "text/plain", *options)
         connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         connection.connect(self.env["WAYLAND_DISPLAY"])
         env = dict(self.env, WAYLAND_SOCKET=str(connection.fileno()))
