@@ -2,19 +2,14 @@
 
 #include <string>
 
+#include "CodePage932Texts.h"
 #include "tests/support/FakeTest.h"
 
 namespace kovdan::testing {
 namespace {
 
-const std::string BadOptionLine =
-    "\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x82\xAA\x8A\xD4\x88\xE1\x82\xC1\x82\xC4\x82\xA2\x82"
-    "\xDC"
-    "\x82\xB7\r\n";
-const std::string ClipboardErrorLine =
-    "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xAA\x8A\x4A\x82\xAF\x82\xE7\x82"
-    "\xEA"
-    "\x82\xDC\x82\xB9\x82\xF1\r\n";
+const std::string BadOptionLine = cp932::BadOption + "\r\n";
+const std::string ClipboardErrorLine = cp932::ClipboardError + "\r\n";
 
 class EntryTest : public TFakeTest {};
 

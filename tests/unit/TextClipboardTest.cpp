@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CodePage932Texts.h"
 #include "clipboard/NidClip.h"
 #include "tests/support/FakeTest.h"
 #include "tests/support/Raised.h"
@@ -160,12 +161,7 @@ TEST_F(TextClipboardTest, GetTextHandleAsksAnewEachTime) {
 TEST_F(TextClipboardTest, GetTextHandleWithoutTextRaisesTheFixedMessageAndStaysOpen) {
   Clipboard.Open();
   TRaised raised = RaisedBy([&] { Clipboard.GetTextHandle(); });
-  EXPECT_EQ(
-      raised,
-      ClipboardRefusal(
-          "\x83\x65\x83\x4C\x83\x58\x83\x67\x8C\x60\x8E\xAE\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA"
-          "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xC9\x82\xA0\x82\xE8\x82\xDC"
-          "\x82\xB9\x82\xF1"));
+  EXPECT_EQ(raised, ClipboardRefusal(cp932::NoTextFormat));
   EXPECT_EQ(raised.Message.size(), 48u);
   EXPECT_EQ(Clipboard.TextHandle(), nullptr);
   EXPECT_EQ(Clipboard.OpenCount(), 1);
