@@ -3,12 +3,20 @@
 // through standard input, one command a line, and follows through the
 // reports on standard output.
 //
-//   test-compositor SOCKET [--no-data-control] [--no-seat]
+//   test-compositor SOCKET [--no-data-control] [--no-seat] [--refuse-selection]
+//                   [--replace-selection]
 //
-//   offer TYPES FILE       the selection becomes an offer of the compositor's
+// With --refuse-selection a client's source is cancelled as it is set and
+// never becomes the selection; with --replace-selection it becomes the
+// selection and is replaced at once by an empty one, as by a copy elsewhere.
+//
+//   offer TYPES FILE [once]
+//                          the selection becomes an offer of the compositor's
 //                          own under TYPES (comma-separated, "-" for none),
-//                          whose text is FILE's bytes; for FILE "-" it never
-//                          writes, holding the pipe open
+//                          whose text is FILE's bytes, written in a loop that
+//                          stops at its first failed write, or with "once" in
+//                          a single write(); for FILE "-" it never writes,
+//                          holding the pipe open
 //   read TYPE FILE LIMIT   asks the client's source of the selection for TYPE
 //                          and copies what arrives into FILE; after LIMIT
 //                          bytes (-1: no limit) it stops reading, holding
@@ -19,8 +27,8 @@
 //   clear                  the selection becomes empty
 //
 // Reports: "ready"; "selection TYPE..." and "cleared" when a client sets the
-// selection; "receive TYPE" when a client asks for the selection; "read N"
-// at the end of a pipe, "stalled N" at a limit.
+// selection, "refused" when it is refused; "receive TYPE" when a client asks for the selection;
+// "read N" at the end of a pipe, "stalled N" at a limit.
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -53,6 +61,7 @@ struct TSelection {
   bool Own = false;
   std::vector<std::string> Types;
   std::optional<std::string> Text;  // none: never written
+  bool OneWrite = false;
   unsigned Generation = 0;
 };
 
@@ -65,6 +74,8 @@ struct TRead {
 };
 
 wl_display* Display;
+bool RefuseSelection = false;
+bool ReplaceSelection = false;
 TSelection Selection;
 std::list<TSource> Sources;
 std::vector<wl_resource*> Devices;
@@ -98,7 +109,7 @@ const struct ext_data_control_offer_v1_interface OfferImplementation = {
         const std::string& text = *Selection.Text;
         for (std::size_t sent = 0; sent < text.size();) {
           ssize_t written = write(descriptor, text.data() + sent, text.size() - sent);
-          if (written <= 0) break;
+          if (written <= 0 || Selection.OneWrite) break;
           sent += static_cast<std::size_t>(written);
         }
         close(descriptor);
@@ -169,12 +180,21 @@ const struct ext_data_control_device_v1_interface DeviceImplementation = {
         return;
       }
       auto* chosen = static_cast<TSource*>(wl_resource_get_user_data(source));
+      if (RefuseSelection) {
+        ext_data_control_source_v1_send_cancelled(source);
+        Report("refused");
+        return;
+      }
       TSelection next;
       next.Source = chosen;
       SetSelection(std::move(next));
       std::string line = "selection";
       for (const std::string& type : chosen->Types) line += " " + type;
       Report(line);
+      if (ReplaceSelection) {
+        SetSelection({});
+        Report("cleared");
+      }
     },
     // destroy
     [](wl_client*, wl_resource* device) { wl_resource_destroy(device); },
@@ -245,9 +265,11 @@ bool IsRead(const std::string& command) { return command == "read" || command ==
 void Run(const std::string& line) {
   std::vector<std::string> words = Split(line, ' ');
   if (words.empty()) return;
-  if (words[0] == "offer" && words.size() == 3) {
+  bool once = words.size() == 4 && words[3] == "once";
+  if (words[0] == "offer" && (words.size() == 3 || once)) {
     TSelection next;
     next.Own = true;
+    next.OneWrite = once;
     if (words[1] != "-") next.Types = Split(words[1], ',');
     if (words[2] != "-") {
       std::ifstream file(words[2], std::ios::binary);
@@ -316,6 +338,8 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-data-control") == 0) dataControl = false;
     if (std::strcmp(argv[i], "--no-seat") == 0) seat = false;
+    if (std::strcmp(argv[i], "--refuse-selection") == 0) RefuseSelection = true;
+    if (std::strcmp(argv[i], "--replace-selection") == 0) ReplaceSelection = true;
   }
   Display = wl_display_create();
   int listener = ListenAt(argv[1]);

@@ -21,10 +21,11 @@ class ExtDataControlTest(WaylandTestCase):
         super().setUp()
         self.compositor = self.start_compositor(TestCompositor)
 
-    def offer(self, types, text):
-        """The compositor's own selection; text None never writes."""
+    def offer(self, types, text, writing=""):
+        """The compositor's own selection; text None never writes. writing
+        "once" sends the text with a single write()."""
         source = "-" if text is None else self.write_file("offered", text)
-        self.compositor.command(f"offer {','.join(types) or '-'} {source}")
+        self.compositor.command(f"offer {','.join(types) or '-'} {source} {writing}".rstrip())
         self.compositor.expect("offered")
 
     def place(self, data):
@@ -60,6 +61,18 @@ class ExtDataControlTest(WaylandTestCase):
                 self.offer(types, b"caf\xc3\xa9\n")
                 self.assertEqual(self.kovdan("/W"), (0, b"caf\xc3\xa9\n"))
                 self.assertEqual(self.compositor.expect("receive"), [asked])
+
+    def test_a_source_that_writes_more_than_the_pipe_holds_is_read_whole(self):
+        # The pipe holds 1 MiB. A source given a non-blocking write end
+        # stops where it is full: one write() as Qt sends, or a loop that
+        # ends at its first failed write.
+        data = sized_text(32 * MIB + 3, seed=5)
+        for name, writing in (("one_write", "once"), ("loop", "")):
+            with self.subTest(name):
+                self.offer(["text/plain;charset=utf-8"], data, writing)
+                self.assertEqual(self.kovdan("/W", "out"), (0, b""))
+                self.compositor.expect("receive")
+                self.assertSameBytes(self.read_file("out"), data)
 
     def test_an_offer_without_a_text_type_is_no_text(self):
         for types in (["image/png", "text/html"], []):

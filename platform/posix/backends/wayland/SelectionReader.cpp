@@ -57,7 +57,14 @@ std::unique_ptr<TGlobalBlock> ReadClipboardText(TWaylandConnection& connection) 
   const char* type = ChooseTextType(connection.SelectionTypes());
   if (type == nullptr) return nullptr;
   int ends[2] = {-1, -1};
-  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+  // Only our end may be non-blocking: a sender handed a non-blocking end
+  // stops where the pipe is full, and its close would read as the text's end.
+  if (pipe2(ends, O_CLOEXEC) != 0) return nullptr;
+  if (fcntl(ends[0], F_SETFL, O_NONBLOCK) != 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return nullptr;
+  }
   fcntl(ends[0], F_SETPIPE_SZ, PipeBytes);
   // The request carries a copy of the write end; ours is closed at once, so
   // that the pipe ends when the sender closes its copy.

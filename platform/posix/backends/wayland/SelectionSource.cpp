@@ -115,7 +115,9 @@ TDeadline TSelectionSource::NearestDeadline() const {
 void TSelectionSource::OnSend(void* data, wl_proxy*, const char* type, std::int32_t descriptor) {
   auto* self = static_cast<TSelectionSource*>(data);
   // Only the types offered are served; anything else is refused by closing.
-  if (!IsTextType(type) || fcntl(descriptor, F_SETFL, O_NONBLOCK) != 0) {
+  // The reader may share the descriptor's flags: only O_NONBLOCK is added.
+  int flags = IsTextType(type) ? fcntl(descriptor, F_GETFL) : -1;
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) {
     close(descriptor);
     return;
   }
