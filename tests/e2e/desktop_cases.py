@@ -5,14 +5,17 @@ peer_reads() by the desktop's peer."""
 
 import os
 import select
+import time
 
 from kovdan_e2e import CLOSED, ROUND_TRIPS
-from processes import process_status, wait_for_exit
-from sized_texts import sized_text
+from processes import EXIT_TIMEOUT, TIMEOUT, process_status, wait_for_exit
+from sized_texts import KIB, sized_text
 
 # fields of /proc/PID/stat after the command name
 SESSION = 3
 TERMINAL = 4
+# Copies started at once, as by a script that puts each /R in the background.
+PARALLEL_COPIES = 50
 
 
 class PeerToKovdanCases:
@@ -62,6 +65,28 @@ class OwnershipCases:
         self.peer_places(b"theirs")
         self.assertTrue(wait_for_exit(owner), "the owner kept running")
         self.assertEqual(self.kovdan("/W"), (0, b"theirs"))
+
+    def test_copies_at_the_same_time_all_succeed_and_the_last_one_stays(self):
+        # A copy that a later one replaced as it was being made did its job.
+        sources = [self.write_file(f"placed{n}", sized_text(64 * KIB, seed=n))
+                   for n in range(PARALLEL_COPIES)]
+        runs = [self.start_kovdan("/R", source) for source in sources]
+        results = [(run.stdout.read(), run.wait(timeout=TIMEOUT)) for run in runs]
+        failed = [(status, output) for output, status in results if status != 0]
+        self.assertEqual(failed, [], f"{len(failed)} of {PARALLEL_COPIES} copies failed")
+        owner = self.last_owner()
+        # The owner is the fork of the run whose copy the clipboard holds.
+        with open(f"/proc/{owner}/cmdline", "rb") as f:
+            source = f.read().split(b"\0")[2].decode()
+        self.assertIn(source, sources)
+        self.assertSameBytes(self.peer_reads(), self.read_file(os.path.basename(source)))
+
+    def last_owner(self):
+        """The one owner left once the replaced ones have ended."""
+        deadline = time.monotonic() + EXIT_TIMEOUT
+        while len(self.owners()) > 1 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return self.only_owner()
 
     def test_caller_that_reads_its_output_to_the_end_returns_while_the_owner_serves(self):
         # As a shell's x=$(kovdan /R f) does, the helper reads standard output

@@ -119,6 +119,30 @@ class ExtDataControlTest(WaylandTestCase):
         self.assertTrue(wait_for_exit(owner), "the owner kept running")
 
 
+class SelectionTakenTest(WaylandTestCase):
+    """A copy has been made once the compositor took it, even when another
+    replaces it before kovdan hears back; only one it refused failed."""
+
+    def test_a_copy_replaced_at_once_succeeds_and_its_owner_ends(self):
+        compositor = self.start_compositor(TestCompositor, "--replace-selection")
+        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text")), (0, b""))
+        self.assertEqual(compositor.expect("selection"), TEXT_TYPES)
+        compositor.expect("cleared")
+        deadline = time.monotonic() + GIVE_UP
+        while self.owners() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(self.owners(), [], "the replaced owner kept running")
+        self.assertIsNone(self.clipboard_block(), "the text went to the store")
+
+    def test_a_copy_the_compositor_refuses_fails(self):
+        compositor = self.start_compositor(TestCompositor, "--refuse-selection")
+        status, output = self.kovdan("/R", self.write_file("placed", b"text"))
+        self.assertEqual(status, 1)
+        self.assertIn(b"did not take the text", output)
+        compositor.expect("refused")
+        self.assertEqual(self.owners(), [])
+
+
 class NoDataControlTest(WaylandTestCase):
     """A compositor that offers no data-control (such as GNOME's), or no
     seat, and no DISPLAY: no clipboard, and never the store."""

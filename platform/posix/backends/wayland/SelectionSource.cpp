@@ -37,12 +37,13 @@ bool TSelectionSource::Acquire(std::span<const std::byte> text, std::string& err
   FSource = CreateDataSource(FConnection.Protocol(), FConnection.Manager());
   ListenToSource(FSource, Listener, this);
   for (const char* type : TextTypes) OfferType(FSource, type);
+  FAnnouncedBefore = FConnection.Announced();
   SetSelection(FConnection.Device(), FSource);
   if (!FConnection.Roundtrip(TDeadline::After(ProgressTimeout)) || FConnection.Failed()) {
     error = "lost the connection to the Wayland display";
     return false;
   }
-  if (FCancelled) {
+  if (FCancelled && !FTaken) {
     error = "the Wayland compositor did not take the text for the clipboard";
     return false;
   }
@@ -125,8 +126,12 @@ void TSelectionSource::OnSend(void* data, wl_proxy*, const char* type, std::int3
   self->FTransfers.push_back({descriptor, 0, TDeadline::After(ProgressTimeout), true});
 }
 
+// A compositor that takes the text announces it to every device, ours too,
+// before anything can replace it; one that refuses it cancels it at once.
 void TSelectionSource::OnCancelled(void* data, wl_proxy*) {
-  static_cast<TSelectionSource*>(data)->FCancelled = true;
+  auto* self = static_cast<TSelectionSource*>(data);
+  if (!self->FCancelled) self->FTaken = self->FConnection.Announced() > self->FAnnouncedBefore;
+  self->FCancelled = true;
 }
 
 }  // namespace kovdan::platform::posix::wayland

@@ -21,7 +21,8 @@ class TSelectionSource {
   TSelectionSource& operator=(const TSelectionSource&) = delete;
 
   // Makes `text` the clipboard's content and checks that the compositor
-  // took it; false with the reason when it did not.
+  // took it; false with the reason when it did not. A text that another
+  // program replaced as soon as the compositor took it counts as placed.
   bool Acquire(std::span<const std::byte> text, std::string& error);
   // Writes the text to every reader until another program has set the
   // clipboard and the transfers under way have ended. A compositor that
@@ -47,6 +48,10 @@ class TSelectionSource {
   wl_proxy* FSource = nullptr;
   std::span<const std::byte> FText;
   bool FCancelled = false;
+  // Whether the text became the clipboard's content before it was
+  // cancelled, told by the announcements counted up to the request.
+  unsigned FAnnouncedBefore = 0;
+  bool FTaken = false;
   std::vector<TTransfer> FTransfers;
 };
 

@@ -166,6 +166,7 @@ void TWaylandConnection::OnSelection(void* data, wl_proxy*, wl_proxy* offer) {
   auto* self = static_cast<TWaylandConnection*>(data);
   if (self->FSelection != offer) self->DropOffer(self->FSelection);
   self->FSelection = offer;
+  if (offer != nullptr) ++self->FAnnounced;
 }
 
 void TWaylandConnection::OnFinished(void* data, wl_proxy*) {

@@ -40,6 +40,9 @@ class TWaylandConnection {
   // and the types it is offered under.
   wl_proxy* Selection() const { return FSelection; }
   std::vector<std::string> SelectionTypes() const;
+  // How many times the device has announced a content (not an empty
+  // clipboard) since the connection was made.
+  unsigned Announced() const { return FAnnounced; }
 
   // Sends what is queued, waits until events arrive, one of `others` is
   // ready (their revents are set) or the deadline passes, and dispatches
@@ -78,6 +81,7 @@ class TWaylandConnection {
   bool FFinished = false;
   std::unordered_map<wl_proxy*, std::vector<std::string>> FOffers;
   wl_proxy* FSelection = nullptr;
+  unsigned FAnnounced = 0;
 };
 
 }  // namespace kovdan::platform::posix::wayland
