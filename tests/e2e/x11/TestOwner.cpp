@@ -69,8 +69,13 @@ int main(int argc, char** argv) {
   xcb_atom_t served = named ? Intern(*x, argv[2]) : atoms.Utf8String;
   xcb_window_t window = x->CreateWindow();
   xcb_timestamp_t time = XCB_CURRENT_TIME;
-  if (!TakeClipboard(*x, window, time, error)) {
+  bool owning = false;
+  if (!TakeClipboard(*x, window, time, owning, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  if (!owning) {
+    std::fputs("another program took the clipboard\n", stderr);
     return 1;
   }
   std::puts("owning");

@@ -3,24 +3,35 @@
 #include <array>
 #include <cstring>
 
+#include "platform/posix/backends/Bounds.h"
+
 namespace kovdan::platform::posix::x11 {
 
 bool TakeClipboard(TXConnection& connection, xcb_window_t window, xcb_timestamp_t& time,
-                   std::string& error) {
+                   bool& owning, std::string& error) {
+  const char* const Silent = "the X display did not answer";
   std::optional<xcb_timestamp_t> now = connection.AcquireTimestamp(window);
   if (!now) {
-    error = "the X display did not answer";
+    error = Silent;
     return false;
   }
   xcb_connection_t* c = connection.Raw();
   xcb_atom_t clipboard = connection.Atoms().Clipboard;
-  xcb_set_selection_owner(c, window, clipboard, *now);
+  xcb_void_cookie_t taking = xcb_set_selection_owner_checked(c, window, clipboard, *now);
   TXReply<xcb_get_selection_owner_reply_t> owner(
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
-  if (!owner || owner->owner != window) {
-    error = "could not take the X clipboard: another program took it at the same time";
+      static_cast<xcb_get_selection_owner_reply_t*>(connection.WaitForReply(
+          xcb_get_selection_owner(c, clipboard).sequence, TDeadline::After(ProgressTimeout))));
+  if (!owner) {
+    error = Silent;
     return false;
   }
+  // Answered by now, as the server handles requests in order.
+  TXReply<xcb_generic_error_t> refused(xcb_request_check(c, taking));
+  if (refused) {
+    error = "the X server did not let us take the clipboard";
+    return false;
+  }
+  owning = owner->owner == window;
   time = *now;
   return true;
 }

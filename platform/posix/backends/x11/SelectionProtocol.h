@@ -9,9 +9,12 @@ namespace kovdan::platform::posix::x11 {
 
 // Makes `window` the owner of CLIPBOARD at a real server time (ICCCM rules
 // out CurrentTime for owners) and checks that the server agreed. False with
-// the reason when it did not.
+// the reason when it refused. `owning` is false when a later owner holds
+// CLIPBOARD already: one that replaced ours at once, or one whose time is
+// later than ours, so that the server let it win. Either way ours was a
+// copy that a later one replaced.
 bool TakeClipboard(TXConnection& connection, xcb_window_t window, xcb_timestamp_t& time,
-                   std::string& error);
+                   bool& owning, std::string& error);
 
 // Tells a requestor that its conversion is done: into `property`, or
 // refused when that is None.

@@ -33,9 +33,7 @@ bool TSelectionServer::Acquire(std::span<const std::byte> text, std::string& err
   // Asked now, answered while the selection is taken.
   xcb_prefetch_maximum_request_length(FX.Raw());
   FWindow = FX.CreateWindow();
-  if (!TakeClipboard(FX, FWindow, FAcquired, error)) return false;
-  FOwning = true;
-  return true;
+  return TakeClipboard(FX, FWindow, FAcquired, FOwning, error);
 }
 
 void TSelectionServer::Serve() {
