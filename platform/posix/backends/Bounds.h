@@ -24,4 +24,8 @@ constexpr std::chrono::milliseconds TransferTimeout{30'000};
 // Reaching the display server and hearing its first answer.
 constexpr std::chrono::milliseconds ConnectTimeout{5'000};
 
+// The whole OSC 52 sequence, for the terminal of a remote session: one that
+// is paused or whose connection stalls gets no more.
+constexpr std::chrono::milliseconds TerminalTimeout{3'000};
+
 }  // namespace kovdan::platform::posix

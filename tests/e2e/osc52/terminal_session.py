@@ -66,10 +66,13 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
         return status, stdout, received
 
     def run_on_terminal(self, command, env, controlling=True, stdin=subprocess.PIPE,
-                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT):
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT,
+                        terminal=None):
         """Runs command as on_terminal runs kovdan, with None for a standard
         stream that is the pty; returns (status, stdout, stderr, what the
-        terminal received)."""
+        terminal received). terminal, given the pty's master and slave
+        before the command starts, makes a terminal that stalls: the master
+        is then never read."""
         master, slave = os.openpty()
         reader = TerminalReader(master)
         try:
@@ -77,6 +80,8 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
                 if controlling:
                     fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
+            if terminal is not None:
+                terminal(master, slave)
             process = subprocess.Popen(
                 command, cwd=self.dir, env=env, stdin=slave if stdin is None else stdin,
                 stdout=slave if stdout is None else stdout,
@@ -84,10 +89,17 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
                 pass_fds=[slave], preexec_fn=take_terminal)
             os.close(slave)
             slave = -1
-            reader.start()
-            output, errors = process.communicate(timeout=timeout)
-            reader.join(timeout)
-            self.assertFalse(reader.is_alive(), "the terminal was not let go")
+            if terminal is None:
+                reader.start()
+            try:
+                output, errors = process.communicate(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.communicate()
+                raise
+            if terminal is None:
+                reader.join(timeout)
+                self.assertFalse(reader.is_alive(), "the terminal was not let go")
             return process.returncode, output, errors, bytes(reader.received)
         finally:
             if slave >= 0:

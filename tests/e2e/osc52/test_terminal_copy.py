@@ -3,6 +3,8 @@ controlling terminal as one OSC 52 sequence, and to nothing else."""
 
 import os
 import subprocess
+import termios
+import time
 import unittest
 
 import kovdan_e2e
@@ -24,6 +26,19 @@ TEXTS = {
     "at_the_limit": (b"a" * OSC52_LIMIT, b"a" * OSC52_LIMIT),
 }
 OVER_THE_LIMIT = b"o" * (OSC52_LIMIT + 1)
+# The terminal is given up 3 seconds after the write began; the rest is
+# room for a slow machine.
+TERMINAL_GIVE_UP = 3 + 5
+
+
+def unread(master, slave):
+    """A stalled connection: nothing reads the master, so a long text fills
+    the pty."""
+
+
+def paused(master, slave):
+    """A terminal paused with Ctrl-S: no output at all goes through."""
+    termios.tcflow(slave, termios.TCOOFF)
 
 
 class TerminalCopyTest(TerminalTestCase):
@@ -46,6 +61,19 @@ class TerminalCopyTest(TerminalTestCase):
         source = self.write_file("in.txt", OVER_THE_LIMIT)
         self.assertEqual(self.on_terminal("/R", source), (0, b"", b""))
         self.assert_store_holds(OVER_THE_LIMIT)
+
+    def test_a_terminal_that_takes_nothing_holds_up_no_one(self):
+        cases = {"unread": (unread, b"u" * 200000), "paused": (paused, b"paused\n")}
+        for name, (terminal, text) in cases.items():
+            with self.subTest(name):
+                source = self.write_file("in.txt", text)
+                started = time.monotonic()
+                status, output, errors, _ = self.run_on_terminal(
+                    self.command("/R", source), self.env, terminal=terminal,
+                    timeout=TERMINAL_GIVE_UP)
+                self.assertLess(time.monotonic() - started, TERMINAL_GIVE_UP)
+                self.assertEqual((status, output, errors), (0, b"", b""))
+                self.assert_store_holds(text)
 
     def test_either_ssh_variable_makes_a_session_remote(self):
         source = self.write_file("in.txt", b"remote")

@@ -1,14 +1,17 @@
 #include "platform/posix/backends/osc52/TerminalCopyBackend.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "platform/posix/backends/Bounds.h"
+#include "platform/posix/backends/Deadline.h"
 #include "platform/posix/base/GlobalBlock.h"
-#include "platform/posix/base/WriteAll.h"
 
 namespace kovdan::platform::posix::osc52 {
 
@@ -21,6 +24,22 @@ std::string_view BlockText(HANDLE block) {
   const void* nul = std::memchr(bytes, '\0', text->Size());
   return {bytes, nul == nullptr ? text->Size()
                                 : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes)};
+}
+
+// Writes what the terminal takes before the deadline; the rest is dropped.
+void WriteBefore(int terminal, std::string_view bytes, TDeadline deadline) {
+  while (!bytes.empty()) {
+    ssize_t written = write(terminal, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0 || errno != EAGAIN) return;
+    pollfd writable{terminal, POLLOUT, 0};
+    int ready = poll(&writable, 1, deadline.PollTimeout());
+    if (ready == 0 || (ready < 0 && errno != EINTR)) return;
+  }
 }
 
 }  // namespace
@@ -36,7 +55,8 @@ TTerminalCopyBackend::~TTerminalCopyBackend() {
 bool TTerminalCopyBackend::HasTerminal() {
   if (!FTerminalTried) {
     FTerminalTried = true;
-    FTerminalFd = open(FTerminalPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking on this open of the terminal only, not on the shell's.
+    FTerminalFd = open(FTerminalPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   }
   return FTerminalFd >= 0;
 }
@@ -45,11 +65,8 @@ BOOL TTerminalCopyBackend::OpenClipboard() { return FStore->OpenClipboard(); }
 
 BOOL TTerminalCopyBackend::CloseClipboard() {
   BOOL closed = FStore->CloseClipboard();
-  // A terminal that fails takes nothing back: the store has the text.
-  if (closed && FPending) {
-    const std::string& sequence = *FPending;
-    WriteAll(FTerminalFd, sequence.data(), sequence.size());
-  }
+  // A terminal that fails or stalls takes nothing back: the store has the text.
+  if (closed && FPending) WriteBefore(FTerminalFd, *FPending, TDeadline::After(TerminalTimeout));
   FPending.reset();
   return closed;
 }
