@@ -16,6 +16,7 @@ SESSION = 3
 TERMINAL = 4
 # Copies started at once, as by a script that puts each /R in the background.
 PARALLEL_COPIES = 50
+PARALLEL_BURSTS = 3
 
 
 class PeerToKovdanCases:
@@ -68,18 +69,21 @@ class OwnershipCases:
 
     def test_copies_at_the_same_time_all_succeed_and_the_last_one_stays(self):
         # A copy that a later one replaced as it was being made did its job.
+        # The race is lost only now and then on X11: a few bursts find it.
         sources = [self.write_file(f"placed{n}", sized_text(64 * KIB, seed=n))
                    for n in range(PARALLEL_COPIES)]
-        runs = [self.start_kovdan("/R", source) for source in sources]
-        results = [(run.stdout.read(), run.wait(timeout=TIMEOUT)) for run in runs]
-        failed = [(status, output) for output, status in results if status != 0]
-        self.assertEqual(failed, [], f"{len(failed)} of {PARALLEL_COPIES} copies failed")
-        owner = self.last_owner()
-        # The owner is the fork of the run whose copy the clipboard holds.
-        with open(f"/proc/{owner}/cmdline", "rb") as f:
-            source = f.read().split(b"\0")[2].decode()
-        self.assertIn(source, sources)
-        self.assertSameBytes(self.peer_reads(), self.read_file(os.path.basename(source)))
+        for burst in range(PARALLEL_BURSTS):
+            with self.subTest(burst=burst):
+                runs = [self.start_kovdan("/R", source) for source in sources]
+                results = [(run.stdout.read(), run.wait(timeout=TIMEOUT)) for run in runs]
+                failed = [(status, output) for output, status in results if status != 0]
+                self.assertEqual(failed, [], f"{len(failed)} of {PARALLEL_COPIES} copies failed")
+                owner = self.last_owner()
+                # The owner is the fork of the run whose copy the clipboard holds.
+                with open(f"/proc/{owner}/cmdline", "rb") as f:
+                    source = f.read().split(b"\0")[2].decode()
+                self.assertIn(source, sources)
+                self.assertSameBytes(self.peer_reads(), self.read_file(os.path.basename(source)))
 
     def last_owner(self):
         """The one owner left once the replaced ones have ended."""
