@@ -157,9 +157,10 @@ class TPlatform {
   virtual BOOL FindClose(HANDLE search) = 0;
 
   // Console and process.
-  virtual const char* GetCommandLineA() = 0;
-  // argv without the program's name; only for TArgumentRule::arPosix.
-  virtual std::vector<std::string> GetArgumentVector() = 0;
+  // Each platform gives its arguments one way only, as its TArgumentRule
+  // says: Windows the command line, POSIX argv without the program's name.
+  virtual const char* GetCommandLineA() { return ""; }
+  virtual std::vector<std::string> GetArgumentVector() { return {}; }
   virtual HANDLE GetStdHandle(DWORD which) = 0;
   virtual DWORD GetFileType(HANDLE handle) = 0;
   virtual BOOL GetModuleHandleExA(DWORD flags, const void* address, HMODULE* module) = 0;

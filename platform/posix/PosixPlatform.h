@@ -52,7 +52,6 @@ class TPosixPlatform final : public TPlatform {
   HANDLE FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) override;
   BOOL FindClose(HANDLE search) override;
 
-  const char* GetCommandLineA() override;
   std::vector<std::string> GetArgumentVector() override;
   HANDLE GetStdHandle(DWORD which) override;
   DWORD GetFileType(HANDLE handle) override;

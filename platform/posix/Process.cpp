@@ -73,9 +73,6 @@ bool ModulePath(HMODULE module, std::string& path) {
 
 }  // namespace
 
-// The shell has split the arguments already; there is no command line.
-const char* TPosixPlatform::GetCommandLineA() { return ""; }
-
 std::vector<std::string> TPosixPlatform::GetArgumentVector() { return FArguments; }
 
 HANDLE TPosixPlatform::GetStdHandle(DWORD which) {

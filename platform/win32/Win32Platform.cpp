@@ -112,8 +112,6 @@ BOOL TWin32Platform::FindClose(HANDLE search) { return ::FindClose(search); }
 
 const char* TWin32Platform::GetCommandLineA() { return ::GetCommandLineA(); }
 
-std::vector<std::string> TWin32Platform::GetArgumentVector() { return {}; }
-
 HANDLE TWin32Platform::GetStdHandle(DWORD which) { return ::GetStdHandle(which); }
 
 DWORD TWin32Platform::GetFileType(HANDLE handle) { return ::GetFileType(handle); }

@@ -45,7 +45,6 @@ class TWin32Platform final : public TPlatform {
   BOOL FindClose(HANDLE search) override;
 
   const char* GetCommandLineA() override;
-  std::vector<std::string> GetArgumentVector() override;
   HANDLE GetStdHandle(DWORD which) override;
   DWORD GetFileType(HANDLE handle) override;
   BOOL GetModuleHandleExA(DWORD flags, const void* address, HMODULE* module) override;

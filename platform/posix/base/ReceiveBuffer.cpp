@@ -36,7 +36,6 @@ TReceiveBuffer::~TReceiveBuffer() {
 
 bool TReceiveBuffer::Reserve(std::size_t capacity) {
   if (capacity <= FCapacity) return true;
-  if (capacity < FSize) return false;  // the count overflowed
   // Growth stops at the limit and the NUL after it.
   std::size_t mapped = RoundToPages(std::max(capacity, std::min(FCapacity * 2, FLimit + 1)));
   // A mapping keeps its huge-page advice as it grows or moves.

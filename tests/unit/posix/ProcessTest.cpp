@@ -22,7 +22,6 @@ TEST(ProcessTest, ArgumentsAreArgvWithoutTheProgramAndKeepEmptyOnes) {
   char* argv[] = {program, option, empty, name, nullptr};
   TPosixPlatform os(4, argv);
   EXPECT_EQ(os.GetArgumentVector(), (std::vector<std::string>{"/W", "", "with space"}));
-  EXPECT_STREQ(os.GetCommandLineA(), "");
   EXPECT_EQ(os.Conventions().ArgumentRule, TArgumentRule::arPosix);
 }
 
