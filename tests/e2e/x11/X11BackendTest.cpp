@@ -1,5 +1,5 @@
 // The X11 backend's five calls against a live display (DISPLAY, given by
-// test_backend.py): what a caller may rely on beyond what kovdan's own runs
+// on_display.py): what a caller may rely on beyond what kovdan's own runs
 // show, chiefly on the state of the clipboard between the calls.
 
 #include <gtest/gtest.h>
