@@ -12,18 +12,17 @@
 // an INCR transfer, says "paused" on standard error and goes on when a line
 // arrives on standard input.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/posix/backends/Bounds.h"
-#include "platform/posix/backends/x11/XConnection.h"
+#include "PeerDisplay.h"
 
-using kovdan::platform::posix::ProgressTimeout;
-using kovdan::platform::posix::TDeadline;
-using namespace kovdan::platform::posix::x11;
+using namespace kovdan::tests::x11;
 
 namespace {
 
@@ -33,32 +32,23 @@ struct TData {
   std::string Bytes;
 };
 
-xcb_atom_t Intern(TXConnection& x, const std::string& name) {
-  TXReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      x.Raw(), xcb_intern_atom(x.Raw(), 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
-      nullptr));
-  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-std::string NameOf(TXConnection& x, xcb_atom_t atom) {
-  if (atom == XCB_ATOM_NONE) return "None";
-  TXReply<xcb_get_atom_name_reply_t> reply(
-      xcb_get_atom_name_reply(x.Raw(), xcb_get_atom_name(x.Raw(), atom), nullptr));
-  if (!reply) return "?";
-  return {xcb_get_atom_name_name(reply.get()),
-          static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get()))};
+// What is left of the time until deadline, for NextEvent.
+std::chrono::milliseconds Left(std::chrono::steady_clock::time_point deadline) {
+  auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds{0});
 }
 
 class TRequestor {
  public:
-  TRequestor(TXConnection& x, xcb_timestamp_t time, bool pause)
-      : FX(x), FWindow(x.CreateWindow()), FTime(time), FPause(pause) {}
+  TRequestor(TPeerDisplay& x, xcb_timestamp_t time, bool pause)
+      : FX(x), FWindow(x.CreateWindow()), FIncr(x.Intern("INCR")), FTime(time), FPause(pause) {}
 
   // The property the owner named in its answer, or None when it refused.
   std::optional<xcb_atom_t> Convert(xcb_atom_t target, xcb_atom_t property) {
-    xcb_convert_selection(FX.Raw(), FWindow, FX.Atoms().Clipboard, target, property, FTime);
-    TDeadline deadline = TDeadline::After(ProgressTimeout);
-    while (TXEvent event = FX.NextEvent(deadline)) {
+    xcb_convert_selection(FX.Raw(), FWindow, FX.Clipboard, target, property, FTime);
+    auto deadline = std::chrono::steady_clock::now() + AnswerWait;
+    while (TOwned<xcb_generic_event_t> event = FX.NextEvent(Left(deadline))) {
       if (EventType(*event) != XCB_SELECTION_NOTIFY) continue;
       auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
       if (notify->requestor == FWindow && notify->target == target) return notify->property;
@@ -69,7 +59,7 @@ class TRequestor {
   // The property's data, following INCR; deletes the property.
   std::optional<TData> Read(xcb_atom_t property) {
     std::optional<TData> data = ReadOnce(property);
-    if (!data || data->Type != FX.Atoms().Incr) return data;
+    if (!data || data->Type != FIncr) return data;
     std::fputs("incr\n", stderr);
     TData whole;
     for (bool first = true;; first = false) {
@@ -96,7 +86,7 @@ class TRequestor {
 
  private:
   std::optional<TData> ReadOnce(xcb_atom_t property) {
-    TXReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    TOwned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         FX.Raw(),
         xcb_get_property(FX.Raw(), 1, FWindow, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x7FFFFFFF),
         nullptr));
@@ -110,8 +100,8 @@ class TRequestor {
   }
 
   bool WaitForNewValue(xcb_atom_t property) {
-    TDeadline deadline = TDeadline::After(ProgressTimeout);
-    while (TXEvent event = FX.NextEvent(deadline)) {
+    auto deadline = std::chrono::steady_clock::now() + AnswerWait;
+    while (TOwned<xcb_generic_event_t> event = FX.NextEvent(Left(deadline))) {
       if (EventType(*event) != XCB_PROPERTY_NOTIFY) continue;
       auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
       if (notify->window == FWindow && notify->atom == property &&
@@ -121,8 +111,9 @@ class TRequestor {
     return false;
   }
 
-  TXConnection& FX;
+  TPeerDisplay& FX;
   xcb_window_t FWindow;
+  xcb_atom_t FIncr;
   xcb_timestamp_t FTime;
   bool FPause;
 };
@@ -133,10 +124,10 @@ std::vector<std::uint32_t> Words(const TData& data) {
   return words;
 }
 
-void Print(TXConnection& x, const TData& data) {
-  std::fprintf(stderr, "type=%s\n", NameOf(x, data.Type).c_str());
+void Print(TPeerDisplay& x, const TData& data) {
+  std::fprintf(stderr, "type=%s\n", x.NameOf(data.Type).c_str());
   if (data.Format == 32 && data.Type == XCB_ATOM_ATOM) {
-    for (std::uint32_t atom : Words(data)) std::printf("%s\n", NameOf(x, atom).c_str());
+    for (std::uint32_t atom : Words(data)) std::printf("%s\n", x.NameOf(atom).c_str());
   } else if (data.Format == 32) {
     for (std::uint32_t number : Words(data)) std::printf("%u\n", number);
   } else {
@@ -144,8 +135,8 @@ void Print(TXConnection& x, const TData& data) {
   }
 }
 
-int ConvertOne(TXConnection& x, TRequestor& requestor, xcb_atom_t target) {
-  std::optional<xcb_atom_t> property = requestor.Convert(target, x.Atoms().Transfer);
+int ConvertOne(TPeerDisplay& x, TRequestor& requestor, xcb_atom_t target) {
+  std::optional<xcb_atom_t> property = requestor.Convert(target, x.Intern("KOVDAN_TEST_TRANSFER"));
   if (!property) return 2;
   if (*property == XCB_ATOM_NONE) {
     std::fputs("refused\n", stderr);
@@ -157,16 +148,16 @@ int ConvertOne(TXConnection& x, TRequestor& requestor, xcb_atom_t target) {
   return 0;
 }
 
-int ConvertMultiple(TXConnection& x, TRequestor& requestor,
+int ConvertMultiple(TPeerDisplay& x, TRequestor& requestor,
                     const std::vector<xcb_atom_t>& targets) {
-  xcb_atom_t pairsProperty = Intern(x, "KOVDAN_TEST_PAIRS");
+  xcb_atom_t pairsProperty = x.Intern("KOVDAN_TEST_PAIRS");
   std::vector<xcb_atom_t> pairs;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     pairs.push_back(targets[i]);
-    pairs.push_back(Intern(x, "KOVDAN_TEST_P" + std::to_string(i)));
+    pairs.push_back(x.Intern("KOVDAN_TEST_P" + std::to_string(i)));
   }
-  requestor.Write(pairsProperty, x.Atoms().AtomPair, pairs);
-  std::optional<xcb_atom_t> property = requestor.Convert(x.Atoms().Multiple, pairsProperty);
+  requestor.Write(pairsProperty, x.Intern("ATOM_PAIR"), pairs);
+  std::optional<xcb_atom_t> property = requestor.Convert(x.Intern("MULTIPLE"), pairsProperty);
   if (!property) return 2;
   if (*property == XCB_ATOM_NONE) {
     std::fputs("refused\n", stderr);
@@ -176,14 +167,14 @@ int ConvertMultiple(TXConnection& x, TRequestor& requestor,
   if (!answered) return 2;
   std::vector<std::uint32_t> results = Words(*answered);
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    std::string name = NameOf(x, targets[i]);
+    std::string name = x.NameOf(targets[i]);
     if (2 * i + 1 >= results.size() || results[2 * i] == XCB_ATOM_NONE) {
       std::printf("%s refused\n", name.c_str());
       continue;
     }
     std::optional<TData> data = requestor.Read(results[2 * i + 1]);
     if (!data) return 2;
-    std::printf("%s %s %zu\n", name.c_str(), NameOf(x, data->Type).c_str(), data->Bytes.size());
+    std::printf("%s %s %zu\n", name.c_str(), x.NameOf(data->Type).c_str(), data->Bytes.size());
   }
   return 0;
 }
@@ -208,16 +199,11 @@ int main(int argc, char** argv) {
     std::fputs("usage: selection-requestor [--time=T] [--pause] TARGET...\n", stderr);
     return 64;
   }
-  std::string error;
-  std::unique_ptr<TXConnection> x = TXConnection::Open(error);
-  if (!x) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  TPeerDisplay x;
   std::vector<xcb_atom_t> targets;
   targets.reserve(names.size());
-  for (const std::string& name : names) targets.push_back(Intern(*x, name));
-  TRequestor requestor(*x, time, pause);
-  return targets.size() == 1 ? ConvertOne(*x, requestor, targets[0])
-                             : ConvertMultiple(*x, requestor, targets);
+  for (const std::string& name : names) targets.push_back(x.Intern(name));
+  TRequestor requestor(x, time, pause);
+  return targets.size() == 1 ? ConvertOne(x, requestor, targets[0])
+                             : ConvertMultiple(x, requestor, targets);
 }

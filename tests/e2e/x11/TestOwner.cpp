@@ -14,34 +14,41 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/posix/backends/x11/SelectionProtocol.h"
-#include "platform/posix/backends/x11/XConnection.h"
+#include "PeerDisplay.h"
 
-using kovdan::platform::posix::TDeadline;
-using namespace kovdan::platform::posix::x11;
+using namespace kovdan::tests::x11;
 
 namespace {
 
 const std::set<std::string> Manners = {"silent",       "only", "stalled-incr",
                                        "endless-incr", "drip", "image"};
 
-xcb_atom_t Intern(TXConnection& x, const std::string& name) {
-  TXReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      x.Raw(), xcb_intern_atom(x.Raw(), 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
-      nullptr));
-  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-void Put(TXConnection& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+void Put(TPeerDisplay& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
          std::uint8_t format, std::uint32_t units, const void* data) {
   xcb_change_property(x.Raw(), XCB_PROP_MODE_REPLACE, window, property, type, format, units, data);
+}
+
+void Answer(TPeerDisplay& x, const xcb_selection_request_event_t& request, xcb_atom_t property) {
+  xcb_selection_notify_event_t notify{};
+  notify.response_type = XCB_SELECTION_NOTIFY;
+  notify.time = request.time;
+  notify.requestor = request.requestor;
+  notify.selection = request.selection;
+  notify.target = request.target;
+  notify.property = property;
+  // A sent event is always 32 bytes long.
+  std::array<char, 32> event{};
+  std::memcpy(event.data(), &notify, sizeof notify);
+  xcb_send_event(x.Raw(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, event.data());
 }
 
 }  // namespace
@@ -59,65 +66,55 @@ int main(int argc, char** argv) {
   bool endless = manner == "endless-incr" || manner == "drip";
   std::string text;
   if (named) text.assign(std::istreambuf_iterator<char>(std::cin), {});
-  std::string error;
-  std::unique_ptr<TXConnection> x = TXConnection::Open(error);
-  if (!x) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  const TXAtoms& atoms = x->Atoms();
-  xcb_atom_t served = named ? Intern(*x, argv[2]) : atoms.Utf8String;
-  xcb_window_t window = x->CreateWindow();
-  xcb_timestamp_t time = XCB_CURRENT_TIME;
-  bool owning = false;
-  if (!TakeClipboard(*x, window, time, owning, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  if (!owning) {
-    std::fputs("another program took the clipboard\n", stderr);
+  TPeerDisplay x;
+  const xcb_atom_t targets = x.Intern("TARGETS");
+  const xcb_atom_t incr = x.Intern("INCR");
+  xcb_atom_t served = x.Intern(named ? argv[2] : "UTF8_STRING");
+  xcb_window_t window = x.CreateWindow();
+  if (!x.TakeClipboard(window)) {
+    std::fputs("could not take the clipboard\n", stderr);
     return 1;
   }
   std::puts("owning");
   std::fflush(stdout);
 
   const std::vector<char> chunk(manner == "drip" ? 1 : 1U << 20, 'x');
-  while (TXEvent event = x->NextEvent(TDeadline::Never())) {
+  while (TOwned<xcb_generic_event_t> event = x.NextEvent(std::chrono::milliseconds{-1})) {
     if (EventType(*event) == XCB_SELECTION_CLEAR) return 0;
     if (EventType(*event) == XCB_PROPERTY_NOTIFY && endless) {
       // The requestor took the last chunk: the next one follows, for ever.
       auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
       if (notify->state != XCB_PROPERTY_DELETE) continue;
       if (manner == "drip") sleep(1);
-      Put(*x, notify->window, notify->atom, served, 8, static_cast<std::uint32_t>(chunk.size()),
+      Put(x, notify->window, notify->atom, served, 8, static_cast<std::uint32_t>(chunk.size()),
           chunk.data());
-      xcb_flush(x->Raw());
+      xcb_flush(x.Raw());
       continue;
     }
     if (EventType(*event) != XCB_SELECTION_REQUEST || manner == "silent") continue;
     auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event.get());
     xcb_atom_t property = XCB_ATOM_NONE;
-    const xcb_atom_t listed[] = {atoms.Targets, served};
+    const xcb_atom_t listed[] = {targets, served};
     if (manner == "stalled-incr") {
       const std::uint32_t size = 1U << 30;
-      Put(*x, request->requestor, request->property, atoms.Incr, 32, 1, &size);
+      Put(x, request->requestor, request->property, incr, 32, 1, &size);
       property = request->property;
-    } else if ((endless || manner == "image") && request->target == atoms.Targets) {
-      Put(*x, request->requestor, request->property, XCB_ATOM_ATOM, 32, 2, listed);
+    } else if ((endless || manner == "image") && request->target == targets) {
+      Put(x, request->requestor, request->property, XCB_ATOM_ATOM, 32, 2, listed);
       property = request->property;
     } else if (endless && request->target == served) {
       const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-      xcb_change_window_attributes(x->Raw(), request->requestor, XCB_CW_EVENT_MASK, &mask);
+      xcb_change_window_attributes(x.Raw(), request->requestor, XCB_CW_EVENT_MASK, &mask);
       const std::uint32_t size = 1U << 30;
-      Put(*x, request->requestor, request->property, atoms.Incr, 32, 1, &size);
+      Put(x, request->requestor, request->property, incr, 32, 1, &size);
       property = request->property;
     } else if (request->target == served || manner == "image") {
-      Put(*x, request->requestor, request->property, served, 8,
+      Put(x, request->requestor, request->property, served, 8,
           static_cast<std::uint32_t>(text.size()), text.data());
       property = request->property;
     }
-    SendSelectionNotify(x->Raw(), *request, property);
-    xcb_flush(x->Raw());
+    Answer(x, *request, property);
+    xcb_flush(x.Raw());
   }
   return 0;
 }
