@@ -42,6 +42,7 @@ constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
 constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x40;
@@ -97,12 +98,18 @@ struct TConventions {
   // their errno counterparts).
   DWORD FileExistsError;
   DWORD AccessDeniedError;
+  // A replacement the system refuses to put in place, where writing the
+  // file in place would work (ERROR_NOT_SUPPORTED, EOPNOTSUPP).
+  DWORD InPlaceError;
+  // No room left; also what a write that took fewer bytes than it was given
+  // fails with (ERROR_DISK_FULL, ENOSPC).
+  DWORD DiskFullError;
 };
 
 inline constexpr TConventions WindowsConventions{
-    TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\', 80, 5};
+    TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\', 80, 5, 50, 112};
 inline constexpr TConventions PosixConventions{
-    TArgumentRule::arPosix, TMessageCharset::mcUtf8, "\n", '/', 17, 13};
+    TArgumentRule::arPosix, TMessageCharset::mcUtf8, "\n", '/', 17, 13, 95, 28};
 
 class TPlatform {
  public:
@@ -142,6 +149,31 @@ class TPlatform {
   // On POSIX the file keeps the mode and, where it may, the owner of the
   // one it replaces, as a file written in place would.
   virtual BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) = 0;
+  // Replacing a file on disk by a new one, by handle, so that the file is
+  // the old one or the new one, whole. BeginReplaceFile makes a private new
+  // file in target's directory, open for reading and writing, that nobody
+  // else can open or swap for another; INVALID_HANDLE_VALUE with the last
+  // error when it cannot, or when renaming over target would change what
+  // the file is (more than one link, an ACL or extended attributes the new
+  // file cannot carry, an owner or group it cannot be given), or when the
+  // name would be too long or is no plain disk name: the caller then writes
+  // target in place.
+  virtual HANDLE BeginReplaceFile(const char* target) = 0;
+  // Gives the new file, written in full, target's owner, group and mode
+  // (without set-id bits), makes it durable, puts it in target's place and
+  // closes it. A rename that the system refuses (a sticky directory, a
+  // mount point, a file open elsewhere without sharing deletion) fails with
+  // the conventions' InPlaceError and leaves the new file open, so that the
+  // caller can copy it in place and then abandon it; any other failure
+  // leaves it open too.
+  virtual BOOL CommitReplaceFile(HANDLE replacement) = 0;
+  // Closes the new file and removes it; nothing of it is left.
+  virtual BOOL AbandonReplaceFile(HANDLE replacement) = 0;
+  // Reserves the disk space of a file's first `bytes`, so that writing them
+  // over the old bytes cannot run out of space.
+  virtual BOOL ReserveFileSpace(HANDLE file, std::uint64_t bytes) = 0;
+  // Cuts (or extends) the file at its current position.
+  virtual BOOL SetEndOfFile(HANDLE file) = 0;
   // What is at the name; on POSIX a symbolic link is a reparse point and
   // anything that is neither a directory nor a regular file a device.
   virtual DWORD GetFileAttributesA(const char* name) = 0;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/posix/FileHandle.h"
@@ -290,6 +292,36 @@ BOOL TPosixPlatform::MoveFileExA(const char* existing, const char* newName, DWOR
   if (!ready) return Fail(error, FALSE);
   if (rename(existing, newName) != 0) return Fail(errno, FALSE);
   if (durable) SyncDirectoryOf(newName);
+  return TRUE;
+}
+
+HANDLE TPosixPlatform::BeginReplaceFile(const char*) {
+  return Fail(EOPNOTSUPP, INVALID_HANDLE_VALUE);
+}
+
+BOOL TPosixPlatform::CommitReplaceFile(HANDLE) { return Fail(EBADF, FALSE); }
+
+BOOL TPosixPlatform::AbandonReplaceFile(HANDLE) { return Fail(EBADF, FALSE); }
+
+// Keeps the size, so that a run killed before the end leaves no zeros
+// after the old text. A file system that cannot reserve is written as
+// before, without the guarantee.
+BOOL TPosixPlatform::ReserveFileSpace(HANDLE handle, std::uint64_t bytes) {
+  int fd = DescriptorOfHandle(handle);
+  if (fd < 0) return Fail(EBADF, FALSE);
+  if (bytes == 0) return TRUE;
+  if (bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+    return Fail(EFBIG, FALSE);
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0) return TRUE;
+  if (errno == EOPNOTSUPP) return TRUE;
+  return Fail(errno, FALSE);
+}
+
+BOOL TPosixPlatform::SetEndOfFile(HANDLE handle) {
+  int fd = DescriptorOfHandle(handle);
+  if (fd < 0) return Fail(EBADF, FALSE);
+  off_t position = lseek(fd, 0, SEEK_CUR);
+  if (position < 0 || ftruncate(fd, position) != 0) return Fail(errno, FALSE);
   return TRUE;
 }
 

@@ -46,7 +46,9 @@ TPosixPlatform::TPosixPlatform(int argc, char** argv) {
 }
 
 static_assert(PosixConventions.FileExistsError == EEXIST &&
-              PosixConventions.AccessDeniedError == EACCES);
+              PosixConventions.AccessDeniedError == EACCES &&
+              PosixConventions.InPlaceError == EOPNOTSUPP &&
+              PosixConventions.DiskFullError == ENOSPC);
 
 TConventions TPosixPlatform::Conventions() { return PosixConventions; }
 

@@ -41,6 +41,11 @@ class TPosixPlatform final : public TPlatform {
 
   BOOL DeleteFileA(const char* name) override;
   BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) override;
+  HANDLE BeginReplaceFile(const char* target) override;
+  BOOL CommitReplaceFile(HANDLE replacement) override;
+  BOOL AbandonReplaceFile(HANDLE replacement) override;
+  BOOL ReserveFileSpace(HANDLE file, std::uint64_t bytes) override;
+  BOOL SetEndOfFile(HANDLE file) override;
   DWORD GetFileAttributesA(const char* name) override;
   HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
                      DWORD disposition, DWORD attributes, HANDLE templateFile) override;

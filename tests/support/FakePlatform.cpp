@@ -20,15 +20,16 @@ constexpr std::uintptr_t StdOutHandle = 0x11;
 
 // Every call of TPlatform, by the name the fake records it under.
 const std::set<std::string, std::less<>> SeamCalls{
-    "Conventions",      "OpenClipboard",    "CloseClipboard",     "EmptyClipboard",
-    "GetClipboardData", "SetClipboardData", "GlobalAlloc",        "GlobalReAlloc",
-    "GlobalLock",       "GlobalUnlock",     "GlobalFree",         "GlobalSize",
-    "VirtualAlloc",     "VirtualFree",      "GetLastError",       "FormatMessageA",
-    "DeleteFileA",      "MoveFileExA",      "GetFileAttributesA", "CreateFileA",
-    "CloseHandle",      "WriteFile",        "ReadFile",           "SetFilePointer",
-    "FindFirstFileA",   "FindClose",        "GetCommandLineA",    "GetArgumentVector",
-    "GetStdHandle",     "GetFileType",      "GetModuleHandleExA", "GetModuleFileNameA",
-    "ExitProcess",
+    "Conventions",        "OpenClipboard",    "CloseClipboard",   "EmptyClipboard",
+    "GetClipboardData",   "SetClipboardData", "GlobalAlloc",      "GlobalReAlloc",
+    "GlobalLock",         "GlobalUnlock",     "GlobalFree",       "GlobalSize",
+    "VirtualAlloc",       "VirtualFree",      "GetLastError",     "FormatMessageA",
+    "DeleteFileA",        "MoveFileExA",      "BeginReplaceFile", "CommitReplaceFile",
+    "AbandonReplaceFile", "ReserveFileSpace", "SetEndOfFile",     "GetFileAttributesA",
+    "CreateFileA",        "CloseHandle",      "WriteFile",        "ReadFile",
+    "SetFilePointer",     "FindFirstFileA",   "FindClose",        "GetCommandLineA",
+    "GetArgumentVector",  "GetStdHandle",     "GetFileType",      "GetModuleHandleExA",
+    "GetModuleFileNameA", "ExitProcess",
 };
 
 bool WildcardMatch(const char* pattern, const char* name) {
@@ -77,12 +78,20 @@ void TFakePlatform::FailNext(const std::string& call, DWORD error, int times, in
   for (int i = 0; i < times; ++i) FFailures[call].push_back(error);
 }
 
+void TFakePlatform::ShortenNextWrite(DWORD taken, int after) {
+  for (int i = 0; i < after; ++i) FShortWrites.push_back(std::nullopt);
+  FShortWrites.push_back(taken);
+}
+
 std::vector<std::string> TFakePlatform::Faults() const {
   std::vector<std::string> faults = Violations;
   for (const auto& [call, failures] : FFailures) {
     if (!failures.empty())
       faults.push_back("a scripted failure of " + call + " that no call reached");
   }
+  if (!FShortWrites.empty()) faults.push_back("a scripted short write that no call reached");
+  for (const auto& [target, bytes] : Replacements())
+    faults.push_back("a replacement of " + target + " neither committed nor abandoned");
   if (!ThrowOnCall.empty()) {
     CheckCallName(ThrowOnCall);
     if (FOutOfMemoryRaised == 0)
@@ -121,6 +130,26 @@ TFakePlatform::TBlock* TFakePlatform::BlockOf(HGLOBAL handle) {
 TFakePlatform::TOpenFile* TFakePlatform::OpenFileOf(HANDLE handle) {
   auto found = FHandles.find(reinterpret_cast<std::uintptr_t>(handle));
   return found == FHandles.end() ? nullptr : &found->second;
+}
+
+TFakePlatform::TFile& TFakePlatform::ContentOf(TOpenFile& file) {
+  return file.Replacement ? *file.Replacement : Files[file.Name];
+}
+
+TFakePlatform::TOpenFile* TFakePlatform::ReplacementOf(HANDLE handle, const char* call) {
+  TOpenFile* file = OpenFileOf(handle);
+  if (file != nullptr && file->Replacement) return file;
+  Violations.push_back(std::string(call) + " of no replacement");
+  LastError = ERROR_INVALID_HANDLE;
+  return nullptr;
+}
+
+std::multimap<std::string, std::string> TFakePlatform::Replacements() const {
+  std::multimap<std::string, std::string> open;
+  for (const auto& [key, file] : FHandles) {
+    if (file.Replacement) open.emplace(file.Name, file.Replacement->Bytes);
+  }
+  return open;
 }
 
 HANDLE TFakePlatform::NewHandle(TOpenFile file) {
@@ -356,6 +385,87 @@ BOOL TFakePlatform::MoveFileExA(const char* existing, const char* newName, DWORD
   return 1;
 }
 
+// The new file lives beside the model's files, invisible under any name,
+// until the commit puts it in its target's place.
+HANDLE TFakePlatform::BeginReplaceFile(const char* target) {
+  if (Failing("BeginReplaceFile")) return INVALID_HANDLE_VALUE;
+  if (*target == '\0') {
+    Violations.push_back("BeginReplaceFile of an empty name");
+    LastError = ERROR_PATH_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
+  auto found = Files.find(target);
+  if (found != Files.end()) {
+    const TFile& file = found->second;
+    if (file.Type != FILE_TYPE_DISK) Violations.push_back("BeginReplaceFile of no disk file");
+    if (file.Directory || file.ReadOnly) {
+      LastError = ERROR_ACCESS_DENIED;
+      return INVALID_HANDLE_VALUE;
+    }
+    if (file.KeptOnlyInPlace || file.Type != FILE_TYPE_DISK) {
+      LastError = Convention.InPlaceError;
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  TOpenFile replacement{target};
+  replacement.Writable = true;
+  replacement.Replacement = TFile{};
+  return NewHandle(std::move(replacement));
+}
+
+BOOL TFakePlatform::CommitReplaceFile(HANDLE handle) {
+  if (Failing("CommitReplaceFile")) return 0;
+  TOpenFile* replacement = ReplacementOf(handle, "CommitReplaceFile");
+  if (replacement == nullptr) return 0;
+  auto target = Files.find(replacement->Name);
+  if (target != Files.end()) {
+    const TFile& file = target->second;
+    if (file.Directory || file.ReadOnly) {
+      LastError = ERROR_ACCESS_DENIED;
+      return 0;
+    }
+    if (file.RenameRefused || file.OpenElsewhere) {
+      LastError = Convention.InPlaceError;
+      return 0;
+    }
+  }
+  Files[replacement->Name] = std::move(*replacement->Replacement);
+  FHandles.erase(reinterpret_cast<std::uintptr_t>(handle));
+  return 1;
+}
+
+// A failed abandon gives the handle up all the same, as a failed close does.
+BOOL TFakePlatform::AbandonReplaceFile(HANDLE handle) {
+  bool failing = Failing("AbandonReplaceFile");
+  if (ReplacementOf(handle, "AbandonReplaceFile") == nullptr) return 0;
+  FHandles.erase(reinterpret_cast<std::uintptr_t>(handle));
+  return failing ? 0 : 1;
+}
+
+BOOL TFakePlatform::ReserveFileSpace(HANDLE handle, std::uint64_t bytes) {
+  if (Failing("ReserveFileSpace")) return 0;
+  TOpenFile* file = OpenFileOf(handle);
+  if (file == nullptr || !file->Writable) {
+    Violations.push_back("ReserveFileSpace of a handle not open for writing");
+    LastError = ERROR_INVALID_HANDLE;
+    return 0;
+  }
+  ContentOf(*file).Reserved = bytes;
+  return 1;
+}
+
+BOOL TFakePlatform::SetEndOfFile(HANDLE handle) {
+  if (Failing("SetEndOfFile")) return 0;
+  TOpenFile* file = OpenFileOf(handle);
+  if (file == nullptr || !file->Writable) {
+    Violations.push_back("SetEndOfFile of a handle not open for writing");
+    LastError = ERROR_INVALID_HANDLE;
+    return 0;
+  }
+  ContentOf(*file).Bytes.resize(file->Position);
+  return 1;
+}
+
 DWORD TFakePlatform::GetFileAttributesA(const char* name) {
   if (Failing("GetFileAttributesA")) return INVALID_FILE_ATTRIBUTES;
   auto found = Files.find(name);
@@ -375,8 +485,9 @@ HANDLE TFakePlatform::CreateFileA(const char* name, DWORD access, DWORD shareMod
   if (Failing("CreateFileA")) return INVALID_HANDLE_VALUE;
   auto found = Files.find(name);
   bool writing = access == GENERIC_WRITE;
-  if (writing && (shareMode != FILE_SHARE_READ ||
-                  (disposition != CREATE_ALWAYS && disposition != CREATE_NEW))) {
+  if (writing &&
+      (shareMode != FILE_SHARE_READ ||
+       (disposition != CREATE_ALWAYS && disposition != CREATE_NEW && disposition != OPEN_ALWAYS))) {
     Violations.push_back("CreateFileA for writing: share mode or disposition");
   }
   bool looking = access == 0;
@@ -403,8 +514,10 @@ HANDLE TFakePlatform::CreateFileA(const char* name, DWORD access, DWORD shareMod
     LastError = ERROR_SHARING_VIOLATION;
     return INVALID_HANDLE_VALUE;
   }
-  if (writing) found->second.Bytes.clear();
-  return NewHandle(TOpenFile{name});
+  if (writing && disposition != OPEN_ALWAYS) found->second.Bytes.clear();
+  TOpenFile opened{name};
+  opened.Writable = writing;
+  return NewHandle(std::move(opened));
 }
 
 BOOL TFakePlatform::CloseHandle(HANDLE handle) {
@@ -416,6 +529,10 @@ BOOL TFakePlatform::CloseHandle(HANDLE handle) {
   if (reinterpret_cast<std::uintptr_t>(handle) == StdOutHandle) {
     Violations.push_back("standard output closed");
     return 1;
+  }
+  TOpenFile* file = OpenFileOf(handle);
+  if (file != nullptr && file->Replacement) {
+    Violations.push_back("CloseHandle of a replacement, which is committed or abandoned");
   }
   if (FHandles.erase(reinterpret_cast<std::uintptr_t>(handle)) == 0) {
     Violations.push_back("close of an unknown handle");
@@ -429,10 +546,16 @@ BOOL TFakePlatform::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DW
                               void*) {
   if (Failing("WriteFile")) return 0;
   WriteSizes.push_back(bytes);
+  DWORD taken = bytes;
+  if (!FShortWrites.empty()) {
+    std::optional<DWORD> shortened = FShortWrites.front();
+    FShortWrites.pop_front();
+    if (shortened) taken = std::min(*shortened, bytes);
+  }
   const auto* data = static_cast<const char*>(buffer);
-  *written = bytes;
+  *written = taken;
   if (reinterpret_cast<std::uintptr_t>(handle) == StdOutHandle) {
-    StdOut.append(data, bytes);
+    StdOut.append(data, taken);
     return 1;
   }
   TOpenFile* file = OpenFileOf(handle);
@@ -440,7 +563,12 @@ BOOL TFakePlatform::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DW
     LastError = ERROR_INVALID_HANDLE;
     return 0;
   }
-  Files[file->Name].Bytes.append(data, bytes);
+  if (!file->Writable) Violations.push_back("WriteFile of a handle not open for writing");
+  std::string& content = ContentOf(*file).Bytes;
+  if (content.size() < file->Position) content.resize(file->Position, '\0');
+  content.replace(file->Position, std::min<std::uint64_t>(taken, content.size() - file->Position),
+                  data, taken);
+  file->Position += taken;
   return 1;
 }
 
@@ -451,7 +579,7 @@ BOOL TFakePlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* re
     LastError = ERROR_INVALID_HANDLE;
     return 0;
   }
-  const std::string& content = Files[file->Name].Bytes;
+  const std::string& content = ContentOf(*file).Bytes;
   std::uint64_t available = file->Position < content.size() ? content.size() - file->Position : 0;
   DWORD count = static_cast<DWORD>(std::min<std::uint64_t>(available, bytes));
   std::memcpy(buffer, content.data() + file->Position, count);
@@ -470,7 +598,7 @@ DWORD TFakePlatform::SetFilePointer(HANDLE handle, LONG distance, LONG* distance
     LastError = ERROR_INVALID_PARAMETER;
     return INVALID_SET_FILE_POINTER;
   }
-  const TFile& content = Files[file->Name];
+  const TFile& content = ContentOf(*file);
   std::uint64_t end = content.SizeSeen.value_or(content.Bytes.size());
   std::int64_t base = method == FILE_BEGIN ? 0
                       : method == FILE_END ? static_cast<std::int64_t>(end)
@@ -539,7 +667,7 @@ DWORD TFakePlatform::GetFileType(HANDLE handle) {
   Record("GetFileType");
   if (reinterpret_cast<std::uintptr_t>(handle) == StdOutHandle) return StdOutType;
   TOpenFile* file = OpenFileOf(handle);
-  return file == nullptr ? FILE_TYPE_UNKNOWN : Files[file->Name].Type;
+  return file == nullptr ? FILE_TYPE_UNKNOWN : ContentOf(*file).Type;
 }
 
 BOOL TFakePlatform::GetModuleHandleExA(DWORD, const void*, HMODULE* module) {

@@ -48,6 +48,14 @@ class TFakePlatform : public TPlatform {
     DWORD Type = FILE_TYPE_DISK;
     // What a seek to the end reports, when it should differ from the bytes.
     std::optional<std::uint64_t> SizeSeen;
+    // Renaming a new file over it would change what it is (links, an ACL,
+    // extended attributes): no replacement of it can begin.
+    bool KeptOnlyInPlace = false;
+    // The system refuses to rename over it (a sticky directory, a mount
+    // point), though it may be written.
+    bool RenameRefused = false;
+    // The space the last ReserveFileSpace of it asked for.
+    std::optional<std::uint64_t> Reserved;
   };
 
   TFakePlatform();
@@ -62,6 +70,9 @@ class TFakePlatform : public TPlatform {
   // After `after` more calls of `call` succeed, the next `times` fail with
   // `error`, touching nothing.
   void FailNext(const std::string& call, DWORD error, int times = 1, int after = 0);
+  // After `after` more whole writes, the next WriteFile succeeds having
+  // taken only `taken` bytes, as a full disk under wine does.
+  void ShortenNextWrite(DWORD taken, int after = 0);
 
   // What must fail the test: the violations, scripted failures that no call
   // reached, and names given to the fake that are no call of the seam.
@@ -92,8 +103,11 @@ class TFakePlatform : public TPlatform {
   std::map<DWORD, std::string> SystemMessages;
 
   std::map<std::string, TFile> Files;
-  // File and search handles not closed yet.
+  // File and search handles not closed yet, replacements included.
   std::size_t OpenHandles() const { return FHandles.size(); }
+  // The bytes of each replacement begun and neither committed nor
+  // abandoned, by its target's name.
+  std::multimap<std::string, std::string> Replacements() const;
 
   DWORD StdOutType = FILE_TYPE_PIPE;
   bool StdOutInvalid = false;
@@ -130,6 +144,11 @@ class TFakePlatform : public TPlatform {
                        char* buffer, DWORD size, void* arguments) override;
   BOOL DeleteFileA(const char* name) override;
   BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) override;
+  HANDLE BeginReplaceFile(const char* target) override;
+  BOOL CommitReplaceFile(HANDLE replacement) override;
+  BOOL AbandonReplaceFile(HANDLE replacement) override;
+  BOOL ReserveFileSpace(HANDLE file, std::uint64_t bytes) override;
+  BOOL SetEndOfFile(HANDLE file) override;
   DWORD GetFileAttributesA(const char* name) override;
   HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
                      DWORD disposition, DWORD attributes, HANDLE templateFile) override;
@@ -153,7 +172,10 @@ class TFakePlatform : public TPlatform {
     std::string Name;
     bool StandardOutput = false;
     bool Search = false;
+    bool Writable = false;
     std::uint64_t Position = 0;
+    // A new file that is to replace Name: kept apart from it until the commit.
+    std::optional<TFile> Replacement{};
   };
 
   void Record(const char* call);
@@ -162,10 +184,15 @@ class TFakePlatform : public TPlatform {
   void CheckCallName(const std::string& call) const;
   TBlock* BlockOf(HGLOBAL handle);
   TOpenFile* OpenFileOf(HANDLE handle);
+  // The file a handle reads and writes: the replacement, or the named one.
+  TFile& ContentOf(TOpenFile& file);
+  // A replacement's handle, or a violation named after the call.
+  TOpenFile* ReplacementOf(HANDLE handle, const char* call);
   HANDLE NewHandle(TOpenFile file);
 
   std::vector<std::string> FCalls;
   std::map<std::string, std::deque<std::optional<DWORD>>> FFailures;
+  std::deque<std::optional<DWORD>> FShortWrites;
   int FOutOfMemoryRaised = 0;
   mutable std::vector<std::string> FUnknownCalls;
   HGLOBAL FClipboardText = nullptr;
