@@ -50,9 +50,6 @@ constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
-constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
-constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
-
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;
@@ -144,11 +141,6 @@ class TPlatform {
 
   // Files.
   virtual BOOL DeleteFileA(const char* name) = 0;
-  // Renames a file; MOVEFILE_REPLACE_EXISTING puts it in the place of
-  // another, MOVEFILE_WRITE_THROUGH returns only once that is on the disk.
-  // On POSIX the file keeps the mode and, where it may, the owner of the
-  // one it replaces, as a file written in place would.
-  virtual BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) = 0;
   // Replacing a file on disk by a new one, by handle, so that the file is
   // the old one or the new one, whole. BeginReplaceFile makes a private new
   // file in target's directory, open for reading and writing, that nobody

@@ -13,29 +13,12 @@ using namespace platform;
 
 namespace {
 
-// A new file's name may be taken by another run writing the same file, or
-// by one that was killed.
-constexpr int TemporaryAttempts = 100;
+constexpr DWORD WrittenThroughAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
+                                           FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
 
-constexpr DWORD InPlaceAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
-                                    FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
-
-// A name that still fits where the file's own name is near the system's
-// limit of a name's length.
-constexpr std::size_t LongestNameInTemporary = 128;
-
-// A hidden name in the same directory, so that the rename stays on one
-// file system.
-std::string TemporaryName(const std::string& name, int attempt, char delimiter) {
-  const char* separators = delimiter == '\\' ? "\\/:" : "/";
-  std::size_t start = name.find_last_of(separators);
-  start = start == std::string::npos ? 0 : start + 1;
-  std::string temporary = name.substr(0, start);
-  if (name.size() - start <= LongestNameInTemporary) {
-    temporary += '.';
-    temporary.append(name, start);
-  }
-  return temporary.append(".kovdan-").append(std::to_string(attempt)).append(".tmp");
+HANDLE OpenForWriting(const std::string& name, DWORD disposition) {
+  return Current().CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -43,27 +26,38 @@ std::string TemporaryName(const std::string& name, int attempt, char delimiter) 
 TTextFile::TTextFile(std::size_t bufferSize)
     : FBufferSize(bufferSize), FBuffer(std::make_unique_for_overwrite<char[]>(bufferSize)) {}
 
+TTextFile::~TTextFile() {
+  if (FOpen || FReplacing) Discard();
+}
+
 void TTextFile::Assign(std::string name) {
   FName = std::move(name);
   FOpen = false;
 }
 
-void TTextFile::Rewrite() {
+void TTextFile::Rewrite(std::uint64_t length) {
   TPlatform& os = Current();
   FFill = 0;
   FOpen = false;
   FFailed = false;
-  FTemporary.clear();
+  FReplacing = false;
+  FOverwriting = false;
+  FWritten = 0;
   FBorrowed = FName.empty();
-  FHandle = FBorrowed ? os.GetStdHandle(STD_OUTPUT_HANDLE) : OpenNamed();
-  if (FHandle == INVALID_HANDLE_VALUE) {
-    SetInOutRes(os.GetLastError());
+  DWORD error = ERROR_SUCCESS;
+  if (FBorrowed) {
+    FHandle = os.GetStdHandle(STD_OUTPUT_HANDLE);
+    if (FHandle == INVALID_HANDLE_VALUE) error = os.GetLastError();
+  } else {
+    error = OpenNamed(length);
+  }
+  if (error != ERROR_SUCCESS) {
+    SetInOutRes(error);
     return;
   }
   DWORD type = os.GetFileType(FHandle);
   if (type == FILE_TYPE_UNKNOWN) {
-    if (!FBorrowed) os.CloseHandle(FHandle);
-    if (!FTemporary.empty()) os.DeleteFileA(FTemporary.c_str());
+    Discard();
     SetInOutRes(ERROR_INVALID_HANDLE);
     return;
   }
@@ -71,43 +65,49 @@ void TTextFile::Rewrite() {
   FOpen = true;
 }
 
-// A new name, or a file on disk that may be written.
-bool TTextFile::IsReplaceable() {
+TTextFile::TTarget TTextFile::Examine() {
   TPlatform& os = Current();
   DWORD attributes = os.GetFileAttributesA(FName.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  if ((attributes & InPlaceAttributes) != 0) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return TTarget::tgReplaceable;
+  if ((attributes & WrittenThroughAttributes) != 0) return TTarget::tgWrittenThrough;
   // Win32 gives a device such as NUL the attributes of a file: only its
   // handle tells.
   HANDLE probe =
       os.CreateFileA(FName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return false;
+  if (probe == INVALID_HANDLE_VALUE) return TTarget::tgWrittenThrough;
   bool disk = os.GetFileType(probe) == FILE_TYPE_DISK;
   os.CloseHandle(probe);
-  return disk;
+  return disk ? TTarget::tgReplaceable : TTarget::tgWrittenThrough;
 }
 
-HANDLE TTextFile::OpenNamed() {
+DWORD TTextFile::OpenNamed(std::uint64_t length) {
   TPlatform& os = Current();
-  bool replaceable = IsReplaceable();
-  TConventions conventions = os.Conventions();
-  for (int attempt = 0; replaceable && attempt < TemporaryAttempts; ++attempt) {
-    std::string temporary = TemporaryName(FName, attempt, conventions.PathDelimiter);
-    HANDLE handle = os.CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      FTemporary = std::move(temporary);
-      return handle;
-    }
-    DWORD error = os.GetLastError();
-    // A directory the user may not write, while the file itself is
-    // writable, still has the file written in place, as it always was.
-    if (error == conventions.AccessDeniedError) break;
-    if (error != conventions.FileExistsError) return INVALID_HANDLE_VALUE;
+  if (Examine() == TTarget::tgWrittenThrough) {
+    FHandle = OpenForWriting(FName, CREATE_ALWAYS);
+    return FHandle == INVALID_HANDLE_VALUE ? os.GetLastError() : ERROR_SUCCESS;
   }
-  return os.CreateFileA(FName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  FHandle = os.BeginReplaceFile(FName.c_str());
+  if (FHandle != INVALID_HANDLE_VALUE) {
+    FReplacing = true;
+    return ERROR_SUCCESS;
+  }
+  // Whatever kept the replacement from beginning, a plain write may still
+  // work; if it does not, its own error is the one to report.
+  DWORD error = OpenOverOldBytes(length, FHandle);
+  FOverwriting = error == ERROR_SUCCESS;
+  return error;
+}
+
+DWORD TTextFile::OpenOverOldBytes(std::uint64_t length, HANDLE& handle) {
+  TPlatform& os = Current();
+  handle = OpenForWriting(FName, OPEN_ALWAYS);
+  if (handle == INVALID_HANDLE_VALUE) return os.GetLastError();
+  if (os.ReserveFileSpace(handle, length)) return ERROR_SUCCESS;
+  DWORD error = os.GetLastError();
+  os.CloseHandle(handle);
+  handle = INVALID_HANDLE_VALUE;
+  return error;
 }
 
 void TTextFile::Fail(DWORD code) {
@@ -115,13 +115,31 @@ void TTextFile::Fail(DWORD code) {
   FFailed = true;
 }
 
+void TTextFile::Discard() {
+  TPlatform& os = Current();
+  FOpen = false;
+  if (FBorrowed) return;
+  if (std::exchange(FReplacing, false)) {
+    os.AbandonReplaceFile(FHandle);
+  } else {
+    os.CloseHandle(FHandle);
+  }
+}
+
 // One WriteFile call for a full buffer's worth (or the rest at a flush); a
-// failed block is not offered again.
-void TTextFile::HandOver(const char* bytes, std::size_t count) {
+// failed block is not offered again. A write that takes fewer bytes than it
+// was given has run out of room.
+void TTextFile::HandOver(HANDLE handle, const char* bytes, std::size_t count) {
   TPlatform& os = Current();
   DWORD written = 0;
-  if (!os.WriteFile(FHandle, bytes, static_cast<DWORD>(count), &written, nullptr)) {
+  if (!os.WriteFile(handle, bytes, static_cast<DWORD>(count), &written, nullptr)) {
     Fail(os.GetLastError());
+    FWriteFailed = true;
+    return;
+  }
+  FWritten += written;
+  if (written != count) {
+    Fail(os.Conventions().DiskFullError);
     FWriteFailed = true;
   }
 }
@@ -138,7 +156,7 @@ void TTextFile::Write(std::string_view bytes) {
     if (FFill == 0 && left >= FBufferSize) {
       // A whole buffer's worth goes to the system as it stands: the same
       // blocks a copy through the buffer would give, without the copy.
-      HandOver(next, FBufferSize);
+      HandOver(FHandle, next, FBufferSize);
       next += FBufferSize;
       left -= FBufferSize;
       continue;
@@ -150,15 +168,9 @@ void TTextFile::Write(std::string_view bytes) {
     left -= take;
     if (FFill == FBufferSize) {
       FFill = 0;
-      HandOver(FBuffer.get(), FBufferSize);
+      HandOver(FHandle, FBuffer.get(), FBufferSize);
     }
   }
-}
-
-void TTextFile::WriteText(const char* text, std::size_t limit) {
-  const void* nul = std::memchr(text, 0, limit);
-  std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : limit;
-  Write(std::string_view(text, length));
 }
 
 void TTextFile::Flush() {
@@ -168,7 +180,7 @@ void TTextFile::Flush() {
   }
   if (FFlushOnWrite && FFill > 0) {
     std::size_t count = std::exchange(FFill, 0);
-    HandOver(FBuffer.get(), count);
+    HandOver(FHandle, FBuffer.get(), count);
   }
 }
 
@@ -180,21 +192,72 @@ void TTextFile::Close() {
   TPlatform& os = Current();
   if (FFill > 0) {
     std::size_t count = std::exchange(FFill, 0);
-    HandOver(FBuffer.get(), count);
+    HandOver(FHandle, FBuffer.get(), count);
   }
-  if (!FBorrowed && !os.CloseHandle(FHandle)) Fail(os.GetLastError());
   FOpen = false;
-  if (!FTemporary.empty()) Replace();
-}
-
-void TTextFile::Replace() {
-  TPlatform& os = Current();
-  if (!FFailed && !os.MoveFileExA(FTemporary.c_str(), FName.c_str(),
-                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (FBorrowed) return;
+  if (FReplacing) {
+    FinishReplacement();
+    return;
+  }
+  if (FOverwriting) {
+    CloseOverwritten(FHandle);
+  } else if (!os.CloseHandle(FHandle)) {
     Fail(os.GetLastError());
   }
-  if (FFailed) os.DeleteFileA(FTemporary.c_str());
-  FTemporary.clear();
+}
+
+void TTextFile::FinishReplacement() {
+  TPlatform& os = Current();
+  if (!FFailed) {
+    if (os.CommitReplaceFile(FHandle)) {
+      FReplacing = false;
+      return;
+    }
+    DWORD error = os.GetLastError();
+    if (error == os.Conventions().InPlaceError) {
+      CopyReplacementInPlace();
+    } else {
+      Fail(error);
+    }
+  }
+  // The text has landed in place or the failure is already pending: a new
+  // file that cannot be removed changes neither.
+  FReplacing = false;
+  os.AbandonReplaceFile(FHandle);
+}
+
+void TTextFile::CopyReplacementInPlace() {
+  TPlatform& os = Current();
+  if (os.SetFilePointer(FHandle, 0, nullptr, FILE_BEGIN) != 0) {
+    Fail(os.GetLastError());
+    return;
+  }
+  HANDLE target = INVALID_HANDLE_VALUE;
+  DWORD error = OpenOverOldBytes(FWritten, target);
+  if (error != ERROR_SUCCESS) {
+    Fail(error);
+    return;
+  }
+  while (!FFailed) {
+    DWORD read = 0;
+    if (!os.ReadFile(FHandle, FBuffer.get(), static_cast<DWORD>(FBufferSize), &read, nullptr)) {
+      Fail(os.GetLastError());
+    } else if (read == 0) {
+      break;
+    } else {
+      HandOver(target, FBuffer.get(), read);
+    }
+  }
+  CloseOverwritten(target);
+}
+
+void TTextFile::CloseOverwritten(HANDLE handle) {
+  TPlatform& os = Current();
+  // Only a text written in full is all the file holds: after a failure
+  // nothing of the old bytes is cut away.
+  if (!FFailed && !os.SetEndOfFile(handle)) Fail(os.GetLastError());
+  if (!os.CloseHandle(handle)) Fail(os.GetLastError());
 }
 
 }  // namespace kovdan::runtime

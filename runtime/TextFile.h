@@ -2,11 +2,14 @@
 // A text-file variable for output: a name, a buffer, and failures recorded
 // in the pending I/O error code rather than raised. An empty name stands for
 // the process's standard output, whose handle is borrowed and never closed.
-// A file on disk (or a new name) is written as a new file beside it that
-// takes the name at the close, and only when every byte was written: a
-// failure leaves the old file as it was.
+// A file on disk (or a new name) is written as a private new file that
+// takes its place at the close, and only when every byte was written: a
+// failure leaves the old file as it was. Where the system will not put a new
+// file in its place without changing what the file is, the file is written
+// over its old bytes once their space is reserved.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,27 +21,47 @@ namespace kovdan::runtime {
 class TTextFile {
  public:
   explicit TTextFile(std::size_t bufferSize);
+  // A replacement that was never committed is abandoned, so that an
+  // exception passing out leaves no new file behind.
+  ~TTextFile();
+  TTextFile(const TTextFile&) = delete;
+  TTextFile& operator=(const TTextFile&) = delete;
 
   void Assign(std::string name);
-  // Opens for output: a new file beside the named one, or the named file
-  // itself cut to length 0 when it is a device, a pipe or a link, or when
-  // its directory takes no new file; standard output for an empty name.
-  void Rewrite();
+  // Opens for output: a replacement of the named file, or the named file
+  // itself when it is a device, a pipe or a link, or when it cannot be
+  // replaced; standard output for an empty name. `length`, the number of
+  // bytes that will be written, is reserved before a file is written over
+  // its old bytes.
+  void Rewrite(std::uint64_t length = 0);
   void Write(std::string_view bytes);
-  // Writes the bytes before the first NUL, looking at no more than limit bytes.
-  void WriteText(const char* text, std::size_t limit);
   // The end-of-write flush: a character device gets the buffered bytes now.
   void Flush();
   void Close();
   bool IsOpen() const { return FOpen; }
 
  private:
-  bool IsReplaceable();
-  platform::HANDLE OpenNamed();
-  void HandOver(const char* bytes, std::size_t count);
+  enum class TTarget : std::uint8_t {
+    tgReplaceable,     // a new name or a file on disk
+    tgWrittenThrough,  // a device, a pipe, a link, a directory, read-only
+  };
+
+  TTarget Examine();
+  // Opens the named file; 0, or the error code of the failure.
+  platform::DWORD OpenNamed(std::uint64_t length);
+  // Opens the named file to be written from its start over its old bytes,
+  // their space reserved first; 0, or the error code of the failure.
+  platform::DWORD OpenOverOldBytes(std::uint64_t length, platform::HANDLE& handle);
+  void HandOver(platform::HANDLE handle, const char* bytes, std::size_t count);
   void Fail(platform::DWORD code);
-  // Puts the new file in the named one's place, or removes it after a failure.
-  void Replace();
+  // Gives up the handle without finishing the file.
+  void Discard();
+  // Puts the replacement in the named file's place, copies it there where
+  // the system refuses that, or removes it after a failure.
+  void FinishReplacement();
+  void CopyReplacementInPlace();
+  // Cuts a file written over its old bytes after the text, and closes it.
+  void CloseOverwritten(platform::HANDLE handle);
 
   std::string FName;
   platform::HANDLE FHandle = nullptr;
@@ -48,8 +71,11 @@ class TTextFile {
   bool FWriteFailed = false;
   // Anything failed since the open.
   bool FFailed = false;
-  // The new file that takes the name at the close; empty when writing in place.
-  std::string FTemporary;
+  // FHandle is a replacement, to be committed or abandoned at the close.
+  bool FReplacing = false;
+  // FHandle writes over the old bytes of a file on disk, cut at the close.
+  bool FOverwriting = false;
+  std::uint64_t FWritten = 0;
   std::size_t FBufferSize;
   std::unique_ptr<char[]> FBuffer;
   std::size_t FFill = 0;

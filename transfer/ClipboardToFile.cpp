@@ -1,5 +1,8 @@
 #include "transfer/ClipboardToFile.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "runtime/InOutResult.h"
 #include "runtime/SysErrorMessage.h"
 #include "runtime/TextFile.h"
@@ -24,13 +27,17 @@ TTransferResult ClipboardToFile(clipboard::TTextClipboard& clipboard, const std:
       runtime::Raise<clipboard::ETextCbException>(runtime::SysErrorMessage(os.GetLastError()));
     }
     std::size_t blockSize = os.GlobalSize(handle);
+    // The text ends at its first NUL, and the reading stays within the block.
+    const void* nul = std::memchr(text, 0, blockSize);
+    std::size_t length =
+        nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : blockSize;
     // The old file is replaced only once the text is written in full: a
     // clipboard without text, or a full disk, must not cost the user the
     // file.
     runtime::TTextFile output(OutputBufferBytes);
     output.Assign(fileName);
-    output.Rewrite();
-    output.WriteText(text, blockSize);
+    output.Rewrite(length);
+    output.Write(std::string_view(text, length));
     output.Flush();
     output.Close();
     os.GlobalUnlock(clipboard.GetTextHandle());

@@ -42,18 +42,6 @@ bool IsReadOnly(const char* name, const struct stat& status) {
   return HasNoWriteBit(status) || faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0;
 }
 
-// Makes a rename in the directory of path outlive a crash; a directory that
-// cannot be synced leaves the rename done all the same.
-void SyncDirectoryOf(const char* path) {
-  std::string directory = path;
-  std::size_t slash = directory.rfind('/');
-  directory = slash == std::string::npos ? "." : slash == 0 ? "/" : directory.substr(0, slash);
-  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 // Fails an open, closing its descriptor.
 HANDLE Refuse(int fd, int error) {
   close(fd);
@@ -88,13 +76,6 @@ int OpenForWriting(const char* name, bool& created) {
   if (fd >= 0 || errno != ENOENT) return fd;
   created = true;
   return open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-}
-
-// A file no one else knows yet needs no lock.
-HANDLE CreateNew(const char* name) {
-  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return Fail(errno, INVALID_HANDLE_VALUE);
-  return HandleOfDescriptor(fd);
 }
 
 HANDLE CreateForWriting(const char* name) {
@@ -157,9 +138,6 @@ HANDLE TPosixPlatform::CreateFileA(const char* name, DWORD access, DWORD, void*,
     return Fail(EBADF, INVALID_HANDLE_VALUE);
   if (name != nullptr && access == GENERIC_WRITE && disposition == CREATE_ALWAYS) {
     return CreateForWriting(name);
-  }
-  if (name != nullptr && access == GENERIC_WRITE && disposition == CREATE_NEW) {
-    return CreateNew(name);
   }
   // No access at all: a handle to ask what the file is.
   if (name != nullptr && access == 0 && disposition == OPEN_EXISTING) {
@@ -267,31 +245,6 @@ BOOL TPosixPlatform::DeleteFileA(const char* name) {
   if (!S_ISREG(status.st_mode)) return Fail(EPERM, FALSE);
   if (IsReadOnly(name, status)) return Fail(EACCES, FALSE);
   if (unlink(name) != 0) return Fail(errno, FALSE);
-  return TRUE;
-}
-
-BOOL TPosixPlatform::MoveFileExA(const char* existing, const char* newName, DWORD flags) {
-  if (existing == nullptr || newName == nullptr) return Fail(EINVAL, FALSE);
-  struct stat replaced {};
-  bool replacing = lstat(newName, &replaced) == 0;
-  if (replacing && (flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(EEXIST, FALSE);
-  int fd = open(existing, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Fail(errno, FALSE);
-  bool ready = true;
-  if (replacing && S_ISREG(replaced.st_mode)) {
-    // Giving the file away fails for an ordinary user, who keeps it; the
-    // owner changes first, as it clears the set-id bits.
-    [[maybe_unused]] bool owned = fchown(fd, replaced.st_uid, replaced.st_gid) == 0 ||
-                                  fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0;
-    ready = fchmod(fd, replaced.st_mode & 07777) == 0;
-  }
-  bool durable = (flags & MOVEFILE_WRITE_THROUGH) != 0;
-  if (ready && durable) ready = fsync(fd) == 0;
-  int error = errno;
-  close(fd);
-  if (!ready) return Fail(error, FALSE);
-  if (rename(existing, newName) != 0) return Fail(errno, FALSE);
-  if (durable) SyncDirectoryOf(newName);
   return TRUE;
 }
 

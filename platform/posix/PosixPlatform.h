@@ -40,7 +40,6 @@ class TPosixPlatform final : public TPlatform {
                        char* buffer, DWORD size, void* arguments) override;
 
   BOOL DeleteFileA(const char* name) override;
-  BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) override;
   HANDLE BeginReplaceFile(const char* target) override;
   BOOL CommitReplaceFile(HANDLE replacement) override;
   BOOL AbandonReplaceFile(HANDLE replacement) override;

@@ -12,7 +12,6 @@ namespace {
 
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
-constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
@@ -20,16 +19,16 @@ constexpr std::uintptr_t StdOutHandle = 0x11;
 
 // Every call of TPlatform, by the name the fake records it under.
 const std::set<std::string, std::less<>> SeamCalls{
-    "Conventions",        "OpenClipboard",    "CloseClipboard",   "EmptyClipboard",
-    "GetClipboardData",   "SetClipboardData", "GlobalAlloc",      "GlobalReAlloc",
-    "GlobalLock",         "GlobalUnlock",     "GlobalFree",       "GlobalSize",
-    "VirtualAlloc",       "VirtualFree",      "GetLastError",     "FormatMessageA",
-    "DeleteFileA",        "MoveFileExA",      "BeginReplaceFile", "CommitReplaceFile",
-    "AbandonReplaceFile", "ReserveFileSpace", "SetEndOfFile",     "GetFileAttributesA",
-    "CreateFileA",        "CloseHandle",      "WriteFile",        "ReadFile",
-    "SetFilePointer",     "FindFirstFileA",   "FindClose",        "GetCommandLineA",
-    "GetArgumentVector",  "GetStdHandle",     "GetFileType",      "GetModuleHandleExA",
-    "GetModuleFileNameA", "ExitProcess",
+    "Conventions",      "OpenClipboard",    "CloseClipboard",     "EmptyClipboard",
+    "GetClipboardData", "SetClipboardData", "GlobalAlloc",        "GlobalReAlloc",
+    "GlobalLock",       "GlobalUnlock",     "GlobalFree",         "GlobalSize",
+    "VirtualAlloc",     "VirtualFree",      "GetLastError",       "FormatMessageA",
+    "DeleteFileA",      "BeginReplaceFile", "CommitReplaceFile",  "AbandonReplaceFile",
+    "ReserveFileSpace", "SetEndOfFile",     "GetFileAttributesA", "CreateFileA",
+    "CloseHandle",      "WriteFile",        "ReadFile",           "SetFilePointer",
+    "FindFirstFileA",   "FindClose",        "GetCommandLineA",    "GetArgumentVector",
+    "GetStdHandle",     "GetFileType",      "GetModuleHandleExA", "GetModuleFileNameA",
+    "ExitProcess",
 };
 
 bool WildcardMatch(const char* pattern, const char* name) {
@@ -363,28 +362,6 @@ BOOL TFakePlatform::DeleteFileA(const char* name) {
   return 1;
 }
 
-BOOL TFakePlatform::MoveFileExA(const char* existing, const char* newName, DWORD flags) {
-  if (Failing("MoveFileExA")) return 0;
-  if (flags != (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    Violations.push_back("MoveFileExA without replacing and writing through");
-  }
-  auto source = Files.find(existing);
-  auto target = Files.find(newName);
-  if (source == Files.end()) {
-    LastError = ERROR_FILE_NOT_FOUND;
-    return 0;
-  }
-  if (target != Files.end() &&
-      (target->second.Directory || target->second.ReadOnly || target->second.OpenElsewhere)) {
-    LastError = target->second.OpenElsewhere ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED;
-    return 0;
-  }
-  TFile moved = std::move(source->second);
-  Files.erase(source);
-  Files[newName] = std::move(moved);
-  return 1;
-}
-
 // The new file lives beside the model's files, invisible under any name,
 // until the commit puts it in its target's place.
 HANDLE TFakePlatform::BeginReplaceFile(const char* target) {
@@ -485,9 +462,8 @@ HANDLE TFakePlatform::CreateFileA(const char* name, DWORD access, DWORD shareMod
   if (Failing("CreateFileA")) return INVALID_HANDLE_VALUE;
   auto found = Files.find(name);
   bool writing = access == GENERIC_WRITE;
-  if (writing &&
-      (shareMode != FILE_SHARE_READ ||
-       (disposition != CREATE_ALWAYS && disposition != CREATE_NEW && disposition != OPEN_ALWAYS))) {
+  if (writing && (shareMode != FILE_SHARE_READ ||
+                  (disposition != CREATE_ALWAYS && disposition != OPEN_ALWAYS))) {
     Violations.push_back("CreateFileA for writing: share mode or disposition");
   }
   bool looking = access == 0;
@@ -504,9 +480,6 @@ HANDLE TFakePlatform::CreateFileA(const char* name, DWORD access, DWORD shareMod
       return INVALID_HANDLE_VALUE;
     }
     found = Files.emplace(name, TFile{}).first;
-  } else if (writing && disposition == CREATE_NEW) {
-    LastError = ERROR_FILE_EXISTS;
-    return INVALID_HANDLE_VALUE;
   } else if (found->second.Directory || (writing && found->second.ReadOnly)) {
     LastError = ERROR_ACCESS_DENIED;
     return INVALID_HANDLE_VALUE;

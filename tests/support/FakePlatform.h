@@ -143,7 +143,6 @@ class TFakePlatform : public TPlatform {
   DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                        char* buffer, DWORD size, void* arguments) override;
   BOOL DeleteFileA(const char* name) override;
-  BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) override;
   HANDLE BeginReplaceFile(const char* target) override;
   BOOL CommitReplaceFile(HANDLE replacement) override;
   BOOL AbandonReplaceFile(HANDLE replacement) override;

@@ -48,11 +48,11 @@ class ClipboardToFileTest : public TFakeTest {
 TEST_F(ClipboardToFileTest, WritesTheTextIntoTheFileInTheOrderOfSteps) {
   Fake.PutClipboardBlock(std::string("abc\0", 4));
   EXPECT_EQ(Write(), transfer::trDone);
-  EXPECT_EQ(
-      PlatformCalls(),
-      (Calls{"OpenClipboard", "GetClipboardData", "GlobalLock", "GlobalSize", "GetFileAttributesA",
-             "CreateFileA", "GetFileType", "CloseHandle", "CreateFileA", "GetFileType", "WriteFile",
-             "CloseHandle", "MoveFileExA", "GetClipboardData", "GlobalUnlock", "CloseClipboard"}));
+  EXPECT_EQ(PlatformCalls(),
+            (Calls{"OpenClipboard", "GetClipboardData", "GlobalLock", "GlobalSize",
+                   "GetFileAttributesA", "CreateFileA", "GetFileType", "CloseHandle",
+                   "BeginReplaceFile", "GetFileType", "WriteFile", "CommitReplaceFile",
+                   "GetClipboardData", "GlobalUnlock", "CloseClipboard"}));
   EXPECT_EQ(Fake.Files["out.txt"].Bytes, "abc");
   EXPECT_EQ(FileNames(), Calls{"out.txt"});
   EXPECT_EQ(Clipboard.OpenCount(), 0);
@@ -126,7 +126,10 @@ TEST_F(ClipboardToFileTest, FileThatCannotBeCreatedIsCannotWriteWithTheClipboard
                  },
                  false},
            TCase{"missing directory",
-                 [](TFakePlatform& f) { f.FailNext("CreateFileA", ERROR_PATH_NOT_FOUND, 1, 1); },
+                 [](TFakePlatform& f) {
+                   f.FailNext("BeginReplaceFile", ERROR_PATH_NOT_FOUND);
+                   f.FailNext("CreateFileA", ERROR_PATH_NOT_FOUND, 1, 1);
+                 },
                  true},
        }) {
     SCOPED_TRACE(c.Name);
@@ -154,20 +157,67 @@ TEST_F(ClipboardToFileTest, MissingStandardOutputIsCannotWrite) {
   }
 }
 
-// A full disk, a failed close or a target that another program holds open:
-// the old file stays as it was and the new one is gone.
+// Whatever fails on the way, the old file stays as it was and nothing of
+// the new one is left: a replacement is abandoned, a copy in place or a
+// write over the old bytes never cuts them after a failure.
 TEST_F(ClipboardToFileTest, FailureOfTheNewFileKeepsTheOldOneAndRemovesTheNew) {
   struct TCase {
     const char* Name;
     void (*Arrange)(TFakePlatform&);
+    // The WriteFile calls that succeeded.
     std::size_t Writes;
   };
   for (const TCase& c : {
            TCase{"disk full after the first MiB",
                  [](TFakePlatform& f) { f.FailNext("WriteFile", ERROR_DISK_FULL, 1, 1); }, 1},
-           TCase{"close fails", [](TFakePlatform& f) { f.FailNext("CloseHandle", 5, 1, 1); }, 3},
+           TCase{"a write that takes fewer bytes than it was given",
+                 [](TFakePlatform& f) { f.ShortenNextWrite(100, 1); }, 2},
+           TCase{"the commit fails",
+                 [](TFakePlatform& f) { f.FailNext("CommitReplaceFile", ERROR_ACCESS_DENIED); }, 3},
+           TCase{"the commit fails and so does the abandon",
+                 [](TFakePlatform& f) {
+                   f.FailNext("CommitReplaceFile", ERROR_ACCESS_DENIED);
+                   f.FailNext("AbandonReplaceFile", ERROR_ACCESS_DENIED);
+                 },
+                 3},
            TCase{"target held open by another program",
                  [](TFakePlatform& f) { f.Files["out.txt"].OpenElsewhere = true; }, 3},
+           TCase{"rename refused, then no room for the copy",
+                 [](TFakePlatform& f) {
+                   f.Files["out.txt"].RenameRefused = true;
+                   f.FailNext("ReserveFileSpace", ERROR_DISK_FULL);
+                 },
+                 3},
+           TCase{"rename refused, then the new file cannot be read from its start",
+                 [](TFakePlatform& f) {
+                   f.Files["out.txt"].RenameRefused = true;
+                   f.FailNext("SetFilePointer", ERROR_INVALID_HANDLE);
+                 },
+                 3},
+           TCase{"rename refused, then the new file cannot be read",
+                 [](TFakePlatform& f) {
+                   f.Files["out.txt"].RenameRefused = true;
+                   f.FailNext("ReadFile", ERROR_INVALID_HANDLE);
+                 },
+                 3},
+           TCase{"rename refused, then the copy's first write fails",
+                 [](TFakePlatform& f) {
+                   f.Files["out.txt"].RenameRefused = true;
+                   f.FailNext("WriteFile", ERROR_DISK_FULL, 1, 3);
+                 },
+                 3},
+           TCase{"written in place, no room",
+                 [](TFakePlatform& f) {
+                   f.Files["out.txt"].KeptOnlyInPlace = true;
+                   f.FailNext("ReserveFileSpace", ERROR_DISK_FULL);
+                 },
+                 0},
+           TCase{"written in place, the first write fails",
+                 [](TFakePlatform& f) {
+                   f.Files["out.txt"].KeptOnlyInPlace = true;
+                   f.FailNext("WriteFile", ERROR_DISK_FULL);
+                 },
+                 0},
        }) {
     SCOPED_TRACE(c.Name);
     const std::size_t MiB = std::size_t{1024} * 1024;
@@ -178,70 +228,97 @@ TEST_F(ClipboardToFileTest, FailureOfTheNewFileKeepsTheOldOneAndRemovesTheNew) {
     EXPECT_EQ(Write(), transfer::trCannotWrite);
     EXPECT_TRUE(FileKept());
     EXPECT_EQ(FileNames(), Calls{"out.txt"});
+    EXPECT_TRUE(Fake.Replacements().empty());
     EXPECT_EQ(Fake.WriteSizes.size(), c.Writes);
     EXPECT_EQ(Clipboard.OpenCount(), 0);
   }
 }
 
-// Only a file on disk, or a new name, is replaced by a new file; whatever
-// else the name stands for is written through in place.
+// Failures after the text has gone over the old bytes in full: the run
+// reports them.
+TEST_F(ClipboardToFileTest, FailureToFinishAFileWrittenInPlaceIsCannotWrite) {
+  for (const char* call : {"SetEndOfFile", "CloseHandle"}) {
+    for (bool renameRefused : {false, true}) {
+      SCOPED_TRACE(std::string(call) + (renameRefused ? " after a refused rename" : " in place"));
+      Fake.Files["out.txt"] = TFakePlatform::TFile{"old content that is longer"};
+      Fake.Files["out.txt"].RenameRefused = renameRefused;
+      Fake.Files["out.txt"].KeptOnlyInPlace = !renameRefused;
+      Fake.PutClipboardBlock(std::string("abc\0", 4));
+      // The probe's close comes first.
+      Fake.FailNext(call, ERROR_ACCESS_DENIED, 1, std::string(call) == "CloseHandle" ? 1 : 0);
+      EXPECT_EQ(Write(), transfer::trCannotWrite);
+      EXPECT_TRUE(Fake.Replacements().empty());
+    }
+  }
+}
+
+// A new name and a file on disk are replaced; one that a rename would
+// change, or that the system will not rename over, is written in place
+// after its text's space is reserved; whatever else the name stands for is
+// written through as before.
 TEST_F(ClipboardToFileTest, WhereTheTextIsWritten) {
+  enum TWay { Replaced, CopiedInPlace, OverOldBytes, Through };
   struct TCase {
     const char* Name;
     void (*Arrange)(TFakePlatform&);
-    Calls Files;
-    bool Moved;
+    TWay Way;
   };
   for (const TCase& c : {
-           TCase{"a new name", [](TFakePlatform& f) { f.Files.erase("out.txt"); }, Calls{"out.txt"},
-                 true},
-           TCase{"a name a killed run left a new file beside",
-                 [](TFakePlatform& f) { f.Files[".out.txt.kovdan-0.tmp"].Bytes = "torn"; },
-                 Calls{".out.txt.kovdan-0.tmp", "out.txt"}, true},
-           TCase{"a device", [](TFakePlatform& f) { f.Files["out.txt"].Type = FILE_TYPE_CHAR; },
-                 Calls{"out.txt"}, false},
+           TCase{"a new name", [](TFakePlatform& f) { f.Files.erase("out.txt"); }, Replaced},
+           TCase{"a file on disk", [](TFakePlatform&) {}, Replaced},
+           TCase{"a file a rename would change",
+                 [](TFakePlatform& f) { f.Files["out.txt"].KeptOnlyInPlace = true; }, OverOldBytes},
+           TCase{"a name too long for a replacement",
+                 [](TFakePlatform& f) { f.FailNext("BeginReplaceFile", 206); }, OverOldBytes},
            TCase{"a directory the user may not write",
-                 [](TFakePlatform& f) { f.FailNext("CreateFileA", 5, 1, 1); }, Calls{"out.txt"},
-                 false},
+                 [](TFakePlatform& f) { f.FailNext("BeginReplaceFile", ERROR_ACCESS_DENIED); },
+                 OverOldBytes},
+           TCase{"a new name whose replacement cannot begin",
+                 [](TFakePlatform& f) {
+                   f.Files.erase("out.txt");
+                   f.FailNext("BeginReplaceFile", ERROR_ACCESS_DENIED);
+                 },
+                 OverOldBytes},
+           TCase{"a file the system will not rename over",
+                 [](TFakePlatform& f) { f.Files["out.txt"].RenameRefused = true; }, CopiedInPlace},
+           TCase{"a device", [](TFakePlatform& f) { f.Files["out.txt"].Type = FILE_TYPE_CHAR; },
+                 Through},
+           TCase{"a pipe", [](TFakePlatform& f) { f.Files["out.txt"].Type = FILE_TYPE_PIPE; },
+                 Through},
+           TCase{"a name whose probe fails",
+                 [](TFakePlatform& f) { f.FailNext("CreateFileA", ERROR_ACCESS_DENIED); }, Through},
        }) {
     SCOPED_TRACE(c.Name);
     Fake.Files = {{"out.txt", TFakePlatform::TFile{"old content that is longer"}}};
     Fake.ClearCalls();
-    Fake.PutClipboardBlock(std::string("abc\0", 4));
+    Fake.PutClipboardBlock(std::string("abc\0def\0", 8));
     c.Arrange(Fake);
     EXPECT_EQ(Write(), transfer::trDone);
     EXPECT_EQ(Fake.Files["out.txt"].Bytes, "abc");
-    EXPECT_EQ(FileNames(), c.Files);
-    Calls calls = Fake.Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "MoveFileExA"), c.Moved ? 1 : 0);
+    EXPECT_EQ(FileNames(), Calls{"out.txt"});
+    EXPECT_TRUE(Fake.Replacements().empty());
+    EXPECT_EQ(Fake.CallCount("CommitReplaceFile"), c.Way == Replaced || c.Way == CopiedInPlace);
+    EXPECT_EQ(Fake.CallCount("AbandonReplaceFile"), c.Way == CopiedInPlace);
+    // The text's own length, not the block's, is reserved; the whole file
+    // is then the text alone.
+    bool overwritten = c.Way == CopiedInPlace || c.Way == OverOldBytes;
+    EXPECT_EQ(Fake.Files["out.txt"].Reserved,
+              overwritten ? std::optional<std::uint64_t>{3} : std::nullopt);
+    EXPECT_EQ(Fake.CallCount("SetEndOfFile"), overwritten);
   }
 }
 
-TEST_F(ClipboardToFileTest, NewFileIsMadeInTheSameDirectoryUnderAHiddenName) {
-  struct TCase {
-    TConventions Convention;
-    std::string Target;
-    std::string Beside;
-  };
-  for (const TCase& c : {
-           TCase{WindowsConventions, "dir\\sub\\out.txt", "dir\\sub\\.out.txt.kovdan-0.tmp"},
-           TCase{WindowsConventions, "C:out.txt", "C:.out.txt.kovdan-0.tmp"},
-           TCase{WindowsConventions, "dir/out.txt", "dir/.out.txt.kovdan-0.tmp"},
-           TCase{PosixConventions, "dir/back\\slash", "dir/.back\\slash.kovdan-0.tmp"},
-           TCase{PosixConventions, "dir/" + std::string(200, 'n'), "dir/.kovdan-0.tmp"},
-       }) {
-    SCOPED_TRACE(c.Target);
-    Fake.Convention = c.Convention;
-    Fake.Files.clear();
-    Fake.PutClipboardBlock(std::string("abc\0", 4));
-    // The run ends before the move, with the new file under its own name.
-    Fake.ThrowOnCall = "MoveFileExA";
-    EXPECT_EQ(RaisedBy([&] { Write(c.Target); }), (TRaised{"EOutOfMemory", "Out of memory"}));
-    EXPECT_EQ(FileNames(), Calls{c.Beside});
-    EXPECT_EQ(Fake.Files[c.Beside].Bytes, "abc");
-    Clipboard.Release();
-  }
+// The target keeps its old bytes until the commit puts the new file in
+// its place, and an exception on the way leaves no new file.
+TEST_F(ClipboardToFileTest, ReplacementStaysApartFromTheTargetUntilTheCommit) {
+  Fake.PutClipboardBlock(std::string("abc\0", 4));
+  Fake.ThrowOnCall = "CommitReplaceFile";
+  EXPECT_EQ(RaisedBy([&] { Write(); }), (TRaised{"EOutOfMemory", "Out of memory"}));
+  EXPECT_TRUE(FileKept());
+  EXPECT_EQ(Fake.CallCount("AbandonReplaceFile"), 1u);
+  EXPECT_TRUE(Fake.Replacements().empty());
   Fake.ThrowOnCall.clear();
+  Clipboard.Release();
 }
 
 TEST_F(ClipboardToFileTest, FailedCloseOfTheClipboardIsClipboardErrorWhateverTheFile) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,26 @@ TEST(StrictFakeTest, ReportsWhatMustFailATest) {
            TCase{"memory that never runs out",
                  [](TFakePlatform& f) { f.ThrowOnCall = "ReadFile"; },
                  {"no call of ReadFile ran out of memory"}},
+           TCase{"short write never reached",
+                 [](TFakePlatform& f) { f.ShortenNextWrite(1); },
+                 {"a scripted short write that no call reached"}},
+           TCase{"replacement committed",
+                 [](TFakePlatform& f) { f.CommitReplaceFile(f.BeginReplaceFile("a")); },
+                 {}},
+           TCase{"replacement left open",
+                 [](TFakePlatform& f) { f.BeginReplaceFile("a"); },
+                 {"a replacement of a neither committed nor abandoned"}},
+           TCase{"replacement closed as a plain file",
+                 [](TFakePlatform& f) { f.CloseHandle(f.BeginReplaceFile("a")); },
+                 {"CloseHandle of a replacement, which is committed or abandoned"}},
+           TCase{"plain file committed",
+                 [](TFakePlatform& f) {
+                   HANDLE file = f.CreateFileA("a", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                   f.CommitReplaceFile(file);
+                   f.AbandonReplaceFile(file);
+                 },
+                 {"CommitReplaceFile of no replacement", "AbandonReplaceFile of no replacement"}},
            TCase{"violation",
                  [](TFakePlatform& f) {
                    HGLOBAL block = f.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 1);
@@ -59,6 +80,24 @@ TEST(StrictFakeTest, ReportsWhatMustFailATest) {
     c.Script(fake);
     EXPECT_EQ(fake.Faults(), c.Expected);
   }
+}
+
+// A replacement is nowhere under any name until its commit, and then is
+// the target, whole.
+TEST(StrictFakeTest, ReplacementIsKeptApartUntilItsCommit) {
+  TFakePlatform fake;
+  fake.Files["a"].Bytes = "old";
+  HANDLE replacement = fake.BeginReplaceFile("a");
+  DWORD written = 0;
+  fake.WriteFile(replacement, "new text", 8, &written, nullptr);
+  EXPECT_EQ(fake.Files["a"].Bytes, "old");
+  EXPECT_EQ(fake.Files.size(), 1u);
+  EXPECT_EQ(fake.Replacements(), (std::multimap<std::string, std::string>{{"a", "new text"}}));
+  EXPECT_EQ(fake.CommitReplaceFile(replacement), 1);
+  EXPECT_EQ(fake.Files["a"].Bytes, "new text");
+  EXPECT_TRUE(fake.Replacements().empty());
+  EXPECT_EQ(fake.OpenHandles(), 0u);
+  EXPECT_TRUE(fake.Faults().empty());
 }
 
 }  // namespace
