@@ -70,17 +70,18 @@ bool HeldForWriting(int fd, const struct stat& status) {
 // An existing file is opened without O_CREAT first, so that only a file
 // made by this call escapes the read-only test: a restrictive umask must
 // not make kovdan refuse its own new file.
-int OpenForWriting(const char* name, bool& created) {
+int OpenForWriting(const char* name, int flags, bool& created) {
   created = false;
-  int fd = open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  flags |= O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  int fd = open(name, flags);
   if (fd >= 0 || errno != ENOENT) return fd;
   created = true;
-  return open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  return open(name, flags | O_CREAT, 0666);
 }
 
 HANDLE CreateForWriting(const char* name) {
   bool created = false;
-  int fd = OpenForWriting(name, created);
+  int fd = OpenForWriting(name, 0, created);
   if (fd < 0) return Fail(errno, INVALID_HANDLE_VALUE);
   struct stat status {};
   if (fstat(fd, &status) != 0) return Refuse(fd, errno);
@@ -89,6 +90,23 @@ HANDLE CreateForWriting(const char* name) {
   // Cut only under the lock: a file that another kovdan is loading keeps
   // its bytes.
   if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) return Refuse(fd, errno);
+  return HandleOfDescriptor(fd);
+}
+
+// Only a regular file is written over its old bytes. A link or a pipe put
+// in its place since it was looked at (by anyone who may rename in its
+// directory) is neither followed nor waited for.
+HANDLE OpenOverOldBytes(const char* name) {
+  bool created = false;
+  int fd = OpenForWriting(name, O_NOFOLLOW | O_NONBLOCK, created);
+  if (fd < 0) return Fail(errno, INVALID_HANDLE_VALUE);
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return Refuse(fd, errno);
+  if (!S_ISREG(status.st_mode)) return Refuse(fd, EINVAL);
+  if (!created && HasNoWriteBit(status)) return Refuse(fd, EACCES);
+  if (!Lock(fd, status)) return Refuse(fd, errno);
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Refuse(fd, errno);
   return HandleOfDescriptor(fd);
 }
 
@@ -138,6 +156,9 @@ HANDLE TPosixPlatform::CreateFileA(const char* name, DWORD access, DWORD, void*,
     return Fail(EBADF, INVALID_HANDLE_VALUE);
   if (name != nullptr && access == GENERIC_WRITE && disposition == CREATE_ALWAYS) {
     return CreateForWriting(name);
+  }
+  if (name != nullptr && access == GENERIC_WRITE && disposition == OPEN_ALWAYS) {
+    return OpenOverOldBytes(name);
   }
   // No access at all: a handle to ask what the file is.
   if (name != nullptr && access == 0 && disposition == OPEN_EXISTING) {
@@ -247,14 +268,6 @@ BOOL TPosixPlatform::DeleteFileA(const char* name) {
   if (unlink(name) != 0) return Fail(errno, FALSE);
   return TRUE;
 }
-
-HANDLE TPosixPlatform::BeginReplaceFile(const char*) {
-  return Fail(EOPNOTSUPP, INVALID_HANDLE_VALUE);
-}
-
-BOOL TPosixPlatform::CommitReplaceFile(HANDLE) { return Fail(EBADF, FALSE); }
-
-BOOL TPosixPlatform::AbandonReplaceFile(HANDLE) { return Fail(EBADF, FALSE); }
 
 // Keeps the size, so that a run killed before the end leaves no zeros
 // after the old text. A file system that cannot reserve is written as

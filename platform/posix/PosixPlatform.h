@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/posix/FileReplacement.h"
 #include "platform/posix/backends/ClipboardBackend.h"
 
 namespace kovdan::platform::posix {
@@ -76,6 +77,9 @@ class TPosixPlatform final : public TPlatform {
   // The length of each mapping VirtualAlloc made: a release names only its
   // start.
   std::unordered_map<void*, std::size_t> FRegions;
+  // The replacements begun and not yet committed or abandoned, by their
+  // descriptors.
+  std::unordered_map<int, TReplacement> FReplacements;
 };
 
 }  // namespace kovdan::platform::posix
