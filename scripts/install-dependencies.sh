@@ -10,6 +10,7 @@ test_packages=(
   g++-mingw-w64-x86-64 wine wine64
   vim neovim mandoc groff-base
   xvfb xclip xsel xterm tmux screen util-linux iproute2 procps time locales e2fsprogs
+  passwd acl attr
   sway wl-clipboard xdg-utils
 )
 # dpkg-shlibdeps (dpkg-dev) and file compute the package's Depends.

@@ -4,7 +4,9 @@ it, against a headless clipboard store of the test's own."""
 import contextlib
 import ctypes
 import fcntl
+import grp
 import os
+import pwd
 import re
 import shutil
 import stat
@@ -59,6 +61,11 @@ def require_root(test, why):
     """Skips the test, saying why, when it does not run as root (CI does)."""
     if os.geteuid() != 0:
         test.skipTest(f"needs root: {why}")
+
+
+def groups_of(user):
+    """The supplementary groups of a user's entry, by id."""
+    return [g.gr_gid for g in grp.getgrall() if user.pw_name in g.gr_mem]
 
 
 USAGE = (
@@ -251,6 +258,49 @@ class KovdanTestCase(unittest.TestCase):
         os.mkdir(path)
         self._mount_tmpfs(path, f"size={size},mode=0700")
         return path
+
+    def make_user(self, name, groups=()):
+        """A user of the test's own, in the named groups (made if they are
+        missing), with a clipboard store of its own. Users live in a copy of
+        /etc that only this test process sees, and are removed after."""
+        self._private_etc()
+        for group in groups:
+            try:
+                grp.getgrnam(group)
+            except KeyError:
+                subprocess.run(["groupadd", group], check=True, capture_output=True)
+                self.addCleanup(subprocess.run, ["groupdel", group], capture_output=True)
+        command = ["useradd", "--no-create-home", "--shell", "/usr/sbin/nologin", name]
+        if groups:
+            command[1:1] = ["--groups", ",".join(groups)]
+        subprocess.run(command, check=True, capture_output=True)
+        self.addCleanup(subprocess.run, ["userdel", name], capture_output=True)
+        entry = pwd.getpwnam(name)
+        runtime = self.path(f"run-{name}")
+        os.mkdir(runtime, 0o700)
+        os.chown(runtime, entry.pw_uid, entry.pw_gid)
+        return entry
+
+    def _private_etc(self):
+        require_root(self, "making users")
+        copy = self.path("etc")
+        if os.path.isdir(copy):
+            return
+        shutil.copytree("/etc", copy, symlinks=True)
+        checked(libc.unshare(CLONE_NEWNS))
+        checked(libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None))
+        checked(libc.mount(copy.encode(), b"/etc", None, MS_BIND, None))
+        # Last of the cleanups: the users are removed from the copy first.
+        self.addCleanup(lambda: checked(libc.umount2(b"/etc", MNT_DETACH)))
+
+    def run_as(self, user, *args, timeout=60):
+        """Runs the program as user, in the groups of its entry, with the
+        clipboard store of its own; gives (status, stdout, stderr)."""
+        env = dict(self.env, XDG_RUNTIME_DIR=self.path(f"run-{user.pw_name}"))
+        result = subprocess.run(self.command(*args), cwd=self.dir, env=env, user=user.pw_uid,
+                                group=user.pw_gid, extra_groups=groups_of(user), capture_output=True,
+                                start_new_session=True, timeout=timeout)
+        return result.returncode, result.stdout, result.stderr
 
     def clipboard_block(self):
         """The store's CF_TEXT block: the text and its NUL, or None."""
