@@ -1,10 +1,14 @@
-"""Runs that do not end well, through the headless store: a /R killed half
-way through a large text, and full disks under the clipboard and under the
-file that /W writes. Whatever happens, the old text or file is kept whole,
-or the new one is there whole, and nothing else is left behind."""
+"""Runs that do not end well, through the headless store: a /R or a /W
+killed half way through a large text, and full disks under the clipboard
+and under the file that /W writes. Whatever happens, the old text or file
+is kept whole, or the new one is there whole, and nothing else is left
+behind."""
 
 import os
+import random
 import signal
+import statistics
+import sys
 import time
 import unittest
 
@@ -57,6 +61,56 @@ class KilledPlacingTest(KovdanTestCase):
         self.assertGreater(outcomes["new"], 0, outcomes)
 
 
+class KilledWriteTest(KovdanTestCase):
+    TRIALS = 20
+    # Past the end of an uninterrupted run, so that both sides are reached
+    # however loaded the machine is.
+    LATE_POINTS = [2.0, 4.0]
+
+    def test_killed_write_leaves_old_or_new_whole_and_nothing_else(self):
+        folder = self.small_disk("disk", 256 * MIB)
+        target = os.path.join(folder, "out.txt")
+        old = pattern(4 * MIB, 1)
+        new = pattern(64 * MIB, 2)
+        self.put_clipboard(new)
+        durations = []
+        for _ in range(3):
+            started = time.monotonic()
+            self.assertEqual(self.kovdan("/W", target), (0, b""))
+            durations.append(time.monotonic() - started)
+        duration = statistics.median(durations)
+        seed = random.randrange(1 << 32)
+        moments = random.Random(seed)
+        for kill in [signal.SIGKILL, signal.SIGTERM, signal.SIGHUP]:
+            outcomes = {"old": 0, "new": 0, "torn": 0, "left": 0}
+            # Random moments, one in each slice of the run, and the late ones.
+            points = [(i + moments.random()) / self.TRIALS * 1.2 for i in range(self.TRIALS)]
+            for point in points + self.LATE_POINTS:
+                with self.subTest(signal=kill.name, point=point, seed=seed):
+                    with open(target, "wb") as f:
+                        f.write(old)
+                    run = self.start_kovdan("/W", target)
+                    time.sleep(duration * point)
+                    os.kill(run.pid, kill)
+                    run.wait()
+                    with open(target, "rb") as f:
+                        found = f.read()
+                    outcome = "old" if found == old else "new" if found == new else "torn"
+                    outcomes[outcome] += 1
+                    left = sorted(os.listdir(folder))
+                    outcomes["left"] += len(left) - 1
+                    self.assertIn(outcome, ["old", "new"])
+                    self.assertEqual(left, ["out.txt"])
+                    # Nothing either after the next run.
+                    self.assertEqual(self.kovdan("/W", target), (0, b""))
+                    self.assertEqual(sorted(os.listdir(folder)), ["out.txt"])
+            print(f"kills by {kill.name}: {len(points) + len(self.LATE_POINTS)} trials, "
+                  f"{outcomes['old']} old whole, {outcomes['new']} new whole, "
+                  f"{outcomes['torn']} torn, {outcomes['left']} files left", file=sys.stderr)
+            self.assertGreater(outcomes["old"], 0, outcomes)
+            self.assertGreater(outcomes["new"], 0, outcomes)
+
+
 class FullDiskTest(KovdanTestCase):
     def test_clipboard_on_a_full_disk_keeps_its_old_text(self):
         self.runtime_dir = self.small_disk("small-run", 1 * MIB)
@@ -83,6 +137,36 @@ class FullDiskTest(KovdanTestCase):
         with open(target, "rb") as f:
             self.assertEqual(f.read(), old)
         self.assertEqual(os.listdir(folder), ["target.txt"])
+
+    def test_names_taken_beforehand_do_not_leave_the_file_unprotected(self):
+        folder = self.small_disk("small", 1 * MIB)
+        old = pattern(64 * 1024, 4)
+        target = os.path.join(folder, "target.txt")
+        with open(target, "wb") as f:
+            f.write(old)
+        taken = [f".target.txt.kovdan-{n}.tmp" for n in range(100)]
+        for name in taken:
+            open(os.path.join(folder, name), "wb").close()
+        self.put_clipboard(pattern(2 * MIB, 5))
+        self.assertEqual(self.kovdan("/W", target), (2, CANNOT_WRITE))
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), old)
+        self.assertEqual(sorted(os.listdir(folder)), sorted(taken + ["target.txt"]))
+
+    def test_file_written_in_place_on_a_full_disk_is_kept(self):
+        folder = self.small_disk("small", 1 * MIB)
+        old = pattern(64 * 1024, 6)
+        target = os.path.join(folder, "target.txt")
+        with open(target, "wb") as f:
+            f.write(old)
+        # A second link: the file is written in place, after its space.
+        os.link(target, os.path.join(folder, "link.txt"))
+        self.put_clipboard(pattern(2 * MIB, 7))
+        self.assertEqual(self.kovdan("/W", target), (2, CANNOT_WRITE))
+        for name in ["target.txt", "link.txt"]:
+            with open(os.path.join(folder, name), "rb") as f:
+                self.assertEqual(f.read(), old)
+        self.assertEqual(sorted(os.listdir(folder)), ["link.txt", "target.txt"])
 
 
 if __name__ == "__main__":

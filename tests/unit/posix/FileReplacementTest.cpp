@@ -1,0 +1,271 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "FileBytes.h"
+#include "TemporaryDirectory.h"
+#include "platform/posix/PosixPlatform.h"
+
+namespace kovdan::tests {
+namespace {
+
+using namespace platform;
+using posix::TPosixPlatform;
+
+constexpr uid_t Other = 12345;
+
+class FileReplacementTest : public ::testing::Test {
+ protected:
+  bool Write(HANDLE file, const std::string& bytes) {
+    DWORD written = 0;
+    return FOs.WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+  }
+  HANDLE OpenOverOldBytes(const std::string& name) {
+    return FOs.CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  std::vector<std::string> Names() const { return NamesIn(FDirectory.Path()); }
+  static std::vector<std::string> NamesIn(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* directory = opendir(path.c_str());
+    while (dirent* entry = readdir(directory)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(directory);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static struct stat StatusOf(const std::string& path) {
+    struct stat status {};
+    lstat(path.c_str(), &status);
+    return status;
+  }
+
+  TTemporaryDirectory FDirectory;
+  TPosixPlatform FOs{0, nullptr};
+};
+
+// Nobody sees the new file under any name until the commit, which gives it
+// the old file's owner, group and mode and its place.
+TEST_F(FileReplacementTest, NewFileIsNowhereUntilItsCommitAndThenIsTheFile) {
+  std::string path = FDirectory / "out.txt";
+  WriteBytes(path, "old content");
+  chmod(path.c_str(), 0640);
+  bool root = geteuid() == 0;
+  if (root) chown(path.c_str(), Other, Other);
+  ino_t oldInode = StatusOf(path).st_ino;
+  HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
+  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+  EXPECT_TRUE(Write(replacement, "new"));
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
+  EXPECT_EQ(FileBytes(path), "old content");
+  EXPECT_TRUE(FOs.CommitReplaceFile(replacement)) << FOs.GetLastError();
+  EXPECT_EQ(FileBytes(path), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
+  struct stat status = StatusOf(path);
+  EXPECT_NE(status.st_ino, oldInode);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(status.st_uid, Other);
+    EXPECT_EQ(status.st_gid, Other);
+  }
+}
+
+TEST_F(FileReplacementTest, ModeOfTheNewFile) {
+  struct TCase {
+    const char* Name;
+    mode_t Old;  // 0: no old file
+    mode_t Umask;
+    mode_t Expected;
+  };
+  for (const TCase& c : {
+           TCase{"set-id bits, as a write clears them", 06755, 022, 0755},
+           TCase{"sticky bit and a narrow mode", 01600, 022, 01600},
+           TCase{"a new name, by the umask", 0, 027, 0640},
+           TCase{"a new name under a umask without write bits", 0, 0277, 0400},
+       }) {
+    SCOPED_TRACE(c.Name);
+    std::string path = FDirectory / "out.txt";
+    unlink(path.c_str());
+    if (c.Old != 0) {
+      WriteBytes(path, "old");
+      chmod(path.c_str(), c.Old);
+    }
+    mode_t previous = umask(c.Umask);
+    HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
+    umask(previous);
+    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+    EXPECT_TRUE(Write(replacement, "new"));
+    EXPECT_TRUE(FOs.CommitReplaceFile(replacement)) << FOs.GetLastError();
+    EXPECT_EQ(StatusOf(path).st_mode & 07777, c.Expected);
+    EXPECT_EQ(FileBytes(path), "new");
+  }
+}
+
+TEST_F(FileReplacementTest, ExtendedAttributesGoOverToTheNewFile) {
+  std::string path = FDirectory / "out.txt";
+  WriteBytes(path, "old");
+  ASSERT_EQ(setxattr(path.c_str(), "user.note", "kept", 4, 0), 0) << errno;
+  HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
+  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+  EXPECT_TRUE(FOs.CommitReplaceFile(replacement));
+  char value[16] = {};
+  EXPECT_EQ(getxattr(path.c_str(), "user.note", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value), "kept");
+}
+
+// Where a rename would change what the file is, or the name is none a
+// new file can stand beside, no replacement begins and nothing is made.
+TEST_F(FileReplacementTest, ReplacementThatWouldChangeTheFileDoesNotBegin) {
+  struct TCase {
+    const char* Name;
+    std::string Target;
+    void (*Arrange)(const std::string& directory);
+    DWORD Error;
+  };
+  for (const TCase& c : {
+           TCase{"a second link", "a.txt",
+                 [](const std::string& d) {
+                   WriteBytes(d + "/a.txt", "old");
+                   link((d + "/a.txt").c_str(), (d + "/b.txt").c_str());
+                 },
+                 EOPNOTSUPP},
+           TCase{"an access control list", "a.txt",
+                 [](const std::string& d) {
+                   WriteBytes(d + "/a.txt", "old");
+                   // version 2; user::rw-, user:12345:rw-, group::r--, mask::rw-, other::---
+                   const unsigned char acl[] = {
+                       2,    0,    0,    0,    1,    0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2,    0, 6, 0,
+                       0x39, 0x30, 0,    0,    4,    0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0, 6, 0,
+                       0xFF, 0xFF, 0xFF, 0xFF, 0x20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+                   setxattr((d + "/a.txt").c_str(), "system.posix_acl_access", acl, sizeof acl, 0);
+                 },
+                 EOPNOTSUPP},
+           TCase{"a FIFO", "a.txt",
+                 [](const std::string& d) { mkfifo((d + "/a.txt").c_str(), 0644); }, EOPNOTSUPP},
+           TCase{"a symbolic link", "a.txt",
+                 [](const std::string& d) { symlink("elsewhere", (d + "/a.txt").c_str()); },
+                 EOPNOTSUPP},
+           TCase{"a directory", "a.txt",
+                 [](const std::string& d) { mkdir((d + "/a.txt").c_str(), 0755); }, EOPNOTSUPP},
+           TCase{"a missing directory", "missing/a.txt", [](const std::string&) {}, ENOENT},
+           TCase{"a name that ends in a slash", "sub/",
+                 [](const std::string& d) { mkdir((d + "/sub").c_str(), 0755); }, EISDIR},
+       }) {
+    SCOPED_TRACE(c.Name);
+    TTemporaryDirectory directory;
+    c.Arrange(directory.Path());
+    std::vector<std::string> before = NamesIn(directory.Path());
+    std::string target = directory / c.Target;
+    EXPECT_EQ(FOs.BeginReplaceFile(target.c_str()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FOs.GetLastError(), c.Error);
+    EXPECT_EQ(NamesIn(directory.Path()), before);
+  }
+}
+
+// An ordinary user cannot give a file away: a file of another user's is
+// written in place, not replaced by one of the writer's own.
+TEST_F(FileReplacementTest, FileOfAnotherUserIsNotReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: running as another user";
+  std::string path = FDirectory / "out.txt";
+  WriteBytes(path, "old");
+  chmod(path.c_str(), 0666);
+  chmod(FDirectory.Path().c_str(), 0777);
+  EXPECT_EQ(RunInChild([&] {
+              if (setgid(Other) != 0 || setuid(Other) != 0) return std::string("setuid failed");
+              TPosixPlatform os{0, nullptr};
+              if (os.BeginReplaceFile(path.c_str()) != INVALID_HANDLE_VALUE)
+                return std::string("a replacement began");
+              return os.GetLastError() == EOPNOTSUPP ? std::string()
+                                                     : "error " + std::to_string(os.GetLastError());
+            }),
+            "");
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
+}
+
+TEST_F(FileReplacementTest, AbandonedReplacementLeavesNothing) {
+  std::string path = FDirectory / "out.txt";
+  WriteBytes(path, "old");
+  HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
+  ASSERT_NE(replacement, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(Write(replacement, "new"));
+  EXPECT_TRUE(FOs.AbandonReplaceFile(replacement));
+  EXPECT_EQ(FileBytes(path), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
+  EXPECT_FALSE(FOs.AbandonReplaceFile(replacement));
+  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EBADF));
+}
+
+// The new file can be read back from its start, for a copy in place.
+TEST_F(FileReplacementTest, ReplacementReadsBackWhatWasWritten) {
+  std::string path = FDirectory / "out.txt";
+  HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
+  ASSERT_NE(replacement, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(Write(replacement, "written"));
+  EXPECT_EQ(FOs.SetFilePointer(replacement, 0, nullptr, FILE_BEGIN), 0u);
+  char back[16] = {};
+  DWORD read = 0;
+  EXPECT_TRUE(FOs.ReadFile(replacement, back, sizeof back, &read, nullptr));
+  EXPECT_EQ(std::string(back, read), "written");
+  EXPECT_TRUE(FOs.AbandonReplaceFile(replacement));
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
+TEST_F(FileReplacementTest, WritingOverOldBytesKeepsThemUntilTheCut) {
+  std::string path = FDirectory / "out.txt";
+  WriteBytes(path, "old content that is longer");
+  HANDLE file = OpenOverOldBytes(path);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+  EXPECT_TRUE(FOs.ReserveFileSpace(file, 1 << 20));
+  // The reservation keeps the size: a run killed now leaves the old text.
+  EXPECT_EQ(StatusOf(path).st_size, 26);
+  EXPECT_GE(StatusOf(path).st_blocks * 512, 1 << 20);
+  EXPECT_TRUE(Write(file, "new"));
+  EXPECT_EQ(FileBytes(path), "new content that is longer");
+  EXPECT_TRUE(FOs.SetEndOfFile(file));
+  EXPECT_TRUE(FOs.CloseHandle(file));
+  EXPECT_EQ(FileBytes(path), "new");
+}
+
+// What has taken the regular file's place since it was looked at is not
+// written: a link is not followed, a FIFO not waited for.
+TEST_F(FileReplacementTest, WritingOverOldBytesOnlyOfARegularFile) {
+  struct TCase {
+    const char* Name;
+    void (*Arrange)(const std::string& path);
+    DWORD Error;
+  };
+  for (const TCase& c : {
+           TCase{"a symbolic link",
+                 [](const std::string& p) { symlink("/nonexistent/target", p.c_str()); }, ELOOP},
+           TCase{"a FIFO without a reader", [](const std::string& p) { mkfifo(p.c_str(), 0666); },
+                 ENXIO},
+           TCase{"a file without write bits",
+                 [](const std::string& p) {
+                   WriteBytes(p, "protected");
+                   chmod(p.c_str(), 0444);
+                 },
+                 EACCES},
+       }) {
+    SCOPED_TRACE(c.Name);
+    TTemporaryDirectory directory;
+    std::string path = directory / "out.txt";
+    c.Arrange(path);
+    EXPECT_EQ(OpenOverOldBytes(path), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FOs.GetLastError(), c.Error);
+  }
+}
+
+}  // namespace
+}  // namespace kovdan::tests
