@@ -94,16 +94,17 @@ DWORD TTextFile::OpenNamed(std::uint64_t length) {
   }
   // Whatever kept the replacement from beginning, a plain write may still
   // work; if it does not, its own error is the one to report.
-  DWORD error = OpenOverOldBytes(length, FHandle);
-  FOverwriting = error == ERROR_SUCCESS;
-  return error;
+  return OpenInPlace(length, FHandle, FOverwriting);
 }
 
-DWORD TTextFile::OpenOverOldBytes(std::uint64_t length, HANDLE& handle) {
+DWORD TTextFile::OpenInPlace(std::uint64_t length, HANDLE& handle, bool& overwriting) {
   TPlatform& os = Current();
   handle = OpenForWriting(FName, OPEN_ALWAYS);
   if (handle == INVALID_HANDLE_VALUE) return os.GetLastError();
-  if (os.ReserveFileSpace(handle, length)) return ERROR_SUCCESS;
+  // A name without attributes may still open a pipe or a device: that is
+  // written through, with nothing to reserve or cut.
+  overwriting = os.GetFileType(handle) == FILE_TYPE_DISK;
+  if (!overwriting || os.ReserveFileSpace(handle, length)) return ERROR_SUCCESS;
   DWORD error = os.GetLastError();
   os.CloseHandle(handle);
   handle = INVALID_HANDLE_VALUE;
@@ -189,7 +190,6 @@ void TTextFile::Close() {
     SetInOutRes(ioFileNotOpen);
     return;
   }
-  TPlatform& os = Current();
   if (FFill > 0) {
     std::size_t count = std::exchange(FFill, 0);
     HandOver(FHandle, FBuffer.get(), count);
@@ -200,11 +200,7 @@ void TTextFile::Close() {
     FinishReplacement();
     return;
   }
-  if (FOverwriting) {
-    CloseOverwritten(FHandle);
-  } else if (!os.CloseHandle(FHandle)) {
-    Fail(os.GetLastError());
-  }
+  CloseInPlace(FHandle, FOverwriting);
 }
 
 void TTextFile::FinishReplacement() {
@@ -234,7 +230,8 @@ void TTextFile::CopyReplacementInPlace() {
     return;
   }
   HANDLE target = INVALID_HANDLE_VALUE;
-  DWORD error = OpenOverOldBytes(FWritten, target);
+  bool overwriting = false;
+  DWORD error = OpenInPlace(FWritten, target, overwriting);
   if (error != ERROR_SUCCESS) {
     Fail(error);
     return;
@@ -249,14 +246,14 @@ void TTextFile::CopyReplacementInPlace() {
       HandOver(target, FBuffer.get(), read);
     }
   }
-  CloseOverwritten(target);
+  CloseInPlace(target, overwriting);
 }
 
-void TTextFile::CloseOverwritten(HANDLE handle) {
+void TTextFile::CloseInPlace(HANDLE handle, bool overwriting) {
   TPlatform& os = Current();
   // Only a text written in full is all the file holds: after a failure
   // nothing of the old bytes is cut away.
-  if (!FFailed && !os.SetEndOfFile(handle)) Fail(os.GetLastError());
+  if (overwriting && !FFailed && !os.SetEndOfFile(handle)) Fail(os.GetLastError());
   if (!os.CloseHandle(handle)) Fail(os.GetLastError());
 }
 

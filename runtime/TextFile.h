@@ -49,9 +49,10 @@ class TTextFile {
   TTarget Examine();
   // Opens the named file; 0, or the error code of the failure.
   platform::DWORD OpenNamed(std::uint64_t length);
-  // Opens the named file to be written from its start over its old bytes,
-  // their space reserved first; 0, or the error code of the failure.
-  platform::DWORD OpenOverOldBytes(std::uint64_t length, platform::HANDLE& handle);
+  // Opens the named file without cutting it; a file on disk is then written
+  // from its start over its old bytes (overwriting), their space reserved
+  // first. 0, or the error code of the failure.
+  platform::DWORD OpenInPlace(std::uint64_t length, platform::HANDLE& handle, bool& overwriting);
   void HandOver(platform::HANDLE handle, const char* bytes, std::size_t count);
   void Fail(platform::DWORD code);
   // Gives up the handle without finishing the file.
@@ -60,8 +61,9 @@ class TTextFile {
   // the system refuses that, or removes it after a failure.
   void FinishReplacement();
   void CopyReplacementInPlace();
-  // Cuts a file written over its old bytes after the text, and closes it.
-  void CloseOverwritten(platform::HANDLE handle);
+  // Closes a file written in place, first cutting one written over its old
+  // bytes after the text.
+  void CloseInPlace(platform::HANDLE handle, bool overwriting);
 
   std::string FName;
   platform::HANDLE FHandle = nullptr;

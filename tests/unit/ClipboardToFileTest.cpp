@@ -14,6 +14,7 @@ namespace kovdan::testing {
 namespace {
 
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_DISK_FULL = 112;
 
 class ClipboardToFileTest : public TFakeTest {
@@ -284,6 +285,14 @@ TEST_F(ClipboardToFileTest, WhereTheTextIsWritten) {
            TCase{"a device", [](TFakePlatform& f) { f.Files["out.txt"].Type = FILE_TYPE_CHAR; },
                  Through},
            TCase{"a pipe", [](TFakePlatform& f) { f.Files["out.txt"].Type = FILE_TYPE_PIPE; },
+                 Through},
+           TCase{"a pipe that has no attributes",
+                 [](TFakePlatform& f) {
+                   f.Files["out.txt"] = TFakePlatform::TFile{};
+                   f.Files["out.txt"].Type = FILE_TYPE_PIPE;
+                   f.FailNext("GetFileAttributesA", ERROR_FILE_NOT_FOUND);
+                   f.FailNext("BeginReplaceFile", ERROR_NOT_SUPPORTED);
+                 },
                  Through},
            TCase{"a name whose probe fails",
                  [](TFakePlatform& f) { f.FailNext("CreateFileA", ERROR_ACCESS_DENIED); }, Through},
