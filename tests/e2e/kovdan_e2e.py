@@ -16,6 +16,9 @@ import termios
 import unittest
 
 KOVDAN = os.environ.get("KOVDAN", "")
+# A library that, preloaded, makes file systems look as if they could make
+# no file without a name.
+WITHOUT_UNNAMED_FILES = os.environ.get("KOVDAN_WITHOUT_UNNAMED_FILES", "")
 SOURCE_DIR = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BUILD_DIR = os.path.realpath(os.environ.get("KOVDAN_BUILD_DIR") or SOURCE_DIR)
 README = os.path.join(SOURCE_DIR, "README.md")
@@ -258,6 +261,15 @@ class KovdanTestCase(unittest.TestCase):
         os.mkdir(path)
         self._mount_tmpfs(path, f"size={size},mode=0700")
         return path
+
+    def without_unnamed_files(self):
+        """From here on the program runs as on a file system that cannot
+        make a file without a name."""
+        if not WITHOUT_UNNAMED_FILES:
+            self.fail("KOVDAN_WITHOUT_UNNAMED_FILES names no library")
+        self.env["LD_PRELOAD"] = WITHOUT_UNNAMED_FILES
+        # A sanitized program's runtime would otherwise insist on coming first.
+        self.env["ASAN_OPTIONS"] = "verify_asan_link_order=0"
 
     def make_user(self, name, groups=()):
         """A user of the test's own, in the named groups (made if they are

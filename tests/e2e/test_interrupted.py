@@ -68,6 +68,14 @@ class KilledWriteTest(KovdanTestCase):
     LATE_POINTS = [2.0, 4.0]
 
     def test_killed_write_leaves_old_or_new_whole_and_nothing_else(self):
+        self.kill_writes([signal.SIGKILL, signal.SIGTERM, signal.SIGHUP])
+
+    def test_killed_write_leaves_no_named_new_file(self):
+        # A name cannot be taken back from SIGKILL; the others remove it.
+        self.without_unnamed_files()
+        self.kill_writes([signal.SIGTERM, signal.SIGHUP, signal.SIGINT])
+
+    def kill_writes(self, signals):
         folder = self.small_disk("disk", 256 * MIB)
         target = os.path.join(folder, "out.txt")
         old = pattern(4 * MIB, 1)
@@ -81,7 +89,7 @@ class KilledWriteTest(KovdanTestCase):
         duration = statistics.median(durations)
         seed = random.randrange(1 << 32)
         moments = random.Random(seed)
-        for kill in [signal.SIGKILL, signal.SIGTERM, signal.SIGHUP]:
+        for kill in signals:
             outcomes = {"old": 0, "new": 0, "torn": 0, "left": 0}
             # Random moments, one in each slice of the run, and the late ones.
             points = [(i + moments.random()) / self.TRIALS * 1.2 for i in range(self.TRIALS)]
@@ -104,7 +112,8 @@ class KilledWriteTest(KovdanTestCase):
                     # Nothing either after the next run.
                     self.assertEqual(self.kovdan("/W", target), (0, b""))
                     self.assertEqual(sorted(os.listdir(folder)), ["out.txt"])
-            print(f"kills by {kill.name}: {len(points) + len(self.LATE_POINTS)} trials, "
+            print(f"kills by {kill.name}{' (named new files)' if 'LD_PRELOAD' in self.env else ''}: "
+                  f"{len(points) + len(self.LATE_POINTS)} trials, "
                   f"{outcomes['old']} old whole, {outcomes['new']} new whole, "
                   f"{outcomes['torn']} torn, {outcomes['left']} files left", file=sys.stderr)
             self.assertGreater(outcomes["old"], 0, outcomes)

@@ -59,23 +59,28 @@ class WatcherTest(IntruderTestCase):
         shared = self.path("shared")
         os.mkdir(shared, 0o755)
         secret = os.path.join(shared, "secret.txt")
-        with open(secret, "wb") as f:
-            f.write(b"old secret")
-        os.chmod(secret, 0o600)
         text = pattern(4 * MIB, 7)
         self.put_clipboard(text)
-        watcher = self.start_intruder(mallory, "watch", shared)
-        for _ in range(self.RUNS):
-            self.assertEqual(self.kovdan("/W", secret), (0, b""))
-        seen = self.stop_intruder(watcher)
-        print(f"watcher: {self.RUNS} runs, {seen['opened']} new files opened, "
-              f"{seen['refused']} refused, {seen['with_content']} with content", file=sys.stderr)
-        self.assertEqual(seen["with_content"], 0, seen)
-        self.assertEqual(seen["opened"], 0, seen)
-        with open(secret, "rb") as f:
-            self.assertEqual(f.read(), text)
-        self.assertEqual(stat.S_IMODE(os.stat(secret).st_mode), 0o600)
-        self.assertEqual(os.listdir(shared), ["secret.txt"])
+        for unnamed in [True, False]:
+            with self.subTest("unnamed new files" if unnamed else "named new files"):
+                if not unnamed:
+                    self.without_unnamed_files()
+                with open(secret, "wb") as f:
+                    f.write(b"old secret")
+                os.chmod(secret, 0o600)
+                watcher = self.start_intruder(mallory, "watch", shared)
+                for _ in range(self.RUNS):
+                    self.assertEqual(self.kovdan("/W", secret), (0, b""))
+                seen = self.stop_intruder(watcher)
+                print(f"watcher, {'un' if unnamed else ''}named new files: {self.RUNS} runs, "
+                      f"{seen['opened']} new files opened, {seen['refused']} refused, "
+                      f"{seen['with_content']} with content", file=sys.stderr)
+                self.assertEqual(seen["with_content"], 0, seen)
+                self.assertEqual(seen["opened"], 0, seen)
+                with open(secret, "rb") as f:
+                    self.assertEqual(f.read(), text)
+                self.assertEqual(stat.S_IMODE(os.stat(secret).st_mode), 0o600)
+                self.assertEqual(os.listdir(shared), ["secret.txt"])
 
 
 class SwapTest(IntruderTestCase):
