@@ -12,34 +12,24 @@ namespace {
 
 using TOpenAt = int (*)(int, const char*, int, ...);
 
-int OpenNamedOnly(const char* call, int dirfd, const char* path, int flags, mode_t mode) {
+}  // namespace
+
+extern "C" int openat(int dirfd, const char* path, int flags, ...) {
   if ((flags & O_TMPFILE) == O_TMPFILE) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  auto real = reinterpret_cast<TOpenAt>(dlsym(RTLD_NEXT, call));
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+  }
+  static auto real = reinterpret_cast<TOpenAt>(dlsym(RTLD_NEXT, "openat"));
   return real(dirfd, path, flags, mode);
 }
 
-mode_t ModeOf(int flags, va_list arguments) {
-  bool given = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
-  return given ? va_arg(arguments, mode_t) : 0;
-}
-
-}  // namespace
-
-extern "C" int openat(int dirfd, const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  mode_t mode = ModeOf(flags, arguments);
-  va_end(arguments);
-  return OpenNamedOnly("openat", dirfd, path, flags, mode);
-}
-
-extern "C" int openat64(int dirfd, const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  mode_t mode = ModeOf(flags, arguments);
-  va_end(arguments);
-  return OpenNamedOnly("openat64", dirfd, path, flags, mode);
-}
+// The same call under its large-file name.
+extern "C" int openat64(int dirfd, const char* path, int flags, ...)
+    __attribute__((alias("openat")));

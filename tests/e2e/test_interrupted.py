@@ -135,12 +135,18 @@ class FullDiskTest(KovdanTestCase):
         self.assertEqual(sorted(os.listdir(self.store)), ["lock", "text"])
         self.assertEqual(self.kovdan("/W"), (0, b"old text"))
 
-    def test_file_on_a_full_disk_is_kept_byte_for_byte(self):
+    def file_on_a_small_disk(self, seed):
+        """A file of 64 KiB alone on a disk of 1 MiB: its folder, its path
+        and its bytes."""
         folder = self.small_disk("small", 1 * MIB)
-        old = pattern(64 * 1024, 4)
+        old = pattern(64 * 1024, seed)
         target = os.path.join(folder, "target.txt")
         with open(target, "wb") as f:
             f.write(old)
+        return folder, target, old
+
+    def test_file_on_a_full_disk_is_kept_byte_for_byte(self):
+        folder, target, old = self.file_on_a_small_disk(4)
         self.put_clipboard(pattern(2 * MIB, 5))
         self.assertEqual(self.kovdan("/W", target), (2, CANNOT_WRITE))
         with open(target, "rb") as f:
@@ -148,11 +154,7 @@ class FullDiskTest(KovdanTestCase):
         self.assertEqual(os.listdir(folder), ["target.txt"])
 
     def test_names_taken_beforehand_do_not_leave_the_file_unprotected(self):
-        folder = self.small_disk("small", 1 * MIB)
-        old = pattern(64 * 1024, 4)
-        target = os.path.join(folder, "target.txt")
-        with open(target, "wb") as f:
-            f.write(old)
+        folder, target, old = self.file_on_a_small_disk(4)
         taken = [f".target.txt.kovdan-{n}.tmp" for n in range(100)]
         for name in taken:
             open(os.path.join(folder, name), "wb").close()
@@ -163,11 +165,7 @@ class FullDiskTest(KovdanTestCase):
         self.assertEqual(sorted(os.listdir(folder)), sorted(taken + ["target.txt"]))
 
     def test_file_written_in_place_on_a_full_disk_is_kept(self):
-        folder = self.small_disk("small", 1 * MIB)
-        old = pattern(64 * 1024, 6)
-        target = os.path.join(folder, "target.txt")
-        with open(target, "wb") as f:
-            f.write(old)
+        folder, target, old = self.file_on_a_small_disk(6)
         # A second link: the file is written in place, after its space.
         os.link(target, os.path.join(folder, "link.txt"))
         self.put_clipboard(pattern(2 * MIB, 7))

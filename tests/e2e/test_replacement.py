@@ -13,17 +13,11 @@ import unittest
 
 from kovdan_e2e import CLONE_NEWNS, MS_BIND, MS_PRIVATE, MS_REC, MNT_DETACH, KovdanTestCase
 from kovdan_e2e import checked, groups_of, libc, require_root
+from sized_texts import MIB, sized_text
 
 INTRUDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "intruder.py")
 # The system's own, which other users may run, unlike one in root's home.
 PYTHON = "/usr/bin/python3"
-MIB = 1024 * 1024
-
-
-def pattern(size, seed):
-    """size bytes without NUL that differ from another seed's everywhere."""
-    block = bytes((seed + i) % 255 + 1 for i in range(251))
-    return (block * (size // len(block) + 1))[:size]
 
 
 class IntruderTestCase(KovdanTestCase):
@@ -59,7 +53,7 @@ class WatcherTest(IntruderTestCase):
         shared = self.path("shared")
         os.mkdir(shared, 0o755)
         secret = os.path.join(shared, "secret.txt")
-        text = pattern(4 * MIB, 7)
+        text = sized_text(4 * MIB, 7)
         self.put_clipboard(text)
         for unnamed in [True, False]:
             with self.subTest("unnamed new files" if unnamed else "named new files"):
@@ -101,7 +95,7 @@ class SwapTest(IntruderTestCase):
         os.chmod(self.shared, 0o2775)
         self.report = os.path.join(self.shared, "report.txt")
         self.her_text = self.write_file("hers.txt", b"mallory's own text\n")
-        self.text = pattern(16 * MIB, 8)
+        self.text = sized_text(16 * MIB, 8)
         self.put_clipboard(self.text)
 
     def reset_report(self):
