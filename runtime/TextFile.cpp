@@ -65,25 +65,26 @@ void TTextFile::Rewrite(std::uint64_t length) {
   FOpen = true;
 }
 
-TTextFile::TTarget TTextFile::Examine() {
+// A new name, or a file on disk that may be written.
+bool TTextFile::IsReplaceable() {
   TPlatform& os = Current();
   DWORD attributes = os.GetFileAttributesA(FName.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return TTarget::tgReplaceable;
-  if ((attributes & WrittenThroughAttributes) != 0) return TTarget::tgWrittenThrough;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if ((attributes & WrittenThroughAttributes) != 0) return false;
   // Win32 gives a device such as NUL the attributes of a file: only its
   // handle tells.
   HANDLE probe =
       os.CreateFileA(FName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return TTarget::tgWrittenThrough;
+  if (probe == INVALID_HANDLE_VALUE) return false;
   bool disk = os.GetFileType(probe) == FILE_TYPE_DISK;
   os.CloseHandle(probe);
-  return disk ? TTarget::tgReplaceable : TTarget::tgWrittenThrough;
+  return disk;
 }
 
 DWORD TTextFile::OpenNamed(std::uint64_t length) {
   TPlatform& os = Current();
-  if (Examine() == TTarget::tgWrittenThrough) {
+  if (!IsReplaceable()) {
     FHandle = OpenForWriting(FName, CREATE_ALWAYS);
     return FHandle == INVALID_HANDLE_VALUE ? os.GetLastError() : ERROR_SUCCESS;
   }

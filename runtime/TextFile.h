@@ -41,12 +41,7 @@ class TTextFile {
   bool IsOpen() const { return FOpen; }
 
  private:
-  enum class TTarget : std::uint8_t {
-    tgReplaceable,     // a new name or a file on disk
-    tgWrittenThrough,  // a device, a pipe, a link, a directory, read-only
-  };
-
-  TTarget Examine();
+  bool IsReplaceable();
   // Opens the named file; 0, or the error code of the failure.
   platform::DWORD OpenNamed(std::uint64_t length);
   // Opens the named file without cutting it; a file on disk is then written
