@@ -101,12 +101,15 @@ struct TConventions {
   // No room left; also what a write that took fewer bytes than it was given
   // fails with (ERROR_DISK_FULL, ENOSPC).
   DWORD DiskFullError;
+  // Whether a named file that is no disk file (a pipe, a terminal) is read
+  // to its end; Windows asks it its size, which it cannot give.
+  bool LoadsStreams;
 };
 
 inline constexpr TConventions WindowsConventions{
-    TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\', 80, 5, 50, 112};
+    TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\', 80, 5, 50, 112, false};
 inline constexpr TConventions PosixConventions{
-    TArgumentRule::arPosix, TMessageCharset::mcUtf8, "\n", '/', 17, 13, 95, 28};
+    TArgumentRule::arPosix, TMessageCharset::mcUtf8, "\n", '/', 17, 13, 95, 28, true};
 
 class TPlatform {
  public:

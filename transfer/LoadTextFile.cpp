@@ -72,7 +72,9 @@ bool LoadTextFile(const std::string& name, TLoadedText& text) {
   text.Stream.Clear();
   try {
     runtime::TFileStream file(name);
-    if (file.IsDisk()) {
+    // Windows takes every file's size first; a pipe or a serial port has
+    // none, so there it cannot be loaded.
+    if (file.IsDisk() || !Current().Conventions().LoadsStreams) {
       LoadIntoBlock(file, text.Block);
     } else {
       text.Stream.LoadFromStream(file);

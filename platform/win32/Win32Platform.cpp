@@ -4,10 +4,14 @@
 
 #include <windows.h>
 
+#include "platform/win32/FileSpace.h"
+
 namespace kovdan::platform {
 
 static_assert(WindowsConventions.FileExistsError == ERROR_FILE_EXISTS &&
-              WindowsConventions.AccessDeniedError == ERROR_ACCESS_DENIED);
+              WindowsConventions.AccessDeniedError == ERROR_ACCESS_DENIED &&
+              WindowsConventions.InPlaceError == ERROR_NOT_SUPPORTED &&
+              WindowsConventions.DiskFullError == ERROR_DISK_FULL);
 
 TConventions TWin32Platform::Conventions() { return WindowsConventions; }
 
@@ -60,9 +64,21 @@ DWORD TWin32Platform::FormatMessageA(DWORD flags, const void* source, DWORD mess
 
 BOOL TWin32Platform::DeleteFileA(const char* name) { return ::DeleteFileA(name); }
 
-BOOL TWin32Platform::MoveFileExA(const char* existing, const char* newName, DWORD flags) {
-  return ::MoveFileExA(existing, newName, flags);
+HANDLE TWin32Platform::BeginReplaceFile(const char* target) { return FReplacements.Begin(target); }
+
+BOOL TWin32Platform::CommitReplaceFile(HANDLE replacement) {
+  return FReplacements.Commit(replacement);
 }
+
+BOOL TWin32Platform::AbandonReplaceFile(HANDLE replacement) {
+  return FReplacements.Abandon(replacement);
+}
+
+BOOL TWin32Platform::ReserveFileSpace(HANDLE file, std::uint64_t bytes) {
+  return platform::ReserveFileSpace(file, bytes);
+}
+
+BOOL TWin32Platform::SetEndOfFile(HANDLE file) { return ::SetEndOfFile(file); }
 
 DWORD TWin32Platform::GetFileAttributesA(const char* name) { return ::GetFileAttributesA(name); }
 

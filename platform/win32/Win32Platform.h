@@ -1,9 +1,11 @@
 #pragma once
-// The seam forwarded to the real Win32 calls, one to one. Only the
+// The seam forwarded to the real Win32 calls, one to one, but for the
+// replacement of a file, which takes several (FileReplacement.h). Only the
 // conversions between the seam's fixed-width types and Win32's own are done
 // here; every result and last-error code is the system's.
 
 #include "platform/Platform.h"
+#include "platform/win32/FileReplacement.h"
 
 namespace kovdan::platform {
 
@@ -32,7 +34,11 @@ class TWin32Platform final : public TPlatform {
                        char* buffer, DWORD size, void* arguments) override;
 
   BOOL DeleteFileA(const char* name) override;
-  BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) override;
+  HANDLE BeginReplaceFile(const char* target) override;
+  BOOL CommitReplaceFile(HANDLE replacement) override;
+  BOOL AbandonReplaceFile(HANDLE replacement) override;
+  BOOL ReserveFileSpace(HANDLE file, std::uint64_t bytes) override;
+  BOOL SetEndOfFile(HANDLE file) override;
   DWORD GetFileAttributesA(const char* name) override;
   HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
                      DWORD disposition, DWORD attributes, HANDLE templateFile) override;
@@ -50,6 +56,9 @@ class TWin32Platform final : public TPlatform {
   BOOL GetModuleHandleExA(DWORD flags, const void* address, HMODULE* module) override;
   DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size) override;
   [[noreturn]] void ExitProcess(UINT status) override;
+
+ private:
+  TFileReplacements FReplacements;
 };
 
 }  // namespace kovdan::platform

@@ -10,6 +10,7 @@ namespace kovdan::testing {
 
 namespace {
 
+constexpr DWORD ERROR_INVALID_FUNCTION = 1;
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
@@ -572,6 +573,11 @@ DWORD TFakePlatform::SetFilePointer(HANDLE handle, LONG distance, LONG* distance
     return INVALID_SET_FILE_POINTER;
   }
   const TFile& content = ContentOf(*file);
+  // A pipe or a serial port has no position.
+  if (content.Type != FILE_TYPE_DISK) {
+    LastError = ERROR_INVALID_FUNCTION;
+    return INVALID_SET_FILE_POINTER;
+  }
   std::uint64_t end = content.SizeSeen.value_or(content.Bytes.size());
   std::int64_t base = method == FILE_BEGIN ? 0
                       : method == FILE_END ? static_cast<std::int64_t>(end)

@@ -169,6 +169,7 @@ TEST_F(FileToClipboardTest, FilesThatCannotBeLoadedLeaveTheClipboardUntouched) {
 }
 
 TEST_F(FileToClipboardTest, FailedLoadLeavesTheTextEmptyAndReleased) {
+  Fake.Convention = PosixConventions;
   Fake.Files["stale.txt"].Bytes = "stale";
   Fake.Files["f.txt"].Bytes = "abc";
   Fake.Files["pipe"] = TFakePlatform::TFile{"piped"};
@@ -189,9 +190,10 @@ TEST_F(FileToClipboardTest, FailedLoadLeavesTheTextEmptyAndReleased) {
   EXPECT_EQ(Fake.LiveVirtualBlocks(), 0u);
 }
 
-// A pipe has no size to allocate for: it is read to its end into memory of
-// its own, and the clipboard copies the text from there.
+// A pipe has no size to allocate for: on POSIX it is read to its end into
+// memory of its own, and the clipboard copies the text from there.
 TEST_F(FileToClipboardTest, PipeIsReadToItsEnd) {
+  Fake.Convention = PosixConventions;
   Fake.Files["/dev/stdin"] = TFakePlatform::TFile{"piped\x1A"};
   Fake.Files["/dev/stdin"].Type = FILE_TYPE_PIPE;
   EXPECT_EQ(Read("/dev/stdin"), transfer::trDone);
@@ -201,6 +203,21 @@ TEST_F(FileToClipboardTest, PipeIsReadToItsEnd) {
             (Calls{"FindFirstFileA", "FindClose", "CreateFileA", "GetFileType", "CloseHandle",
                    "GlobalAlloc", "OpenClipboard", "EmptyClipboard", "GlobalLock", "GlobalUnlock",
                    "SetClipboardData", "CloseClipboard"}));
+}
+
+// Windows asks a pipe or a serial port its size like any file, which fails
+// at once: nothing is read from it, and the clipboard is left alone.
+TEST_F(FileToClipboardTest, PipeOrDeviceCannotBeLoadedOnWindows) {
+  for (DWORD type : {FILE_TYPE_PIPE, FILE_TYPE_CHAR}) {
+    SCOPED_TRACE(type);
+    Fake.Files["COM1"] = TFakePlatform::TFile{"endless"};
+    Fake.Files["COM1"].Type = type;
+    Fake.ClearCalls();
+    EXPECT_EQ(Read("COM1"), transfer::trCannotLoad);
+    EXPECT_EQ(Fake.CallCount("ReadFile"), 0u);
+    EXPECT_EQ(Fake.CallCount("OpenClipboard"), 0u);
+    EXPECT_EQ(Fake.ClipboardBlock(), OldBlock);
+  }
 }
 
 TEST_F(FileToClipboardTest, ClipboardRefusalsPassOutAfterTheFileIsClosed) {

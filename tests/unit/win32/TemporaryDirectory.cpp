@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace kovdan::tests {
@@ -64,6 +66,33 @@ void TTemporaryDirectory::MakeReadOnly(const std::string& name) const {
   if (!SetFileAttributesA((*this / name).c_str(), FILE_ATTRIBUTE_READONLY)) {
     throw std::runtime_error("cannot make " + name + " read-only");
   }
+}
+
+void TTemporaryDirectory::MakeHardLink(const std::string& name, const std::string& link) const {
+  if (!CreateHardLinkA((*this / link).c_str(), (*this / name).c_str(), nullptr)) {
+    throw std::runtime_error("cannot link " + link + " to " + name);
+  }
+}
+
+std::string TTemporaryDirectory::ReadFile(const std::string& name) const {
+  std::ifstream in(*this / name, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + name);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> TTemporaryDirectory::Entries(const std::string& subdirectory) const {
+  std::string pattern = (subdirectory.empty() ? FPath : *this / subdirectory) + "\\*";
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::string name = entry.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace kovdan::tests

@@ -4,6 +4,7 @@
 // whose macros would rewrite the platform seam's constants in the tests.
 
 #include <string>
+#include <vector>
 
 namespace kovdan::tests {
 
@@ -20,6 +21,11 @@ class TTemporaryDirectory {
   void MakeSubdirectory(const std::string& name) const;
   void WriteFile(const std::string& name, const std::string& bytes) const;
   void MakeReadOnly(const std::string& name) const;
+  void MakeHardLink(const std::string& name, const std::string& link) const;
+  // The whole file's bytes; throws when it cannot be read.
+  std::string ReadFile(const std::string& name) const;
+  // The names in the directory (or a subdirectory), sorted, without . and ..
+  std::vector<std::string> Entries(const std::string& subdirectory = "") const;
 
  private:
   std::string FPath;

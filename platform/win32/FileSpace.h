@@ -1,0 +1,12 @@
+#pragma once
+// Room on the disk for a file's first bytes, taken before they are written.
+
+#include <cstdint>
+
+#include "platform/Platform.h"
+
+namespace kovdan::platform {
+
+BOOL ReserveFileSpace(HANDLE file, std::uint64_t bytes);
+
+}  // namespace kovdan::platform
