@@ -3,13 +3,18 @@ helpers checking the CF_TEXT block's exact bytes and size, and the runs that
 cannot transfer."""
 
 import os
+import stat
 import unittest
 
-from wine_harness import (CANNOT_LOAD, CANNOT_WRITE, CLIPBOARD_ERROR, FILE_NOT_FOUND,
-                          WineTestCase, holding_file)
+from wine_harness import (CANNOT_LOAD, CANNOT_WRITE, CLIPBOARD_ERROR, FILE_NOT_FOUND, PREFIX,
+                          WineTestCase, holding, holding_file, windows_path)
 
 FILE_SHARE_READ = 0x1
 FILE_SHARE_WRITE = 0x2
+
+# The longest name that Windows takes is 259 bytes.
+MAX_NAME = 259
+SO = "ソ".encode("cp932")  # its trail byte is 0x5C, the backslash
 
 LARGE = b"".join(b"line %06d \x82\xa0\t\x1a\r\n" % n for n in range(60000))  # about 1.3 MB
 
@@ -86,6 +91,54 @@ class WriteTest(WineTestCase):
         self.assertEqual(self.kovdan("/W", "NUL"), (0, b""))
         self.assertNotIn("NUL", os.listdir(self.dir))
 
+    def long_case(self, length):
+        """The arguments, folder and name of a file whose full Windows name is
+        exactly length bytes long, in a folder made for it."""
+        folder = self.path(f"long-{length}")
+        name = "out.txt"
+        room = length - len(windows_path(folder)) - 2 - len(name)
+        folder = os.path.join(folder, "d" * room)
+        os.makedirs(folder)
+        full = windows_path(os.path.join(folder, name))
+        self.assertEqual(len(full), length)
+        return full.encode(), folder, name
+
+    def test_names_near_the_longest_and_with_trail_byte_0x5c(self):
+        os.mkdir(self.path("plain"))
+        os.mkdir(self.path(SO.decode("cp932")))
+        for label, arguments, folder, name in [
+            ("248 bytes", *self.long_case(248)),
+            ("259 bytes", *self.long_case(MAX_NAME)),
+            ("name ends in a trail byte", b"plain\\w" + SO, self.path("plain"),
+             "w" + SO.decode("cp932")),
+            ("folder ends in a trail byte", SO + b"\\f.txt", self.path(SO.decode("cp932")),
+             "f.txt"),
+        ]:
+            with self.subTest(label):
+                # Over an older file, then as a new name.
+                for text, old in [(b"new text", b"an older and longer text"), (b"second", None)]:
+                    if old is None:
+                        os.remove(os.path.join(folder, name))
+                    else:
+                        with open(os.path.join(folder, name), "wb") as f:
+                            f.write(old)
+                    self.put_clipboard(text)
+                    self.assertEqual(self.kovdan_raw(b"kovdan.exe /W " + arguments), (0, b""))
+                    with open(os.path.join(folder, name), "rb") as f:
+                        self.assertEqual(f.read(), text)
+                    self.assertEqual(os.listdir(folder), [name], "nothing but the file is left")
+
+    def test_named_pipe_is_connected_and_written_through(self):
+        pipe = f"\\\\.\\pipe\\kovdan-test-{os.getpid()}"
+        received = self.path("received")
+        text = b"through the pipe\r\n\x82\xa0" * 5000
+        self.put_clipboard(text)
+        with holding("serve-pipe", pipe, windows_path(received)) as server:
+            self.assertEqual(self.kovdan("/W", pipe), (0, b""))
+            self.assertEqual(server.wait(60), 0)
+        self.assertEqual(self.read_file("received"), text)
+        self.assertEqual(set(os.listdir(self.dir)) - {"run"}, {"received"})
+
 
 class WriteFailureTest(WineTestCase):
     def setUp(self):
@@ -113,13 +166,19 @@ class WriteFailureTest(WineTestCase):
         self.assertEqual(self.kovdan("/W", "keep.txt"), (2, CANNOT_WRITE))
         self.assert_kept()
 
-    def test_file_held_open_by_another_program(self):
+    def test_file_held_open_by_a_program_that_shares_only_reading(self):
         self.put_clipboard(b"clip")
-        for share in [FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE]:
-            with self.subTest(share=share):
-                with holding_file(self.path("keep.txt"), "read", share):
-                    self.assertEqual(self.kovdan("/W", "keep.txt"), (2, CANNOT_WRITE))
-                self.assert_kept()
+        with holding_file(self.path("keep.txt"), "read", FILE_SHARE_READ):
+            self.assertEqual(self.kovdan("/W", "keep.txt"), (2, CANNOT_WRITE))
+        self.assert_kept()
+
+    def test_file_held_by_a_reader_that_shares_writing_is_written_in_place(self):
+        # A log tailer: the rename is refused, a plain write is not.
+        self.put_clipboard(b"clip")
+        with holding_file(self.path("keep.txt"), "read", FILE_SHARE_READ | FILE_SHARE_WRITE):
+            self.assertEqual(self.kovdan("/W", "keep.txt"), (0, b""))
+            self.assertEqual(self.read_file("keep.txt"), b"clip")
+        self.assertEqual(set(os.listdir(self.dir)) - {"run"}, {"keep.txt"})
 
     def test_names_that_cannot_be_created(self):
         os.mkdir(self.path("a-directory"))
@@ -164,6 +223,33 @@ class ReadFailureTest(WineTestCase):
                 with holding_file(self.path("in.txt"), access, share):
                     self.assertEqual(self.kovdan("/R", "in.txt"), (2, CANNOT_LOAD))
                 self.assert_clipboard_untouched()
+
+    def test_devices_that_have_no_size_return_at_once(self):
+        """CON is no console here and cannot be opened; a serial port is
+        asked its size, as any file, and never read to an end that does
+        not come."""
+        for name in ["CON", "CONIN$"]:
+            with self.subTest(name):
+                self.assertEqual(self.kovdan("/R", name), (2, CANNOT_LOAD))
+                self.assert_clipboard_untouched()
+
+    def test_serial_port_is_asked_its_size_not_read_to_its_end(self):
+        """COM9 leads to a node of the test's own of the zero device, whose
+        end never comes; wine gives it a size of 0, where a real port has
+        none (a reader to the end would never return)."""
+        if os.geteuid() != 0:
+            self.skipTest("needs root: making a device node")
+        if os.statvfs(self.dir).f_flag & os.ST_NODEV:
+            self.skipTest("devices do not open on the test folder's file system")
+        link = os.path.join(PREFIX, "dosdevices", "com9")
+        if os.path.lexists(link):
+            self.skipTest("the prefix has a COM9 of its own")
+        zero = self.path("zero")
+        os.mknod(zero, 0o666 | stat.S_IFCHR, os.makedev(1, 5))
+        os.symlink(zero, link)
+        self.addCleanup(os.remove, link)
+        self.assertEqual(self.kovdan("/R", "COM9", timeout=30), (0, b""))
+        self.assertEqual(self.clipboard_block(), b"\0")
 
     def test_sparse_files_of_2_gib_and_more(self):
         # 4 GiB + 5 bytes is 5 bytes to a size taken without its high part.

@@ -103,8 +103,9 @@ def clipboard_block():
 
 @contextlib.contextmanager
 def holding(name, *arguments):
-    """Runs a holder helper until the block ends; it signals readiness by
-    creating the file that its last argument names."""
+    """Runs a holder helper until the block ends, or until the block has
+    waited for it, which it is given; it signals readiness by creating the
+    file that its last argument names."""
     with tempfile.TemporaryDirectory() as scratch:
         ready = os.path.join(scratch, "ready")
         holder = subprocess.Popen(wine_command(helper(name), *arguments, windows_path(ready)),
@@ -120,7 +121,7 @@ def holding(name, *arguments):
                 if time.monotonic() > deadline:
                     raise RuntimeError(f"{name} did not become ready")
                 time.sleep(0.01)
-            yield
+            yield holder
         finally:
             holder.kill()
             holder.wait(TIMEOUT)
