@@ -128,6 +128,15 @@ class WriteTest(WineTestCase):
                         self.assertEqual(f.read(), text)
                     self.assertEqual(os.listdir(folder), [name], "nothing but the file is left")
 
+    def test_file_with_a_second_link_is_written_in_place(self):
+        self.write_file("a.txt", b"the old text, longer")
+        os.link(self.path("a.txt"), self.path("b.txt"))
+        self.put_clipboard(b"new")
+        self.assertEqual(self.kovdan("/W", "a.txt"), (0, b""))
+        self.assertEqual(self.read_file("b.txt"), b"new", "the link sees the new text")
+        self.assertEqual(os.stat(self.path("a.txt")).st_nlink, 2)
+        self.assertEqual(set(os.listdir(self.dir)) - {"run"}, {"a.txt", "b.txt"})
+
     def test_named_pipe_is_connected_and_written_through(self):
         pipe = f"\\\\.\\pipe\\kovdan-test-{os.getpid()}"
         received = self.path("received")
