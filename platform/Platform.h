@@ -39,7 +39,6 @@ constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD FILE_SHARE_READ = 0x00000001;
 constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
 constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
-constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD OPEN_ALWAYS = 4;
@@ -90,11 +89,6 @@ struct TConventions {
   TMessageCharset Charset;
   const char* LineEnd;  // "\r\n" or "\n"
   char PathDelimiter;   // '\\' or '/'
-  // The last errors that callers act on: a CREATE_NEW of a name that
-  // exists, and access refused (ERROR_FILE_EXISTS, ERROR_ACCESS_DENIED, or
-  // their errno counterparts).
-  DWORD FileExistsError;
-  DWORD AccessDeniedError;
   // A replacement the system refuses to put in place, where writing the
   // file in place would work (ERROR_NOT_SUPPORTED, EOPNOTSUPP).
   DWORD InPlaceError;
@@ -107,9 +101,9 @@ struct TConventions {
 };
 
 inline constexpr TConventions WindowsConventions{
-    TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\', 80, 5, 50, 112, false};
+    TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\', 50, 112, false};
 inline constexpr TConventions PosixConventions{
-    TArgumentRule::arPosix, TMessageCharset::mcUtf8, "\n", '/', 17, 13, 95, 28, true};
+    TArgumentRule::arPosix, TMessageCharset::mcUtf8, "\n", '/', 95, 28, true};
 
 class TPlatform {
  public:

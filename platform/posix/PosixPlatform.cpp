@@ -45,9 +45,7 @@ TPosixPlatform::TPosixPlatform(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) FArguments.emplace_back(argv[i]);
 }
 
-static_assert(PosixConventions.FileExistsError == EEXIST &&
-              PosixConventions.AccessDeniedError == EACCES &&
-              PosixConventions.InPlaceError == EOPNOTSUPP &&
+static_assert(PosixConventions.InPlaceError == EOPNOTSUPP &&
               PosixConventions.DiskFullError == ENOSPC);
 
 TConventions TPosixPlatform::Conventions() { return PosixConventions; }

@@ -8,9 +8,7 @@
 
 namespace kovdan::platform {
 
-static_assert(WindowsConventions.FileExistsError == ERROR_FILE_EXISTS &&
-              WindowsConventions.AccessDeniedError == ERROR_ACCESS_DENIED &&
-              WindowsConventions.InPlaceError == ERROR_NOT_SUPPORTED &&
+static_assert(WindowsConventions.InPlaceError == ERROR_NOT_SUPPORTED &&
               WindowsConventions.DiskFullError == ERROR_DISK_FULL);
 
 TConventions TWin32Platform::Conventions() { return WindowsConventions; }
