@@ -12,6 +12,9 @@ test_packages=(
   xvfb xclip xsel xterm tmux screen util-linux iproute2 procps time locales e2fsprogs
   passwd acl attr
   sway wl-clipboard xdg-utils
+  # Real desktops and the native Qt 5 and GTK 3 windows the tests run on them.
+  kwin-wayland mutter weston xwayland dbus-daemon wtype
+  python3-pyqt5 qtwayland5 python3-gi gir1.2-gtk-3.0
 )
 # dpkg-shlibdeps (dpkg-dev) and file compute the package's Depends.
 package_packages=(g++-mingw-w64-x86-64 dpkg-dev file lintian)

@@ -4,6 +4,7 @@ start become its children, to be found, waited for and, at the end,
 checked."""
 
 import os
+import select
 import signal
 import subprocess
 import time
@@ -88,6 +89,29 @@ def end_leftovers(kept=()):
             os.kill(pid, signal.SIGKILL)
             wait_for_exit(pid)
     return stuck
+
+
+class Lines:
+    """The lines that a program writes to a pipe, each as it arrives."""
+
+    def __init__(self, pipe):
+        self.pipe = pipe.fileno()
+        self.pending = b""
+
+    def line(self, timeout):
+        """The next line without its end; None when none comes within
+        timeout seconds or the pipe ends."""
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.pipe], [], [], left)[0]:
+                return None
+            piece = os.read(self.pipe, 4096)
+            if not piece:
+                return None
+            self.pending += piece
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode()
 
 
 class DesktopTestCase(kovdan_e2e.KovdanTestCase):

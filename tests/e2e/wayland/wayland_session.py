@@ -10,7 +10,6 @@ connection as WAYLAND_SOCKET, since the test's folder is under the real
 """
 
 import os
-import select
 import socket
 import subprocess
 import time
@@ -27,49 +26,66 @@ def helper(name):
     return os.path.join(HELPERS, name)
 
 
-def _wait_for_socket(process, directory, log):
+def wait_for_socket(process, directory, log):
     deadline = time.monotonic() + START_TIMEOUT
     while time.monotonic() < deadline:
         if process.poll() is not None:
-            raise RuntimeError(f"the compositor ended at start: {_tail(log)}")
+            raise RuntimeError(f"the compositor ended at start: {tail(log)}")
         sockets = [name for name in os.listdir(directory)
                    if name.startswith("wayland-") and not name.endswith(".lock")]
         if sockets:
             return os.path.join(directory, sockets[0])
         time.sleep(0.02)
     processes.stop(process)
-    raise RuntimeError(f"the compositor did not start: {_tail(log)}")
+    raise RuntimeError(f"the compositor did not start: {tail(log)}")
 
 
-def _tail(log):
+def tail(log):
     with open(log, "rb") as f:
         return f.read()[-2000:].decode(errors="replace")
+
+
+def unprivileged_runtime(folder, name):
+    """A runtime directory of the compositor's user in the test's folder,
+    which that user must be able to pass through."""
+    os.chmod(folder, 0o711)
+    runtime = os.path.join(folder, name)
+    os.mkdir(runtime, 0o700)
+    os.chown(runtime, NOBODY, NOBODY)
+    return runtime
+
+
+def start_unprivileged(command, runtime, log, env=None, keep_input=False, stdout=None):
+    """Starts a compositor, or a program of its session, as the unprivileged
+    user, at home in its runtime directory. What it prints goes to the file
+    log, unless stdout names a pipe; its standard input is at its end, or a
+    pipe that the caller closes to end it."""
+    with open(log, "ab") as output:
+        process = subprocess.Popen(
+            ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command],
+            cwd=runtime, env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": runtime,
+                              "XDG_RUNTIME_DIR": runtime, **(env or {})},
+            stdin=subprocess.PIPE, stdout=stdout or output, stderr=output)
+    if not keep_input:
+        process.stdin.close()
+    return process
 
 
 class Sway:
     """sway 1.7 headless: wlroots' zwlr_data_control_manager_v1 and a seat."""
 
     def __init__(self, folder):
-        # sway's user must reach its runtime directory and its config.
-        os.chmod(folder, 0o711)
-        self.runtime = os.path.join(folder, "sway-run")
-        os.mkdir(self.runtime, 0o700)
-        os.chown(self.runtime, NOBODY, NOBODY)
+        self.runtime = unprivileged_runtime(folder, "sway-run")
+        # sway's user must read its config.
         config = os.path.join(folder, "sway-config")
         with open(config, "w") as f:
             f.write("xwayland disable\n")
         os.chmod(config, 0o644)
         self.log = os.path.join(folder, "sway.log")
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
-               "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
-               "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
-        with open(self.log, "wb") as log:
-            self.process = subprocess.Popen(
-                ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
-                 "sway", "-c", config],
-                cwd=self.runtime, env=env, stdin=subprocess.PIPE, stdout=log, stderr=log)
-        self.process.stdin.close()
-        self.socket = _wait_for_socket(self.process, self.runtime, self.log)
+        self.process = start_unprivileged(
+            ["sway", "-c", config], self.runtime, self.log,
+            {"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"})
+        self.socket = wait_for_socket(self.process, self.runtime, self.log)
 
     def stop(self):
         processes.stop(self.process)
@@ -87,7 +103,7 @@ class TestCompositor:
             self.process = subprocess.Popen(
                 [helper("test-compositor"), self.socket, *options], cwd=folder,
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log)
-        self.pending = b""
+        self.reports = processes.Lines(self.process.stdout)
         self.expect("ready")
 
     def command(self, line):
@@ -97,25 +113,15 @@ class TestCompositor:
     def report(self, timeout=START_TIMEOUT):
         """The compositor's next report as a list of words; None when it
         says nothing for `timeout` seconds."""
-        reports = self.process.stdout.fileno()
-        deadline = time.monotonic() + timeout
-        while b"\n" not in self.pending:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([reports], [], [], left)[0]:
-                return None
-            piece = os.read(reports, 4096)
-            if not piece:
-                return None
-            self.pending += piece
-        line, self.pending = self.pending.split(b"\n", 1)
-        return line.decode().split()
+        line = self.reports.line(timeout)
+        return None if line is None else line.split()
 
     def expect(self, word):
         """The compositor's next report, which must begin with `word`."""
         line = self.report()
         if not line or line[0] != word:
             raise AssertionError(f"the compositor said {line} where {word!r} was due: "
-                                 f"{_tail(self.log)}")
+                                 f"{tail(self.log)}")
         return line[1:]
 
     def stop(self):
@@ -131,8 +137,8 @@ class WaylandTestCase(processes.DesktopTestCase):
 
     def start_compositor(self, kind=Sway, *options, **named):
         """Starts a compositor that WAYLAND_DISPLAY then names."""
-        if kind is Sway:
-            # wlroots makes its buffers in /dev/shm.
+        if kind is not TestCompositor:
+            # Real compositors may make their buffers in /dev/shm (wlroots does).
             self.private_shm()
         compositor = kind(self.dir, *options, **named)
         self.peers.add(compositor.process.pid)
@@ -164,7 +170,7 @@ class WaylandTestCase(processes.DesktopTestCase):
                  "sh", *options], cwd=self.dir, env=env, input=data, stdout=errors,
                 stderr=errors, pass_fds=[connection.fileno()], timeout=processes.TIMEOUT)
         connection.close()
-        self.assertEqual(done.returncode, 0, _tail(log))
+        self.assertEqual(done.returncode, 0, tail(log))
 
     def wl_paste(self):
         """What wl-paste -n reads: (exit status, bytes)."""

@@ -1,0 +1,50 @@
+"""The line protocol of the test windows. The test writes `copy PATH` (the
+window copies the file's text, as a user copies in a text field) or `paste
+TARGET PATH` (the window writes the raw bytes that the clipboard gives for
+that type into PATH); the window answers each with one line, and reports
+when it gains or loses the keyboard focus."""
+
+import os
+import sys
+
+
+def report(line):
+    sys.stdout.write(line + "\n")
+    sys.stdout.flush()
+
+
+class Commands:
+    """Runs the commands on standard input with a toolkit's clipboard, which
+    has copy(text) and paste(target) -> bytes or None."""
+
+    def __init__(self, clipboard):
+        self.clipboard = clipboard
+        self.pending = b""
+
+    def read(self):
+        """Runs the complete lines that have arrived; False at the end of
+        standard input."""
+        piece = os.read(sys.stdin.fileno(), 4096)
+        if not piece:
+            return False
+        self.pending += piece
+        while b"\n" in self.pending:
+            line, self.pending = self.pending.split(b"\n", 1)
+            self.run(*line.decode().split(" "))
+        return True
+
+    def run(self, command, *args):
+        if command == "copy":
+            with open(args[0], "rb") as f:
+                self.clipboard.copy(f.read().decode())
+            report("copied")
+        elif command == "paste":
+            data = self.clipboard.paste(args[0])
+            if data is None:
+                report("nothing")
+                return
+            with open(args[1], "wb") as f:
+                f.write(data)
+            report(f"pasted {len(data)}")
+        else:
+            report(f"unknown {command}")
