@@ -57,6 +57,7 @@ class Mutter:
         self.runtime = unprivileged_runtime(folder, "mutter-run")
         self.log = os.path.join(folder, "mutter.log")
         self.bus_address = "unix:path=" + os.path.join(self.runtime, "bus")
+        self.process = None
         self.bus = start_unprivileged(
             ["dbus-daemon", "--session", "--nofork", "--address", self.bus_address,
              "--print-address"], self.runtime, self.log, stdout=subprocess.PIPE)
@@ -101,7 +102,7 @@ class Mutter:
         return keyboard
 
     def stop(self):
-        if hasattr(self, "process"):
+        if self.process is not None:
             processes.stop(self.process)
         processes.stop(self.bus)
         self.bus.stdout.close()

@@ -48,7 +48,7 @@ class GtkOnMutterTest(NativeWindowCases, MutterTestCase):
 class MutterWithoutXwaylandTest(MutterTestCase):
     def test_no_clipboard_for_a_program_without_a_window(self):
         del self.env["DISPLAY"]
-        self.window.copy(b"copied in the window")
+        self.window_copies(b"copied in the window")
         kept = self.write_file("out", b"kept")
         self.assertEqual(self.kovdan("/W", kept), (2, CLIPBOARD_ERROR))
         self.assertEqual(self.read_file("out"), b"kept")
