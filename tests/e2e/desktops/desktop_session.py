@@ -59,31 +59,43 @@ class NativeWindow:
         test.addCleanup(self.close)
         self.answers = processes.Lines(self.process.stdout)
         self.focused = False
+        self.keys = 0
         self.expect("ready")
 
     def expect(self, *words):
-        """The window's next answer, which must begin with one of words;
-        reports of the focus on the way are noted."""
+        """The window's next answer, which must begin with one of words."""
         while True:
             line = self.answers.line(ANSWER_TIMEOUT)
             if line is None:
                 self.test.fail(f"the window said nothing where {words} was due: "
                                f"{self.log_tail()}")
-            if line in ("focused", "unfocused"):
-                self.focused = line == "focused"
+            if self._note(line):
                 continue
             if line.split()[0] not in words:
                 self.test.fail(f"the window said {line!r} where {words} was due")
             return line
 
-    def wait_for_focus(self, timeout):
-        """Whether the window has the keyboard focus within timeout seconds."""
+    def wait_for(self, condition, timeout):
+        """Whether condition() holds within timeout seconds, as the window
+        reports its focus and its keys."""
         deadline = time.monotonic() + timeout
-        while not self.focused:
+        while not condition():
             line = self.answers.line(max(0, deadline - time.monotonic()))
             if line is None:
                 return False
+            if not self._note(line):
+                self.test.fail(f"the window said {line!r} unasked")
+        return True
+
+    def _note(self, line):
+        """Takes in a report that the window gives unasked; False for an
+        answer."""
+        if line in ("focused", "unfocused"):
             self.focused = line == "focused"
+        elif line == "key":
+            self.keys += 1
+        else:
+            return False
         return True
 
     def send(self, *words):
@@ -138,7 +150,7 @@ class DesktopWindowTestCase(WaylandTestCase):
         self.desktop = self.start_desktop()
         self.window = NativeWindow(self, self.TOOLKIT)
         self.give_focus(self.window)
-        if not self.window.wait_for_focus(FOCUS_TIMEOUT):
+        if not self.window.wait_for(lambda: self.window.focused, FOCUS_TIMEOUT):
             self.fail(f"the window never got the keyboard focus: {self.window.log_tail()}")
 
     def give_focus(self, window):

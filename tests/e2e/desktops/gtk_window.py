@@ -43,6 +43,7 @@ window = Gtk.Window(title="kovdan")
 window.set_default_size(200, 100)
 window.connect("focus-in-event", lambda *_: window_commands.report("focused"))
 window.connect("focus-out-event", lambda *_: window_commands.report("unfocused"))
+window.connect("key-press-event", lambda *_: window_commands.report("key"))
 
 
 def on_realize(*_):

@@ -1,6 +1,7 @@
 """A native Qt 5 window that copies and pastes as Qt applications do,
 commanded on standard input (window_commands.py)."""
 
+import os
 import sys
 
 from PyQt5.QtCore import QSocketNotifier, QTimer
@@ -26,7 +27,9 @@ class QtClipboard:
 
 commands = window_commands.Commands(QtClipboard())
 notifier = QSocketNotifier(sys.stdin.fileno(), QSocketNotifier.Read)
-notifier.activated.connect(lambda _: commands.read() or app.quit())
+# At the end of the input the window ends at once: Qt 5's teardown of its
+# Wayland event thread now and then waits for ever.
+notifier.activated.connect(lambda _: commands.read() or os._exit(0))
 app.focusWindowChanged.connect(
     lambda window: window_commands.report("focused" if window else "unfocused"))
 
@@ -43,8 +46,12 @@ class Window(QLabel):
             self.shown = True
             QTimer.singleShot(0, lambda: window_commands.report("ready"))
 
+    def keyPressEvent(self, event):
+        window_commands.report("key")
+        super().keyPressEvent(event)
+
 
 window = Window("kovdan")
 window.resize(200, 100)
 window.show()
-sys.exit(app.exec_())
+app.exec_()

@@ -4,7 +4,7 @@ their clipboard through data-control, both ways."""
 import unittest
 
 from compositors import CannotStart, KWin
-from desktop_session import SIZES, DesktopWindowTestCase, NativeWindowCases
+from desktop_session import DesktopWindowTestCase, NativeWindowCases
 
 
 class KWinTestCase(DesktopWindowTestCase):
@@ -17,7 +17,6 @@ class KWinTestCase(DesktopWindowTestCase):
 
 class QtOnKWinTest(NativeWindowCases, KWinTestCase):
     TOOLKIT = "qt"
-    COPIED = {"72_B": SIZES["72_B"]}
 
 
 class GtkOnKWinTest(NativeWindowCases, KWinTestCase):

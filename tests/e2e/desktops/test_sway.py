@@ -3,7 +3,7 @@ reaches their clipboard through data-control, both ways."""
 
 import unittest
 
-from desktop_session import SIZES, DesktopWindowTestCase, NativeWindowCases
+from desktop_session import FOCUS_TIMEOUT, DesktopWindowTestCase, NativeWindowCases
 
 KEYBOARD_MILLISECONDS = 3_600_000
 
@@ -19,13 +19,16 @@ class SwayTestCase(DesktopWindowTestCase):
         self.start_peer("wtype", "-k", "Shift_L", "-s", str(KEYBOARD_MILLISECONDS))
 
     def press_a_key(self):
+        keys = self.window.keys
         done = self.run_peer("wtype", "-k", "Shift_L")
         self.assertEqual(done.returncode, 0, done.stderr)
+        # The copy must come with this key's serial, not an older one.
+        self.assertTrue(self.window.wait_for(lambda: self.window.keys > keys, FOCUS_TIMEOUT),
+                        "the window got no key")
 
 
 class QtOnSwayTest(NativeWindowCases, SwayTestCase):
     TOOLKIT = "qt"
-    COPIED = {"72_B": SIZES["72_B"]}
 
 
 class GtkOnSwayTest(NativeWindowCases, SwayTestCase):

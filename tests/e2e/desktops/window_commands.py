@@ -2,7 +2,7 @@
 window copies the file's text, as a user copies in a text field) or `paste
 TARGET PATH` (the window writes the raw bytes that the clipboard gives for
 that type into PATH); the window answers each with one line, and reports
-when it gains or loses the keyboard focus."""
+when it gains or loses the keyboard focus and each key pressed in it."""
 
 import os
 import sys
