@@ -4,6 +4,7 @@ or swap the new file, and where a rename would change what the file is
 (links, ACLs, extended attributes, a sticky directory, a mount point) the
 file is written in place."""
 
+import grp
 import json
 import os
 import stat
@@ -87,7 +88,6 @@ class SwapTest(IntruderTestCase):
         super().setUp()
         self.alice = self.make_user("alice", groups=["team"])
         self.mallory = self.make_user("mallory", groups=["team"])
-        import grp
         self.team = grp.getgrnam("team").gr_gid
         self.shared = self.path("team")
         os.mkdir(self.shared)
@@ -184,7 +184,6 @@ class KeptAsItIsTest(KovdanTestCase):
         require_root(self, "running as another user")
         os.chmod(self.dir, 0o755)
         bob = self.make_user("bob")
-        env = dict(self.env, XDG_RUNTIME_DIR=self.path("run-bob"))
         sticky = self.path("sticky")
         os.mkdir(sticky)
         os.chmod(sticky, 0o1777)
@@ -199,7 +198,6 @@ class KeptAsItIsTest(KovdanTestCase):
         self.assertEqual(self.run_as(bob, "/R", source), (0, b"", b""))
         os.unlink(source)
         self.assertEqual(self.run_as(bob, "/W", path), (0, b"", b""))
-        del env
         with open(path, "rb") as f:
             self.assertEqual(f.read(), b"bob's text")
         found = os.stat(path)
