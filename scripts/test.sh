@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs what the tests need, then builds and tests every configuration:
-# native debug, the sanitizers, the fuzzers for a bounded time, and the
-# Windows cross build under wine. Every set runs even when another fails;
+# native debug, the store alone (no desktop, the portable calls), the
+# sanitizers, the fuzzers for a bounded time, and the Windows cross build
+# under wine. Every set runs even when another fails;
 # the run ends with one line per set and fails if any set failed.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit
@@ -36,7 +37,7 @@ run_set() {
   summary+=("$name $status")
 }
 
-for preset in debug asan fuzz mingw; do
+for preset in debug store-only asan fuzz mingw; do
   run_set "$preset" test_preset "$preset"
 done
 

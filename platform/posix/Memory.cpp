@@ -5,6 +5,7 @@
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/base/GlobalBlock.h"
 #include "platform/posix/base/LastError.h"
+#include "platform/posix/base/SystemCalls.h"
 
 namespace kovdan::platform::posix {
 
@@ -62,7 +63,7 @@ void* TPosixPlatform::VirtualAlloc(void* address, std::size_t bytes, DWORD alloc
   if (region == nullptr) return Fail(errno, region);
   // A background clipboard owner forked later serves the clipboard's own
   // block; a whole loaded file has no business in it.
-  madvise(region, bytes, MADV_DONTFORK);
+  KeepFromChildren(region, bytes);
   FRegions.emplace(region, bytes);
   return region;
 }

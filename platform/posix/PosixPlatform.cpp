@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "platform/SystemPlatform.h"
+#include "platform/posix/base/Descriptor.h"
 
 namespace kovdan::platform {
 
@@ -29,8 +30,9 @@ std::array<bool, 3> OccupyClosedStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) continue;
     closed[static_cast<std::size_t>(fd)] = true;
-    int placeholder = open("/dev/null", O_RDWR);
-    if (placeholder != fd && placeholder >= 0) close(placeholder);
+    TDescriptor placeholder(open("/dev/null", O_RDWR));
+    // Kept for good where it took the closed one's place.
+    if (placeholder.Get() == fd) placeholder.Release();
   }
   return closed;
 }

@@ -4,11 +4,10 @@
 #include <string>
 
 #include "platform/posix/NoClipboard.h"
+#include "platform/posix/backends/Desktops.h"
 #include "platform/posix/backends/osc52/TerminalCopyBackend.h"
 #include "platform/posix/backends/store/StoreBackend.h"
 #include "platform/posix/backends/store/StoreDirectory.h"
-#include "platform/posix/backends/wayland/WaylandBackend.h"
-#include "platform/posix/backends/x11/X11Backend.h"
 
 namespace kovdan::platform::posix {
 
@@ -27,18 +26,19 @@ bool IsSet(const char* name) {
 // else X11's (XWayland's, on a Wayland desktop without data-control). The
 // store serves only machines whose environment names no desktop at all: a
 // desktop whose clipboard cannot be reached is no clipboard, never the
-// store. Over SSH the store is the server's, and the user's terminal is
-// sent a copy.
+// store, and neither is a desktop that the program was built without. Over
+// SSH the store is the server's, and the user's terminal is sent a copy.
 std::unique_ptr<TClipboardBackend> CreateClipboardBackend() {
   bool wayland = IsSet("WAYLAND_DISPLAY") || IsSet("WAYLAND_SOCKET");
   bool x11 = IsSet("DISPLAY");
   std::string reason;
   if (wayland) {
-    if (auto connection = wayland::TWaylandConnection::Open(reason))
-      return std::make_unique<wayland::TWaylandBackend>(std::move(connection));
+    if (auto backend = OpenWaylandBackend(reason)) return backend;
   }
-  if (x11) return std::make_unique<x11::TX11Backend>();
-  if (wayland) return std::make_unique<TNoClipboard>(reason);
+  if (x11) {
+    if (auto backend = OpenX11Backend(reason)) return backend;
+  }
+  if (wayland || x11) return std::make_unique<TNoClipboard>(reason);
   auto store = std::make_unique<TStoreBackend>(StoreDirectoryPath());
   if (!IsSet("SSH_TTY") && !IsSet("SSH_CONNECTION")) return store;
   auto wrapping =

@@ -22,6 +22,9 @@ WITHOUT_UNNAMED_FILES = os.environ.get("KOVDAN_WITHOUT_UNNAMED_FILES", "")
 SOURCE_DIR = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BUILD_DIR = os.path.realpath(os.environ.get("KOVDAN_BUILD_DIR") or SOURCE_DIR)
 README = os.path.join(SOURCE_DIR, "README.md")
+# The desktops whose clipboards the program was built with; a run by hand
+# that names none tests them all.
+DESKTOPS = os.environ.get("KOVDAN_DESKTOPS", "x11,wayland").split(",")
 
 # Given as standard input or output: the descriptor is not open in the program.
 CLOSED = object()
@@ -69,6 +72,12 @@ def require_root(test, why):
 def groups_of(user):
     """The supplementary groups of a user's entry, by id."""
     return [g.gr_gid for g in grp.getgrall() if user.pw_name in g.gr_mem]
+
+
+def needs_desktops(*names):
+    """Skips a test class of kovdan on desktops that the build lacks."""
+    missing = [name for name in names if name not in DESKTOPS]
+    return unittest.skipIf(missing, f"built without {' and '.join(missing)}")
 
 
 USAGE = (

@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "platform/posix/base/SystemCalls.h"
+
 namespace kovdan::platform::posix {
 
 namespace {
@@ -26,7 +28,7 @@ void* MapPages(std::size_t bytes) {
   void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (pages == MAP_FAILED) return nullptr;
   // Only advice: a kernel without huge pages still gives ordinary ones.
-  madvise(pages, bytes, MADV_HUGEPAGE);
+  AdviseHugePages(pages, bytes);
   return pages;
 }
 

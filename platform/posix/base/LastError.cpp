@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/posix/base/SystemCalls.h"
+
 namespace kovdan::platform::posix {
 
 namespace {
@@ -56,7 +58,7 @@ std::string SystemMessage(DWORD code) {
   if (code > static_cast<DWORD>(INT_MAX)) return {};
   int number = static_cast<int>(code);
   // strerror invents "Unknown error N" for codes it does not know.
-  if (strerrorname_np(number) == nullptr) return {};
+  if (!IsKnownErrorCode(number)) return {};
   locale_t locale = CLocale();
   if (locale == nullptr) return {};
   return strerror_l(number, locale);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/posix/base/SystemCalls.h"
+
 namespace kovdan::platform::posix {
 
 namespace {
@@ -39,9 +41,8 @@ bool TReceiveBuffer::Reserve(std::size_t capacity) {
   // Growth stops at the limit and the NUL after it.
   std::size_t mapped = RoundToPages(std::max(capacity, std::min(FCapacity * 2, FLimit + 1)));
   // A mapping keeps its huge-page advice as it grows or moves.
-  void* grown = FData == nullptr ? MapPages(mapped)
-                                 : mremap(FData, FCapacity, mapped, MREMAP_MAYMOVE);
-  if (grown == nullptr || grown == MAP_FAILED) return false;
+  void* grown = FData == nullptr ? MapPages(mapped) : GrowMapping(FData, FCapacity, mapped);
+  if (grown == nullptr) return false;
   FData = static_cast<std::byte*>(grown);
   FCapacity = mapped;
   return true;

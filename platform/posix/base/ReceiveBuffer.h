@@ -1,7 +1,7 @@
 #pragma once
 // The bytes of a selection as they arrive, in an anonymous mapping that grows
-// in place or moves without copying (mremap): a text of hundreds of MiB needs
-// neither a second copy nor a copy per growth.
+// in place or moves without copying (GrowMapping, on Linux): a text of
+// hundreds of MiB needs neither a second copy nor a copy per growth.
 
 #include <cstddef>
 #include <memory>

@@ -194,5 +194,6 @@ class StoreEditorTestCase(TerminalMixin, kovdan_e2e.KovdanTestCase):
     """The clipboard is the headless store of the test's own."""
 
 
+@kovdan_e2e.needs_desktops("x11")
 class X11EditorTestCase(TerminalMixin, x11_session.X11TestCase):
     """The clipboard is the CLIPBOARD of an Xvfb of the test's own."""

@@ -143,6 +143,7 @@ class DesktopChosen:
         self.assertIsNone(self.clipboard_block())
 
 
+@kovdan_e2e.needs_desktops("x11")
 class X11ChosenTest(DesktopChosen, TerminalTestCase, x11_session.X11TestCase):
 
     def test_x11_clipboard_gets_the_text_and_the_terminal_nothing(self):
@@ -151,6 +152,7 @@ class X11ChosenTest(DesktopChosen, TerminalTestCase, x11_session.X11TestCase):
         self.assertEqual(pasted.stdout, b"on the desktop")
 
 
+@kovdan_e2e.needs_desktops("wayland")
 class WaylandChosenTest(DesktopChosen, TerminalTestCase, wayland_session.WaylandTestCase):
 
     def test_wayland_clipboard_gets_the_text_and_the_terminal_nothing(self):

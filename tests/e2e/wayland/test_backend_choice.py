@@ -5,7 +5,7 @@ import socket
 import subprocess
 import unittest
 
-from kovdan_e2e import CLIPBOARD_ERROR
+from kovdan_e2e import CLIPBOARD_ERROR, needs_desktops
 from processes import TIMEOUT
 from wayland_session import TestCompositor, WaylandTestCase
 from x11_session import start_display
@@ -49,6 +49,7 @@ CHOICES = [
 ]
 
 
+@needs_desktops("x11", "wayland")
 class BackendChoiceTest(WaylandTestCase):
     def setUp(self):
         super().setUp()

@@ -14,6 +14,8 @@
 
 #include "platform/posix/backends/Bounds.h"
 #include "platform/posix/backends/Deadline.h"
+#include "platform/posix/base/Descriptor.h"
+#include "platform/posix/base/SystemCalls.h"
 #include "platform/posix/base/WriteAll.h"
 
 namespace kovdan::platform::posix {
@@ -26,9 +28,7 @@ constexpr char ReportHolding = 'Y';
 constexpr char ReportFailed = 'N';
 
 void CloseRange(int first, int last) {
-  if (first > last) return;
-  if (close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0) == 0) return;
-  // Kernels before 5.9 lack close_range.
+  if (first > last || CloseDescriptorRange(first, last)) return;
   rlimit limit{};
   int end = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                 ? static_cast<int>(limit.rlim_cur)
@@ -55,7 +55,7 @@ int Detach(int report, int kept) {
   return lifted;
 }
 
-[[noreturn]] void RunOwner(TOwnerService& service, std::span<const std::byte> text, int report) {
+[[noreturn]] void RunOwner(TOwnerService& service, std::span<const std::byte> text, int pipe) {
   // A session of its own, so that the caller's terminal and its signals
   // never reach the owner; it opens no terminal, so it gains none.
   setsid();
@@ -64,21 +64,21 @@ int Detach(int report, int kept) {
   // /dev/null, and the owner connects anew.
   int connection = service.ConnectionDescriptor();
   bool reconnect = connection <= 2;
-  report = Detach(report, reconnect ? -1 : connection);
+  TDescriptor report(Detach(pipe, reconnect ? -1 : connection));
   // A display that goes away then ends the owner through the error path.
   std::signal(SIGPIPE, SIG_IGN);
   try {
     std::string error;
     if (service.Acquire(reconnect, text, error)) {
-      WriteAll(report, &ReportHolding, 1);
-      close(report);
+      WriteAll(report.Get(), &ReportHolding, 1);
+      report.Close();
       service.Serve();
       _exit(0);
     }
     std::string message = ReportFailed + error;
-    WriteAll(report, message.data(), message.size());
+    WriteAll(report.Get(), message.data(), message.size());
   } catch (...) {
-    WriteAll(report, &ReportFailed, 1);
+    WriteAll(report.Get(), &ReportFailed, 1);
   }
   _exit(1);
 }
@@ -109,8 +109,24 @@ void Reap(pid_t child) {
   }
 }
 
-std::string SystemFailure(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
+// Whether the owner reports that it holds the clipboard; one that does not
+// is reaped, and one that said nothing in time is killed first.
+bool Holds(pid_t owner, const std::string& report, bool complete, std::string& error) {
+  if (!complete) {
+    kill(owner, SIGKILL);
+    Reap(owner);
+    error = "the clipboard owner did not take the clipboard in time";
+    return false;
+  }
+  if (!report.empty() && report[0] == ReportHolding) return true;
+  Reap(owner);
+  if (report.empty()) {
+    error = "the clipboard owner ended before it took the clipboard";
+  } else {
+    error =
+        report.size() > 1 ? report.substr(1) : "the clipboard owner could not take the clipboard";
+  }
+  return false;
 }
 
 }  // namespace
@@ -127,51 +143,22 @@ std::span<const std::byte> BlockText(const TGlobalBlock& block) {
 bool StartClipboardOwner(TOwnerService& service, std::span<const std::byte> text,
                          std::string& error) {
   // Taken before the fork, so that the hand-over after it cannot fail.
-  int standIn = open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  int ends[2] = {-1, -1};
-  if (standIn < 0 || pipe2(ends, O_CLOEXEC) != 0) {
-    error = SystemFailure("cannot start the clipboard owner");
-    if (standIn >= 0) close(standIn);
+  TDescriptor standIn(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
+  TDescriptor reader;
+  TDescriptor writer;
+  pid_t owner = -1;
+  if (!standIn.IsOpen() || !OpenPipe(reader, writer) || (owner = fork()) < 0) {
+    error = std::string("cannot start the clipboard owner: ") + std::strerror(errno);
     return false;
   }
-  pid_t owner = fork();
-  if (owner < 0) {
-    error = SystemFailure("cannot start the clipboard owner");
-    close(standIn);
-    close(ends[0]);
-    close(ends[1]);
-    return false;
-  }
-  if (owner == 0) {
-    close(ends[0]);
-    RunOwner(service, text, ends[1]);
-  }
+  if (owner == 0) RunOwner(service, text, writer.Get());
   // A disconnect here (xcb shuts the socket down for every process sharing
   // it) must reach only the stand-in.
-  dup3(standIn, service.ConnectionDescriptor(), O_CLOEXEC);
-  close(standIn);
-  close(ends[1]);
+  DuplicateOnto(standIn.Get(), service.ConnectionDescriptor());
+  writer.Reset();
   bool complete = false;
-  std::string report = ReadReport(ends[0], complete);
-  close(ends[0]);
-
-  if (!complete) {
-    kill(owner, SIGKILL);
-    Reap(owner);
-    error = "the clipboard owner did not take the clipboard in time";
-    return false;
-  }
-  if (report.empty() || report[0] != ReportHolding) {
-    Reap(owner);
-    if (report.empty()) {
-      error = "the clipboard owner ended before it took the clipboard";
-    } else {
-      error =
-          report.size() > 1 ? report.substr(1) : "the clipboard owner could not take the clipboard";
-    }
-    return false;
-  }
-  return true;
+  std::string report = ReadReport(reader.Get(), complete);
+  return Holds(owner, report, complete, error);
 }
 
 }  // namespace kovdan::platform::posix

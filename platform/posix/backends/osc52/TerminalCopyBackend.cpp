@@ -48,17 +48,13 @@ TTerminalCopyBackend::TTerminalCopyBackend(std::unique_ptr<TClipboardBackend> st
                                            std::string terminal, TTerminalWrapping wrapping)
     : FStore(std::move(store)), FTerminalPath(std::move(terminal)), FWrapping(wrapping) {}
 
-TTerminalCopyBackend::~TTerminalCopyBackend() {
-  if (FTerminalFd >= 0) close(FTerminalFd);
-}
-
 bool TTerminalCopyBackend::HasTerminal() {
   if (!FTerminalTried) {
     FTerminalTried = true;
     // Non-blocking on this open of the terminal only, not on the shell's.
-    FTerminalFd = open(FTerminalPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    FTerminal.Reset(open(FTerminalPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   }
-  return FTerminalFd >= 0;
+  return FTerminal.IsOpen();
 }
 
 BOOL TTerminalCopyBackend::OpenClipboard() { return FStore->OpenClipboard(); }
@@ -66,7 +62,8 @@ BOOL TTerminalCopyBackend::OpenClipboard() { return FStore->OpenClipboard(); }
 BOOL TTerminalCopyBackend::CloseClipboard() {
   BOOL closed = FStore->CloseClipboard();
   // A terminal that fails or stalls takes nothing back: the store has the text.
-  if (closed && FPending) WriteBefore(FTerminalFd, *FPending, TDeadline::After(TerminalTimeout));
+  if (closed && FPending)
+    WriteBefore(FTerminal.Get(), *FPending, TDeadline::After(TerminalTimeout));
   FPending.reset();
   return closed;
 }

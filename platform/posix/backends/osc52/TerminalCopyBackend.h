@@ -12,6 +12,7 @@
 
 #include "platform/posix/backends/ClipboardBackend.h"
 #include "platform/posix/backends/osc52/Osc52Sequence.h"
+#include "platform/posix/base/Descriptor.h"
 
 namespace kovdan::platform::posix::osc52 {
 
@@ -22,11 +23,6 @@ class TTerminalCopyBackend final : public TClipboardBackend {
  public:
   TTerminalCopyBackend(std::unique_ptr<TClipboardBackend> store, std::string terminal,
                        TTerminalWrapping wrapping);
-  ~TTerminalCopyBackend() override;
-
-  TTerminalCopyBackend(const TTerminalCopyBackend&) = delete;
-  TTerminalCopyBackend& operator=(const TTerminalCopyBackend&) = delete;
-
   BOOL OpenClipboard() override;
   BOOL CloseClipboard() override;
   BOOL EmptyClipboard() override;
@@ -41,7 +37,7 @@ class TTerminalCopyBackend final : public TClipboardBackend {
   std::unique_ptr<TClipboardBackend> FStore;
   std::string FTerminalPath;
   TTerminalWrapping FWrapping;
-  int FTerminalFd = -1;
+  TDescriptor FTerminal;
   bool FTerminalTried = false;
   // The sequence of the text placed since the clipboard was last emptied,
   // sent once the close that makes it the clipboard's succeeds.

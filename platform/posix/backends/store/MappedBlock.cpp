@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/posix/base/LastError.h"
+#include "platform/posix/base/SystemCalls.h"
 
 namespace kovdan::platform::posix {
 
@@ -13,10 +14,8 @@ TMappedBlock::TMappedBlock(std::byte* data, std::size_t size) : TGlobalBlock(dat
 TMappedBlock::~TMappedBlock() { munmap(Data(), Size()); }
 
 std::unique_ptr<TMappedBlock> TMappedBlock::Map(int fd, std::size_t size) {
-  // The text is read once from end to end: mapping every page up front costs
-  // less than taking a fault for each.
-  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  if (data == MAP_FAILED) {
+  void* data = MapForReading(fd, size);
+  if (data == nullptr) {
     SetLastErrorFromErrno();
     return nullptr;
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/LastError.h"
 #include "platform/posix/base/WriteAll.h"
 
@@ -20,15 +21,16 @@ constexpr int TemporaryAttempts = 100;
 
 std::string TemporaryPrefix(const char* name) { return std::string(".") + name + ".tmp-"; }
 
-int CreateTemporary(int dirfd, const char* name, std::string& temporary) {
+TDescriptor CreateTemporary(int dirfd, const char* name, std::string& temporary) {
   std::string prefix = TemporaryPrefix(name) + std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
     temporary = prefix + std::to_string(attempt);
-    int fd = openat(dirfd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    S_IRUSR | S_IWUSR);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    TDescriptor file(openat(dirfd, temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                            S_IRUSR | S_IWUSR));
+    if (file.IsOpen() || errno != EEXIST) return file;
   }
-  return -1;
+  return {};
 }
 
 // The umask may have taken bits of 0600, and readers insist on 0600.
@@ -40,14 +42,14 @@ bool WriteDurably(int fd, const std::byte* data, std::size_t size) {
 
 bool WriteTemporaryFile(int dirfd, const char* name, const std::byte* data, std::size_t size,
                         std::string& temporary) {
-  int fd = CreateTemporary(dirfd, name, temporary);
-  if (fd < 0) {
+  TDescriptor file = CreateTemporary(dirfd, name, temporary);
+  if (!file.IsOpen()) {
     SetLastErrorFromErrno();
     return false;
   }
-  bool written = WriteDurably(fd, data, size);
+  bool written = WriteDurably(file.Get(), data, size);
   int error = errno;
-  if (close(fd) != 0 && written) {
+  if (!file.Close() && written) {
     written = false;
     error = errno;
   }
@@ -70,13 +72,11 @@ bool MoveTemporaryIntoPlace(int dirfd, const std::string& temporary, const char*
 }
 
 void RemoveTemporaryFiles(int dirfd, const char* name) {
-  int listing = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  DIR* directory = fdopendir(listing);
-  if (directory == nullptr) {
-    close(listing);
-    return;
-  }
+  TDescriptor listing(openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* directory = listing.IsOpen() ? fdopendir(listing.Get()) : nullptr;
+  if (directory == nullptr) return;
+  // The listing closes it.
+  listing.Release();
   std::string prefix = TemporaryPrefix(name);
   while (dirent* entry = readdir(directory)) {
     if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) {

@@ -48,62 +48,59 @@ void TStoreBackend::ReleaseBlocks() {
 
 void TStoreBackend::DiscardStaged() {
   if (FStaged.empty()) return;
-  unlinkat(FDirectoryFd, FStaged.c_str(), 0);
+  unlinkat(FDirectoryFd.Get(), FStaged.c_str(), 0);
   FStaged.clear();
 }
 
-// A descriptor holding the lock, or -1 with the last error set. A flock
+// A descriptor holding the lock, or none with the last error set. A flock
 // needs no write access, so a lock file that a restrictive umask once left
 // read-only still serves; its mode is set all the same.
-int TStoreBackend::OpenLock(int directory) {
-  int lock =
-      openat(directory, LockFileName,
-             O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, StoreFileMode);
+TDescriptor TStoreBackend::OpenLock(int directory) {
+  TDescriptor lock(openat(directory, LockFileName,
+                          O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+                          StoreFileMode));
   struct stat status {};
-  bool usable = lock >= 0 && fstat(lock, &status) == 0;
+  bool usable = lock.IsOpen() && fstat(lock.Get(), &status) == 0;
   if (usable && !S_ISREG(status.st_mode)) {
     errno = EINVAL;
     usable = false;
   }
-  if (usable && (status.st_mode & 07777) != StoreFileMode && fchmod(lock, StoreFileMode) != 0) {
+  if (usable && (status.st_mode & 07777) != StoreFileMode &&
+      fchmod(lock.Get(), StoreFileMode) != 0) {
     usable = false;
   }
-  if (usable && flock(lock, LOCK_EX | LOCK_NB) == 0) return lock;
+  if (usable && flock(lock.Get(), LOCK_EX | LOCK_NB) == 0) return lock;
   if (usable && errno == EWOULDBLOCK) {
     SetLastErrorText("the clipboard is held open by another process");
   } else {
     SetLastErrorText("the clipboard lock in " + FDirectory +
                      " cannot be taken: " + ErrorMessage(static_cast<DWORD>(errno)));
   }
-  if (lock >= 0) close(lock);
-  return -1;
+  return {};
 }
 
 BOOL TStoreBackend::OpenClipboard() {
   // The holder may open again, as the owner of the Win32 clipboard may.
   if (IsOpen()) return TRUE;
-  int directory = OpenStoreDirectory(FDirectory);
-  if (directory < 0) return FALSE;
-  int lock = OpenLock(directory);
-  if (lock < 0) {
-    close(directory);
-    return FALSE;
-  }
+  TDescriptor directory = OpenStoreDirectory(FDirectory);
+  if (!directory.IsOpen()) return FALSE;
+  TDescriptor lock = OpenLock(directory.Get());
+  if (!lock.IsOpen()) return FALSE;
   // Only a holder of the lock writes temporaries and it moves or removes
   // them before it lets go, so any found now are left over from a crash.
-  RemoveTemporaryFiles(directory, TextFileName);
-  FDirectoryFd = directory;
-  FLockFd = lock;
+  RemoveTemporaryFiles(directory.Get(), TextFileName);
+  FDirectoryFd = std::move(directory);
+  FLockFd = std::move(lock);
   return TRUE;
 }
 
 bool TStoreBackend::Commit() {
   if (!FStaged.empty()) {
-    return MoveTemporaryIntoPlace(FDirectoryFd, std::exchange(FStaged, {}), TextFileName);
+    return MoveTemporaryIntoPlace(FDirectoryFd.Get(), std::exchange(FStaged, {}), TextFileName);
   }
   if (!FEmptied) return true;
   // Removing the file is atomic: a crash leaves the old text or none.
-  if (unlinkat(FDirectoryFd, TextFileName, 0) != 0 && errno != ENOENT) {
+  if (unlinkat(FDirectoryFd.Get(), TextFileName, 0) != 0 && errno != ENOENT) {
     SetLastErrorFromErrno();
     return false;
   }
@@ -115,10 +112,8 @@ BOOL TStoreBackend::CloseClipboard() {
   ReleaseBlocks();
   bool committed = Commit();
   FEmptied = false;
-  close(FLockFd);
-  close(FDirectoryFd);
-  FLockFd = -1;
-  FDirectoryFd = -1;
+  FLockFd.Reset();
+  FDirectoryFd.Reset();
   return committed ? TRUE : FALSE;
 }
 
@@ -140,22 +135,17 @@ HANDLE TStoreBackend::GetClipboardData(UINT format) {
   }
   // Without O_NONBLOCK a FIFO in the text's place would hang the open
   // before its type could be seen.
-  int fd =
-      openat(FDirectoryFd, TextFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-  if (fd < 0) {
-    SetLastErrorFromErrno();
-    return nullptr;
-  }
+  TDescriptor file(openat(FDirectoryFd.Get(), TextFileName,
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
   struct stat status {};
-  if (fstat(fd, &status) != 0) {
+  if (!file.IsOpen() || fstat(file.Get(), &status) != 0) {
     SetLastErrorFromErrno();
   } else if (!IsStoreText(status)) {
     SetLastErrorText("clipboard file " + FDirectory + "/" + TextFileName +
                      " was not written by the clipboard store");
   } else if (status.st_size > 0) {
-    FText = TMappedBlock::Map(fd, static_cast<std::size_t>(status.st_size));
+    FText = TMappedBlock::Map(file.Get(), static_cast<std::size_t>(status.st_size));
   }
-  close(fd);
   return FText ? ToHandle(FText.get()) : nullptr;
 }
 
@@ -170,7 +160,7 @@ HANDLE TStoreBackend::SetClipboardData(UINT format, HANDLE block) {
   // refusal; it replaces the old one only at the close. A text that cannot
   // be placed takes the emptying with it: the old text is kept.
   std::string staged;
-  if (!WriteTemporaryFile(FDirectoryFd, TextFileName, text->Data(), text->Size(), staged)) {
+  if (!WriteTemporaryFile(FDirectoryFd.Get(), TextFileName, text->Data(), text->Size(), staged)) {
     FEmptied = false;
     return nullptr;
   }

@@ -11,6 +11,7 @@
 
 #include "platform/posix/backends/ClipboardBackend.h"
 #include "platform/posix/backends/store/MappedBlock.h"
+#include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/GlobalBlock.h"
 
 namespace kovdan::platform::posix {
@@ -30,9 +31,9 @@ class TStoreBackend final : public TClipboardBackend {
   HANDLE SetClipboardData(UINT format, HANDLE block) override;
 
  private:
-  bool IsOpen() const { return FLockFd >= 0; }
+  bool IsOpen() const { return FLockFd.IsOpen(); }
   bool RefuseUnlessOpen() const;
-  int OpenLock(int directory);
+  TDescriptor OpenLock(int directory);
   // Blocks handed out stay valid until the text changes or the clipboard
   // is closed, as Win32's do.
   void ReleaseBlocks();
@@ -42,8 +43,8 @@ class TStoreBackend final : public TClipboardBackend {
   bool Commit();
 
   std::string FDirectory;
-  int FDirectoryFd = -1;
-  int FLockFd = -1;
+  TDescriptor FDirectoryFd;
+  TDescriptor FLockFd;
   std::unique_ptr<TMappedBlock> FText;
   std::unique_ptr<THeapBlock> FPlaced;
   // The placed text, written and synced, waiting for the close.

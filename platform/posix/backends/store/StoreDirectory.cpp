@@ -20,9 +20,9 @@ void Explain(const std::string& path, const std::string& reason) {
   SetLastErrorText("clipboard directory " + path + " " + reason);
 }
 
-int RefuseWithErrno(const std::string& path, const std::string& action) {
+TDescriptor RefuseWithErrno(const std::string& path, const std::string& action) {
   Explain(path, action + ": " + ErrorMessage(static_cast<DWORD>(errno)));
-  return -1;
+  return {};
 }
 
 std::string Octal(mode_t mode) {
@@ -70,25 +70,20 @@ std::string StoreDirectoryPath() {
   return "/tmp/kovdan-" + std::to_string(geteuid());
 }
 
-int OpenStoreDirectory(const std::string& path) {
+TDescriptor OpenStoreDirectory(const std::string& path) {
   bool created = mkdir(path.c_str(), PrivateMode) == 0;
   if (!created && errno != EEXIST) return RefuseWithErrno(path, "cannot be created");
   struct stat named {};
   if (lstat(path.c_str(), &named) != 0) return RefuseWithErrno(path, "cannot be examined");
-  if (!IsPrivate(path, named)) return -1;
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return RefuseWithErrno(path, "cannot be opened");
-  bool usable = IsCheckedDirectory(path, fd, named);
+  if (!IsPrivate(path, named)) return {};
+  TDescriptor directory(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!directory.IsOpen()) return RefuseWithErrno(path, "cannot be opened");
+  if (!IsCheckedDirectory(path, directory.Get(), named)) return {};
   // A restrictive umask may have taken the owner's own bits.
-  if (usable && created && fchmod(fd, PrivateMode) != 0) {
-    RefuseWithErrno(path, "cannot be made private");
-    usable = false;
+  if (created && fchmod(directory.Get(), PrivateMode) != 0) {
+    return RefuseWithErrno(path, "cannot be made private");
   }
-  if (!usable) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  return directory;
 }
 
 }  // namespace kovdan::platform::posix

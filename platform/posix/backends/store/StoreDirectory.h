@@ -5,14 +5,16 @@
 
 #include <string>
 
+#include "platform/posix/base/Descriptor.h"
+
 namespace kovdan::platform::posix {
 
 // $XDG_RUNTIME_DIR/kovdan, else /tmp/kovdan-<euid>.
 std::string StoreDirectoryPath();
 
-// A descriptor of the directory, created 0700 when missing; -1 with the
-// last error set (with a text that names the directory) when it cannot be
-// made or is not private.
-int OpenStoreDirectory(const std::string& path);
+// The directory, created 0700 when missing; none, with the last error set
+// (with a text that names the directory), when it cannot be made or is not
+// private.
+TDescriptor OpenStoreDirectory(const std::string& path);
 
 }  // namespace kovdan::platform::posix

@@ -7,7 +7,9 @@
 #include <cerrno>
 
 #include "platform/posix/backends/Bounds.h"
+#include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/ReceiveBuffer.h"
+#include "platform/posix/base/SystemCalls.h"
 
 namespace kovdan::platform::posix::wayland {
 
@@ -56,23 +58,19 @@ std::unique_ptr<TGlobalBlock> ReadClipboardText(TWaylandConnection& connection) 
   if (connection.Selection() == nullptr) return nullptr;
   const char* type = ChooseTextType(connection.SelectionTypes());
   if (type == nullptr) return nullptr;
-  int ends[2] = {-1, -1};
+  TDescriptor reader;
+  TDescriptor writer;
   // Only our end may be non-blocking: a sender handed a non-blocking end
   // stops where the pipe is full, and its close would read as the text's end.
-  if (pipe2(ends, O_CLOEXEC) != 0) return nullptr;
-  if (fcntl(ends[0], F_SETFL, O_NONBLOCK) != 0) {
-    close(ends[0]);
-    close(ends[1]);
-    return nullptr;
-  }
-  fcntl(ends[0], F_SETPIPE_SZ, PipeBytes);
+  if (!OpenPipe(reader, writer) || fcntl(reader.Get(), F_SETFL, O_NONBLOCK) != 0) return nullptr;
+  WidenPipe(reader.Get(), PipeBytes);
   // The request carries a copy of the write end; ours is closed at once, so
   // that the pipe ends when the sender closes its copy.
-  ReceiveOffer(connection.Selection(), type, ends[1]);
-  close(ends[1]);
+  ReceiveOffer(connection.Selection(), type, writer.Get());
+  writer.Reset();
   TReceiveBuffer buffer(MaxTextBytes);
-  bool read = connection.Flush(TDeadline::After(ProgressTimeout)) && ReadToEnd(ends[0], buffer);
-  close(ends[0]);
+  bool read =
+      connection.Flush(TDeadline::After(ProgressTimeout)) && ReadToEnd(reader.Get(), buffer);
   return read ? buffer.TakeTextBlock() : nullptr;
 }
 

@@ -1,14 +1,15 @@
 #include "platform/posix/backends/wayland/SelectionSource.h"
 
 #include <fcntl.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/posix/backends/Bounds.h"
+#include "platform/posix/base/SystemCalls.h"
 
 namespace kovdan::platform::posix::wayland {
 
@@ -28,7 +29,6 @@ const TSourceListener TSelectionSource::Listener = {&TSelectionSource::OnSend,
                                                     &TSelectionSource::OnCancelled};
 
 TSelectionSource::~TSelectionSource() {
-  for (const TTransfer& transfer : FTransfers) close(transfer.Descriptor);
   if (FSource != nullptr) DestroyObject(FSource);
 }
 
@@ -56,7 +56,7 @@ void TSelectionSource::Serve() {
     std::vector<pollfd> readers;
     readers.reserve(FTransfers.size());
     for (const TTransfer& transfer : FTransfers)
-      readers.push_back({transfer.Descriptor, POLLOUT, 0});
+      readers.push_back({transfer.Descriptor.Get(), POLLOUT, 0});
     if (connected) {
       connected =
           FConnection.Wait(NearestDeadline(), readers) != TWait::wtFailed && !FConnection.Failed();
@@ -72,11 +72,8 @@ void TSelectionSource::Serve() {
     for (std::size_t i = 0; i < FTransfers.size(); ++i) {
       TTransfer& transfer = FTransfers[i];
       bool ready = i >= polled || readers[i].revents != 0;
-      if (ready ? Continue(transfer) : !transfer.Deadline.Passed()) {
-        going.push_back(transfer);
-      } else {
-        close(transfer.Descriptor);
-      }
+      if (ready ? Continue(transfer) : !transfer.Deadline.Passed())
+        going.push_back(std::move(transfer));
     }
     FTransfers = std::move(going);
   }
@@ -86,10 +83,10 @@ bool TSelectionSource::Continue(TTransfer& transfer) {
   while (transfer.Sent < FText.size()) {
     // Into a pipe the text's pages go by reference, without a copy: the
     // owner never changes them.
-    iovec rest{const_cast<std::byte*>(FText.data() + transfer.Sent), FText.size() - transfer.Sent};
-    ssize_t written = transfer.ByReference
-                          ? vmsplice(transfer.Descriptor, &rest, 1, SPLICE_F_NONBLOCK)
-                          : write(transfer.Descriptor, rest.iov_base, rest.iov_len);
+    const std::byte* rest = FText.data() + transfer.Sent;
+    std::size_t left = FText.size() - transfer.Sent;
+    ssize_t written = transfer.ByReference ? WriteToPipe(transfer.Descriptor.Get(), rest, left)
+                                           : write(transfer.Descriptor.Get(), rest, left);
     if (written < 0 && transfer.ByReference && (errno == EBADF || errno == EINVAL)) {
       // Not a pipe.
       transfer.ByReference = false;
@@ -115,15 +112,13 @@ TDeadline TSelectionSource::NearestDeadline() const {
 
 void TSelectionSource::OnSend(void* data, wl_proxy*, const char* type, std::int32_t descriptor) {
   auto* self = static_cast<TSelectionSource*>(data);
+  TDescriptor reader(descriptor);
   // Only the types offered are served; anything else is refused by closing.
   // The reader may share the descriptor's flags: only O_NONBLOCK is added.
   int flags = IsTextType(type) ? fcntl(descriptor, F_GETFL) : -1;
-  if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) {
-    close(descriptor);
-    return;
-  }
-  fcntl(descriptor, F_SETPIPE_SZ, PipeBytes);
-  self->FTransfers.push_back({descriptor, 0, TDeadline::After(ProgressTimeout), true});
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  WidenPipe(descriptor, PipeBytes);
+  self->FTransfers.push_back({std::move(reader), 0, TDeadline::After(ProgressTimeout), true});
 }
 
 // A compositor that takes the text announces it to every device, ours too,

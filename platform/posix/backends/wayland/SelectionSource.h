@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/posix/backends/wayland/WaylandConnection.h"
+#include "platform/posix/base/Descriptor.h"
 
 namespace kovdan::platform::posix::wayland {
 
@@ -31,7 +32,7 @@ class TSelectionSource {
 
  private:
   struct TTransfer {
-    int Descriptor;
+    TDescriptor Descriptor;
     std::size_t Sent;
     TDeadline Deadline;
     bool ByReference;  // a pipe, until the descriptor shows otherwise

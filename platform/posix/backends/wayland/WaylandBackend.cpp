@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/posix/backends/Bounds.h"
+#include "platform/posix/backends/Desktops.h"
 #include "platform/posix/backends/desktop/OwnerProcess.h"
 #include "platform/posix/backends/wayland/SelectionReader.h"
 #include "platform/posix/backends/wayland/SelectionSource.h"
@@ -56,3 +57,15 @@ bool TWaylandBackend::Clear(std::string& error) {
 }
 
 }  // namespace kovdan::platform::posix::wayland
+
+namespace kovdan::platform::posix {
+
+// A compositor is asked at once: one without data-control is no Wayland
+// clipboard, and the choice moves on.
+std::unique_ptr<TClipboardBackend> OpenWaylandBackend(std::string& reason) {
+  auto connection = wayland::TWaylandConnection::Open(reason);
+  if (!connection) return nullptr;
+  return std::make_unique<wayland::TWaylandBackend>(std::move(connection));
+}
+
+}  // namespace kovdan::platform::posix

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/backends/Desktops.h"
 #include "platform/posix/backends/desktop/OwnerProcess.h"
 #include "platform/posix/backends/x11/SelectionReader.h"
 #include "platform/posix/backends/x11/SelectionServer.h"
@@ -39,3 +40,13 @@ bool TX11Backend::Clear(std::string& error) {
 }
 
 }  // namespace kovdan::platform::posix::x11
+
+namespace kovdan::platform::posix {
+
+// The display is reached only when the clipboard is opened, whose refusal
+// then says why.
+std::unique_ptr<TClipboardBackend> OpenX11Backend(std::string&) {
+  return std::make_unique<x11::TX11Backend>();
+}
+
+}  // namespace kovdan::platform::posix

@@ -1,0 +1,114 @@
+#include "platform/posix/base/SystemCalls.h"
+
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace kovdan::platform::posix {
+
+namespace {
+
+struct TModuleSearch {
+  std::uintptr_t Address = 0;
+  std::uintptr_t PageMask = 0;
+  bool Found = false;
+  bool IsProgram = false;
+  std::string Name;
+};
+
+// The object whose loaded segments hold the address; a segment counts from
+// the start of its first page, where the loader maps it.
+int FindModule(dl_phdr_info* info, std::size_t, void* data) {
+  auto* search = static_cast<TModuleSearch*>(data);
+  for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    std::uintptr_t end = start + segment.p_memsz;
+    if (search->Address >= (start & search->PageMask) && search->Address < end) {
+      search->Found = true;
+      search->IsProgram = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
+      if (!search->IsProgram) search->Name = info->dlpi_name;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool OpenPipe(TDescriptor& reader, TDescriptor& writer) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  reader.Reset(ends[0]);
+  writer.Reset(ends[1]);
+  return true;
+}
+
+bool DuplicateOnto(int source, int target) { return dup3(source, target, O_CLOEXEC) >= 0; }
+
+// Kernels before 5.9 lack close_range.
+bool CloseDescriptorRange(int first, int last) {
+  return close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0) == 0;
+}
+
+void WidenPipe(int fd, int bytes) { fcntl(fd, F_SETPIPE_SZ, bytes); }
+
+ssize_t WriteToPipe(int fd, const std::byte* data, std::size_t size) {
+  iovec pages{const_cast<std::byte*>(data), size};
+  return vmsplice(fd, &pages, 1, SPLICE_F_NONBLOCK);
+}
+
+void AdviseHugePages(void* pages, std::size_t bytes) { madvise(pages, bytes, MADV_HUGEPAGE); }
+
+void KeepFromChildren(void* pages, std::size_t bytes) { madvise(pages, bytes, MADV_DONTFORK); }
+
+// The pages move without a copy, and keep their advice.
+void* GrowMapping(void* pages, std::size_t bytes, std::size_t grown) {
+  void* moved = mremap(pages, bytes, grown, MREMAP_MAYMOVE);
+  return moved == MAP_FAILED ? nullptr : moved;
+}
+
+// Mapping every page up front costs less than taking a fault for each.
+void* MapForReading(int fd, std::size_t bytes) {
+  void* data = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  return data == MAP_FAILED ? nullptr : data;
+}
+
+// strerror invents "Unknown error N" for codes it does not know.
+bool IsKnownErrorCode(int code) { return strerrorname_np(code) != nullptr; }
+
+bool ProgramPath(std::string& path) {
+  char buffer[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length < 0) return false;
+  if (static_cast<std::size_t>(length) == sizeof buffer) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  path.assign(buffer, static_cast<std::size_t>(length));
+  return true;
+}
+
+bool ModulePath(const void* address, std::string& path) {
+  TModuleSearch search;
+  search.Address = reinterpret_cast<std::uintptr_t>(address);
+  search.PageMask = ~(static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)) - 1);
+  dl_iterate_phdr(FindModule, &search);
+  if (!search.Found) {
+    errno = EFAULT;
+    return false;
+  }
+  if (search.IsProgram) return ProgramPath(path);
+  path = search.Name;
+  return true;
+}
+
+}  // namespace kovdan::platform::posix

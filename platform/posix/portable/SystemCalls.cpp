@@ -1,0 +1,122 @@
+#include "platform/posix/base/SystemCalls.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace kovdan::platform::posix {
+
+namespace {
+
+// Set after the call that made the descriptor, not with it: a program
+// started from another thread in between would inherit it. This one
+// starts none.
+bool CloseOnExec(int fd) {
+  int flags = fcntl(fd, F_GETFD);
+  return flags >= 0 && fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0;
+}
+
+std::string CText(int code) {
+  static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  return c == nullptr ? std::string() : std::string(strerror_l(code, c));
+}
+
+// The base of the object that holds this file's code: the program's.
+const void* ProgramBase() {
+  Dl_info info{};
+  return dladdr(reinterpret_cast<const void*>(&ProgramBase), &info) != 0 ? info.dli_fbase : nullptr;
+}
+
+}  // namespace
+
+bool OpenPipe(TDescriptor& reader, TDescriptor& writer) {
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  TDescriptor made[2] = {TDescriptor(ends[0]), TDescriptor(ends[1])};
+  if (!CloseOnExec(ends[0]) || !CloseOnExec(ends[1])) return false;
+  reader = std::move(made[0]);
+  writer = std::move(made[1]);
+  return true;
+}
+
+bool DuplicateOnto(int source, int target) {
+  return dup2(source, target) >= 0 && CloseOnExec(target);
+}
+
+bool CloseDescriptorRange(int, int) { return false; }
+
+void WidenPipe(int, int) {}
+
+ssize_t WriteToPipe(int fd, const std::byte* data, std::size_t size) {
+  return write(fd, data, size);
+}
+
+void AdviseHugePages(void*, std::size_t) {}
+
+void KeepFromChildren(void*, std::size_t) {}
+
+void* GrowMapping(void* pages, std::size_t bytes, std::size_t grown) {
+  void* moved = mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (moved == MAP_FAILED) return nullptr;
+  std::memcpy(moved, pages, bytes);
+  munmap(pages, bytes);
+  return moved;
+}
+
+void* MapForReading(int fd, std::size_t bytes) {
+  void* data = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+  return data == MAP_FAILED ? nullptr : data;
+}
+
+// strerror names a code it does not know in its own words and the code's
+// number; those words are what it says of a code that no system has.
+bool IsKnownErrorCode(int code) {
+  std::string impossible = std::to_string(INT_MAX);
+  std::string unknown = CText(INT_MAX);
+  if (unknown.size() >= impossible.size() &&
+      unknown.compare(unknown.size() - impossible.size(), impossible.size(), impossible) == 0) {
+    unknown.replace(unknown.size() - impossible.size(), impossible.size(), std::to_string(code));
+  }
+  return CText(code) != unknown;
+}
+
+// The loader's name of the program: the full path on the BSDs and macOS;
+// elsewhere the name it was started by, made absolute where it names a
+// path (a bare name was found on PATH, and the current folder says
+// nothing of it).
+bool ProgramPath(std::string& path) {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&ProgramBase), &info) == 0 ||
+      info.dli_fname == nullptr) {
+    errno = ENOENT;
+    return false;
+  }
+  path = info.dli_fname;
+  if (path.find('/') == std::string::npos) return true;
+  char* resolved = realpath(info.dli_fname, nullptr);
+  if (resolved == nullptr) return true;
+  path = resolved;
+  std::free(resolved);
+  return true;
+}
+
+bool ModulePath(const void* address, std::string& path) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
+    errno = EFAULT;
+    return false;
+  }
+  if (info.dli_fbase == ProgramBase()) return ProgramPath(path);
+  path = info.dli_fname;
+  return true;
+}
+
+}  // namespace kovdan::platform::posix

@@ -1,0 +1,57 @@
+"""A program built without a desktop's clipboard, as a server's: it links
+no desktop library, its store gives back what it was given, and a display
+that the environment names is refused, never swapped for the store."""
+
+import os
+import subprocess
+import unittest
+
+import kovdan_e2e
+from kovdan_e2e import CLIPBOARD_ERROR, ROUND_TRIPS
+
+# name, the variables of the run, the words the report of /R carries
+DISPLAYS = [
+    ("DISPLAY", {"DISPLAY": ":0"}, b"built without the X11 clipboard"),
+    ("WAYLAND_DISPLAY", {"WAYLAND_DISPLAY": "wayland-0"}, b"built without the Wayland clipboard"),
+    ("WAYLAND_SOCKET", {"WAYLAND_SOCKET": "3"}, b"built without the Wayland clipboard"),
+    # XWayland's DISPLAY is what the choice tries last.
+    ("both", {"WAYLAND_DISPLAY": "wayland-0", "DISPLAY": ":0"}, b"built without the X11 clipboard"),
+]
+
+
+class StoreOnlyTest(kovdan_e2e.KovdanTestCase):
+
+    def test_links_no_desktop_library(self):
+        linked = subprocess.run(["ldd", kovdan_e2e.KOVDAN], capture_output=True, check=True,
+                                timeout=60).stdout.decode()
+        # ldd did list what the program links.
+        self.assertIn("libc.so", linked)
+        for library in ("libxcb", "libwayland", "libX11"):
+            self.assertNotIn(library, linked)
+
+    def test_round_trip_through_the_store(self):
+        for name, (data, text) in ROUND_TRIPS.items():
+            with self.subTest(name):
+                source = self.write_file("in.txt", data)
+                self.assertEqual(self.kovdan("/R", source), (0, b""))
+                self.assertEqual(self.kovdan("/W", "out.txt"), (0, b""))
+                self.assertEqual(self.read_file("out.txt"), text)
+                self.assertEqual(self.kovdan("/W"), (0, text))
+
+    def test_a_named_display_is_refused_and_the_store_kept(self):
+        self.put_clipboard(b"kept")
+        source = self.write_file("in.txt", b"new text")
+        headless = self.env
+        for name, variables, reason in DISPLAYS:
+            with self.subTest(name):
+                self.env = dict(headless, **variables)
+                status, output = self.kovdan("/R", source)
+                self.assertEqual(status, 1)
+                self.assertIn(reason, output)
+                self.assertEqual(self.kovdan("/W", "out.txt"), (2, CLIPBOARD_ERROR))
+                self.assertFalse(os.path.exists(self.path("out.txt")))
+        self.env = headless
+        self.assertEqual(self.clipboard_block(), b"kept\0")
+
+if __name__ == "__main__":
+    unittest.main()
