@@ -86,12 +86,13 @@ TEST(DescriptorTest, ReleaseLeavesTheDescriptorOpenForTheCaller) {
 TEST(DescriptorTest, ClosingKeepsTheErrnoOfTheFailureBeingReported) {
   int fd = OpenOne();
   ASSERT_GE(fd, 0);
+  ASSERT_EQ(close(fd), 0);
   {
+    // Closed behind its owner's back, so that its own close fails too.
     TDescriptor owner(fd);
     errno = ENOSPC;
   }
   EXPECT_EQ(errno, ENOSPC);
-  EXPECT_FALSE(IsOpen(fd));
 }
 
 TEST(DescriptorTest, CloseReportsAFailureAndNeverClosesAgain) {
