@@ -62,9 +62,8 @@ std::string WithPrivateTmp(const std::function<std::string()>& body) {
 TEST(StoreLocationTest, FallbackInTmpIsMadePrivateForTheUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for a /tmp of its own";
   EXPECT_EQ(WithPrivateTmp([]() -> std::string {
-              int fd = OpenStoreDirectory(StoreDirectoryPath());
-              if (fd < 0) return "refused: " + ErrorMessage(LastError());
-              close(fd);
+              if (!OpenStoreDirectory(StoreDirectoryPath()).IsOpen())
+                return "refused: " + ErrorMessage(LastError());
               struct stat status {};
               if (lstat(FallbackPath().c_str(), &status) != 0) return "not made at the fallback";
               if (!S_ISDIR(status.st_mode) || (status.st_mode & 07777) != 0700 ||
@@ -102,11 +101,7 @@ TEST(StoreLocationTest, FallbackInTmpTakenByAnotherIsRefused) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(WithPrivateTmp([&]() -> std::string {
                 c.Take(FallbackPath());
-                int fd = OpenStoreDirectory(StoreDirectoryPath());
-                if (fd >= 0) {
-                  close(fd);
-                  return "accepted";
-                }
+                if (OpenStoreDirectory(StoreDirectoryPath()).IsOpen()) return "accepted";
                 return ErrorMessage(LastError());
               }),
               "clipboard directory " + FallbackPath() + " " + c.Reason);

@@ -29,6 +29,7 @@ constexpr char ReportFailed = 'N';
 
 void CloseRange(int first, int last) {
   if (first > last || CloseDescriptorRange(first, last)) return;
+  // One by one where the system cannot close a range at once.
   rlimit limit{};
   int end = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                 ? static_cast<int>(limit.rlim_cur)
