@@ -143,7 +143,8 @@ def until_changed(read, before):
 class DesktopWindowTestCase(WaylandTestCase):
     """A desktop's compositor and a window of TOOLKIT on it that has the
     keyboard focus, as a clipboard needs. A suite gives start_desktop(),
-    which starts the compositor, and give_focus(window)."""
+    which starts the compositor, and where its seat needs them
+    give_focus(window) and press_a_key()."""
 
     def setUp(self):
         super().setUp()
