@@ -125,6 +125,26 @@ TEST_F(FileReplacementTest, ExtendedAttributesGoOverToTheNewFile) {
   EXPECT_EQ(std::string(value), "kept");
 }
 
+// A write takes away what lets a program run with more rights; so does
+// the replacement, whose owner is given at the commit after its attributes.
+TEST_F(FileReplacementTest, FileCapabilitiesDoNotGoOverToTheNewFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: setting file capabilities";
+  std::string path = FDirectory / "tool";
+  WriteBytes(path, "old");
+  chmod(path.c_str(), 0755);
+  // Revision 2, effective, CAP_NET_BIND_SERVICE permitted.
+  const unsigned char capabilities[20] = {1, 0, 0, 2, 0, 4};
+  ASSERT_EQ(setxattr(path.c_str(), "security.capability", capabilities, sizeof capabilities, 0), 0)
+      << errno;
+  HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
+  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+  EXPECT_TRUE(Write(replacement, "new"));
+  EXPECT_TRUE(FOs.CommitReplaceFile(replacement)) << FOs.GetLastError();
+  EXPECT_EQ(FileBytes(path), "new");
+  EXPECT_EQ(getxattr(path.c_str(), "security.capability", nullptr, 0), -1);
+  EXPECT_EQ(errno, ENODATA);
+}
+
 // Where a rename would change what the file is, or the name is none a
 // new file can stand beside, no replacement begins and nothing is made.
 TEST_F(FileReplacementTest, ReplacementThatWouldChangeTheFileDoesNotBegin) {
