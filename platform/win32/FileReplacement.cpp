@@ -93,6 +93,13 @@ bool RenameKeepsWhatItIs(const std::string& target) {
   return true;
 }
 
+// A file marked so is removed when its last handle closes, also when the
+// process is killed: a run that dies leaves no new file behind.
+BOOL MarkForRemoval(HANDLE file, BOOL remove) {
+  FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove)};
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 std::optional<std::string> RandomName() {
   unsigned char random[RandomLetters];
   if (BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
@@ -132,6 +139,13 @@ HANDLE TFileReplacements::Begin(const char* target) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
+      if (!MarkForRemoval(file, TRUE)) {
+        DWORD error = GetLastError();
+        CloseHandle(file);
+        DeleteFileA(path.c_str());
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+      }
       FTargets.emplace(file, std::move(*wideTarget));
       return file;
     }
@@ -146,7 +160,7 @@ BOOL TFileReplacements::Commit(HANDLE replacement) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (!FlushFileBuffers(replacement)) return FALSE;
+  if (!FlushFileBuffers(replacement) || !MarkForRemoval(replacement, FALSE)) return FALSE;
   const std::wstring& target = found->second;
   std::size_t nameBytes = target.size() * sizeof(wchar_t);
   std::vector<std::byte> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t));
@@ -157,12 +171,12 @@ BOOL TFileReplacements::Commit(HANDLE replacement) {
   std::memcpy(rename->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
   if (!SetFileInformationByHandle(replacement, FileRenameInfo, rename,
                                   static_cast<DWORD>(buffer.size()))) {
+    DWORD error = GetLastError();
+    MarkForRemoval(replacement, TRUE);
     // Another program holds the target open without sharing its deletion,
     // or the target may not be deleted: writing it in place may still work.
-    DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
-      SetLastError(ERROR_NOT_SUPPORTED);
-    }
+    bool refused = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+    SetLastError(refused ? ERROR_NOT_SUPPORTED : error);
     return FALSE;
   }
   FTargets.erase(found);
@@ -176,9 +190,7 @@ BOOL TFileReplacements::Abandon(HANDLE replacement) {
     return FALSE;
   }
   FTargets.erase(found);
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  BOOL removed = SetFileInformationByHandle(replacement, FileDispositionInfo, &disposition,
-                                            sizeof disposition);
+  BOOL removed = MarkForRemoval(replacement, TRUE);
   DWORD error = GetLastError();
   BOOL closed = CloseHandle(replacement);
   if (!removed) {

@@ -1,7 +1,8 @@
 #pragma once
 // Replacing a file on disk by a new one in its directory, put in its place
 // through the new file's own handle: no name of the new file is ever opened
-// again, so nothing can be swapped in between.
+// again, so nothing can be swapped in between. Until the rename the new
+// file is marked for removal, so a killed run leaves none.
 
 #include <map>
 #include <string>

@@ -14,7 +14,6 @@ namespace {
 
 using namespace platform;
 
-constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
@@ -78,14 +77,14 @@ TEST_P(Win32ReplacementTargetTest, CommitPutsTheNewFileInTheTargetsPlace) {
   if (c.Exists) {
     EXPECT_EQ(Dir.ReadFile(c.Target), "old text");
   }
-  // Others may read it but not write, delete or rename it.
+  // Others may not write, delete or rename it (wine refuses the sharing;
+  // Windows refuses any open of a file marked for removal).
   std::vector<std::string> now = Dir.Entries(c.Subdirectory);
   for (const std::string& name : now) {
     if (std::find(before.begin(), before.end(), name) != before.end()) continue;
     std::string path = c.Subdirectory.empty() ? Dir / name : Dir / (c.Subdirectory + "\\" + name);
     HANDLE writer = Open(path, GENERIC_WRITE, ShareAll, OPEN_EXISTING);
     EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(Os.GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_FALSE(Os.DeleteFileA(path.c_str()));
   }
 
