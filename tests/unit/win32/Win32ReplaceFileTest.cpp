@@ -100,16 +100,15 @@ TEST_P(Win32ReplacementTargetTest, CommitPutsTheNewFileInTheTargetsPlace) {
 }
 
 // A name's last byte 0x5C is no separator when it trails a lead byte.
-INSTANTIATE_TEST_SUITE_P(Targets, Win32ReplacementTargetTest,
-                         ::testing::Values(TTargetCase{"ExistingFile", "", "out.txt", true},
-                                           TTargetCase{"NewName", "", "new.txt", false},
-                                           TTargetCase{"DoubleByteNameEndingInTrailByte0x5C", "",
-                                                       "w" + So + ".txt", true},
-                                           TTargetCase{"DirectoryEndingInTrailByte0x5C", So,
-                                                       So + "\\f.txt", true},
-                                           TTargetCase{"NewNameInDirectoryEndingInTrailByte0x5C",
-                                                       So, So + "\\n.txt", false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, Win32ReplacementTargetTest,
+    ::testing::Values(TTargetCase{"ExistingFile", "", "out.txt", true},
+                      TTargetCase{"NewName", "", "new.txt", false},
+                      TTargetCase{"DoubleByteNameEndingInTrailByte0x5C", "", "w" + So, true},
+                      TTargetCase{"DirectoryEndingInTrailByte0x5C", So, So + "\\f.txt", true},
+                      TTargetCase{"NewNameInDirectoryEndingInTrailByte0x5C", So, So + "\\n.txt",
+                                  false}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Win32ReplaceFileTest, AbandonLeavesTheTargetAndNothingElse) {
   for (bool exists : {true, false}) {
