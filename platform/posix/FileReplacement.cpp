@@ -1,7 +1,6 @@
 #include "platform/posix/FileReplacement.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/RemovedOnSignal.h"
 #include "platform/posix/base/LastError.h"
+#include "platform/posix/base/SystemCalls.h"
 
 namespace kovdan::platform::posix {
 
@@ -35,7 +35,7 @@ const char* const AccessControlList = "system.posix_acl_access";
 // file system.
 bool TemporaryName(const std::string& target, std::string& name) {
   unsigned char random[RandomLetters];
-  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return false;
+  if (!RandomBytes(random, sizeof random)) return false;
   name = target.size() <= LongestNameInTemporary ? "." + target + ".kovdan-" : ".kovdan-";
   for (unsigned char byte : random) name += static_cast<char>('a' + byte % 26);
   name += ".tmp";

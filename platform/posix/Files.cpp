@@ -15,6 +15,7 @@
 #include "platform/posix/FileHandle.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/base/LastError.h"
+#include "platform/posix/base/SystemCalls.h"
 #include "platform/posix/base/WriteAll.h"
 
 namespace kovdan::platform::posix {
@@ -62,7 +63,7 @@ bool HeldForWriting(int fd, const struct stat& status) {
   struct flock probe {};
   probe.l_type = F_RDLCK;
   probe.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return false;
+  if (ProbeLock(fd, probe) != 0 || probe.l_type == F_UNLCK) return false;
   errno = EWOULDBLOCK;
   return true;
 }
@@ -162,7 +163,7 @@ HANDLE TPosixPlatform::CreateFileA(const char* name, DWORD access, DWORD, void*,
   }
   // No access at all: a handle to ask what the file is.
   if (name != nullptr && access == 0 && disposition == OPEN_EXISTING) {
-    int fd = open(name, O_PATH | O_CLOEXEC);
+    int fd = OpenToInspect(name);
     if (fd < 0) return Fail(errno, INVALID_HANDLE_VALUE);
     return HandleOfDescriptor(fd);
   }

@@ -2,9 +2,11 @@
 // The calls whose best form only Linux has, each with a portable form that
 // does the same job on any POSIX system, with less speed or less reach:
 // platform/posix/linux/ and platform/posix/portable/ hold the two, and the
-// build takes one of them (KOVDAN_LINUX_CALLS). Nothing else in the POSIX
-// platform makes a call that only Linux has.
+// build takes one of them (KOVDAN_LINUX_CALLS). Outside them only the
+// replacement of a file still does (unnamed files, extended attributes,
+// reserved space), since that is what its callers are promised.
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -40,6 +42,17 @@ void* GrowMapping(void* pages, std::size_t bytes, std::size_t grown);
 // Maps `bytes` of a file to be read once from end to end, its pages read
 // in up front where the system can; nullptr with errno.
 void* MapForReading(int fd, std::size_t bytes);
+
+// Opens a file only to ask what it is, without reading it (O_PATH on
+// Linux); elsewhere a read-only open that does not wait, which needs read
+// access. -1 with errno.
+int OpenToInspect(const char* name);
+// Asks whether another's lock would block `probe` on fd: open file
+// description locks as well as record locks where the system has both. As
+// fcntl(F_GETLK).
+int ProbeLock(int fd, struct flock& probe);
+// Fills `bytes` with random ones; false with errno.
+bool RandomBytes(void* bytes, std::size_t size);
 
 // Whether the system has a message of its own for the errno `code`.
 bool IsKnownErrorCode(int code);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -80,6 +81,14 @@ void* GrowMapping(void* pages, std::size_t bytes, std::size_t grown) {
 void* MapForReading(int fd, std::size_t bytes) {
   void* data = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   return data == MAP_FAILED ? nullptr : data;
+}
+
+int OpenToInspect(const char* name) { return open(name, O_PATH | O_CLOEXEC); }
+
+int ProbeLock(int fd, struct flock& probe) { return fcntl(fd, F_OFD_GETLK, &probe); }
+
+bool RandomBytes(void* bytes, std::size_t size) {
+  return getrandom(bytes, size, 0) == static_cast<ssize_t>(size);
 }
 
 // strerror invents "Unknown error N" for codes it does not know.

@@ -76,6 +76,27 @@ void* MapForReading(int fd, std::size_t bytes) {
   return data == MAP_FAILED ? nullptr : data;
 }
 
+// Read access is what it costs elsewhere.
+int OpenToInspect(const char* name) {
+  return open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+int ProbeLock(int fd, struct flock& probe) { return fcntl(fd, F_GETLK, &probe); }
+
+bool RandomBytes(void* bytes, std::size_t size) {
+  TDescriptor source(open("/dev/urandom", O_RDONLY | O_CLOEXEC));
+  if (!source.IsOpen()) return false;
+  auto* next = static_cast<unsigned char*>(bytes);
+  while (size > 0) {
+    ssize_t count = read(source.Get(), next, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    next += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
 // strerror names a code it does not know in its own words and the code's
 // number; those words are what it says of a code that no system has.
 bool IsKnownErrorCode(int code) {

@@ -149,6 +149,29 @@ TEST(SystemCallsTest, AFileMapsWithItsBytesAndABadDescriptorIsRefused) {
   EXPECT_EQ(errno, EBADF);
 }
 
+TEST(SystemCallsTest, AFileOpensToBeInspectedAndAMissingOneDoesNot) {
+  TTemporaryDirectory folder;
+  std::string path = folder / "file";
+  TDescriptor made(open(path.c_str(), O_WRONLY | O_CREAT, 0600));
+  TDescriptor inspected(OpenToInspect(path.c_str()));
+  ASSERT_TRUE(inspected.IsOpen()) << std::strerror(errno);
+  struct stat status {};
+  ASSERT_EQ(fstat(inspected.Get(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_TRUE(ClosesOnExec(inspected.Get()));
+  errno = 0;
+  EXPECT_EQ(OpenToInspect((folder / "missing").c_str()), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(SystemCallsTest, RandomBytesDifferFromDrawToDraw) {
+  unsigned char first[32] = {};
+  unsigned char second[32] = {};
+  ASSERT_TRUE(RandomBytes(first, sizeof first)) << std::strerror(errno);
+  ASSERT_TRUE(RandomBytes(second, sizeof second)) << std::strerror(errno);
+  EXPECT_NE(std::memcmp(first, second, sizeof first), 0);
+}
+
 TEST(SystemCallsTest, OnlyTheSystemsOwnCodesAreKnown) {
   struct TCase {
     int Code;
