@@ -1,8 +1,10 @@
 """What the clipboard benchmarks share: running and timing the tools'
-commands, the set then get of each size and the small round trips, and the
-table and plot of the results. A benchmark names its tools (NAME -> set
-command, get command) and the display they use."""
+commands as their users run them, the trials of each size (a set, then gets
+into a file, a pipe and /dev/null), the small round trips, and the tables,
+aims and plot of the results. A benchmark names its tools and the display
+they use."""
 
+import dataclasses
 import os
 import signal
 import statistics
@@ -10,11 +12,13 @@ import subprocess
 import sys
 import threading
 import time
+from typing import Callable, Optional
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "..", "tests", "e2e")]
 
 from bench_report import MEMORY_MARGIN_MIB, pyplot, save_plot, write_report  # noqa: E402
+from kovdan_e2e import mount_tmpfs, outermost_within  # noqa: E402
 from processes import children, process_status  # noqa: E402
 from sized_texts import KIB, MIB, sized_text  # noqa: E402
 
@@ -23,32 +27,66 @@ ROUND_TRIPS = 200
 # A peer that has not finished by then has failed at that size (xsel hangs
 # reading 256 MiB from xsel).
 COMMAND_TIMEOUT = 60
+# Gets of a trial that may find another trial's text, or none yet.
+EARLY_GETS = 200
+# What a getter may hold at most while it streams a large text (the aims).
+STREAM_PEAK_MIB = 16
+
+# The gets of one trial, in the order they run; the first finds the trial's
+# text, the others get it again from the same owner.
+GETS = {"get >file": "standard output redirected to a file",
+        "get |pipe": "standard output a pipe that cat empties into a file",
+        "get >null": "standard output /dev/null",
+        "get file": "the file named on the command line (kovdan only)"}
 
 
-def kovdan_tools(builds, to_standard_output=False):
-    """name -> (set command, get command) for each kovdan build; the get
-    writes the file by name, or to standard output as the peers do."""
-    if to_standard_output:
-        return {name: (lambda source, path=path: ([path, "/R", source], None),
-                       lambda target, path=path: ([path, "/W"], target))
-                for name, path in builds}
-    return {name: (lambda source, path=path: ([path, "/R", source], None),
-                   lambda target, path=path: ([path, "/W", target], None))
+@dataclasses.dataclass
+class Tool:
+    """A clipboard tool as its users run it. set_command(source) gives the
+    command and the file it reads as standard input (None for none);
+    get_command writes the text to standard output; named_get(target) writes
+    the named file itself. A foreground set stays running as the owner."""
+    set_command: Callable[[str], tuple]
+    get_command: list
+    named_get: Optional[Callable[[str], list]] = None
+    foreground: bool = False
+
+
+def kovdan_tools(builds):
+    return {name: Tool(lambda source, path=path: ([path, "/R", source], None), [path, "/W"],
+                       lambda target, path=path: [path, "/W", target])
             for name, path in builds}
 
 
-def run_watched(command, env, stdin=None, stdout=None):
-    """Runs a command to its end; returns its wall time in seconds."""
+def private_tmp(builds):
+    """Gives this process, and all it starts from now on, a /tmp of its own
+    (a tmpfs in a private mount namespace), where the peers keep their copies
+    and the X server its lock; the builds' folders stay reachable at their
+    paths, wherever they are."""
+    kept = outermost_within("/tmp", [os.path.dirname(os.path.realpath(path)) for _, path in builds])
+    mount_tmpfs("/tmp", "size=3g,mode=1777", kept)
+
+
+def run_watched(command, env, stdin=None, stdout=None, into_pipe=False):
+    """Runs a command to its end; returns its wall time in seconds. With
+    into_pipe its standard output is a pipe that cat empties into stdout."""
     with open(stdin or os.devnull, "rb") as given, open(stdout or os.devnull, "wb") as taken:
         start = time.monotonic()
         # A group of its own, so that a command that hangs can be ended whole.
-        process = subprocess.Popen(command, env=env, stdin=given, stdout=taken,
+        process = subprocess.Popen(command, env=env, stdin=given,
+                                   stdout=subprocess.PIPE if into_pipe else taken,
                                    stderr=subprocess.DEVNULL, start_new_session=True)
+        reader = None
+        if into_pipe:
+            reader = subprocess.Popen(["cat"], stdin=process.stdout, stdout=taken)
+            process.stdout.close()
         # wait() with a timeout polls at growing intervals, which would round
         # the times to steps of milliseconds; the watchdog lets it block.
         watchdog = threading.Timer(COMMAND_TIMEOUT, os.killpg, (process.pid, signal.SIGKILL))
         watchdog.start()
         status = process.wait()
+        if reader is not None:
+            reader.wait()
         seconds = time.monotonic() - start
         watchdog.cancel()
     if status != 0:
@@ -56,14 +94,14 @@ def run_watched(command, env, stdin=None, stdout=None):
     return seconds
 
 
-def timed(command, env, work, stdin=None, stdout=None):
+def timed(command, env, work, **where):
     """(seconds, peak MiB) of one command. The peak comes from /usr/bin/time
     -v; its clock counts hundredths, too coarse for small texts, so the time
     is taken here (the timer's own start is in every tool's figure alike)."""
     # The report goes to a file: a peer's background process keeps the
     # standard error it was given, and a pipe would wait for it to end.
     report_path = os.path.join(work, "time-report")
-    seconds = run_watched(["/usr/bin/time", "-o", report_path, "-v", *command], env, stdin, stdout)
+    seconds = run_watched(["/usr/bin/time", "-o", report_path, "-v", *command], env, **where)
     with open(report_path) as f:
         report = dict(line.strip().rsplit(": ", 1) for line in f if ": " in line)
     return seconds, int(report["Maximum resident set size (kbytes)"]) / 1024
@@ -99,97 +137,173 @@ def same_file(path, data):
         return f.read() == data
 
 
+def end(process):
+    """Ends a foreground setter by its pid."""
+    if process.poll() is None:
+        os.kill(process.pid, signal.SIGTERM)
+    process.wait()
+
+
 class Bench:
     def __init__(self, tools, work, env, server):
         self.tools = tools
         self.work = work
         self.env = env
         self.server = server
-        # A get that finds the text before its own: the peers return from a
-        # set before their background process owns the selection.
+        self.trials = 0
+        # Gets that found another trial's text: a peer's set returns before
+        # its background process owns the selection.
         self.early_gets = {name: 0 for name in self.tools}
 
-    def set_then_get(self, name, source, data):
-        """(set s, get s, set peak MiB, get peak MiB, owner peak MiB), or
-        None when the tool failed."""
-        put, take = self.tools[name]
-        target = os.path.join(self.work, "out")
-        set_command, set_input = put(source)
-        before = live_children() | {self.server}
-        try:
-            set_seconds, set_peak = timed(set_command, self.env, self.work, stdin=set_input)
-            for _ in range(100):
-                get_command, get_output = take(target)
-                get_seconds, get_peak = timed(get_command, self.env, self.work, stdout=get_output)
+    def tagged(self, source, base):
+        """Marks the source file with this trial's number; gives its bytes."""
+        self.trials += 1
+        tag = b"[trial %08d]" % self.trials
+        with open(source, "r+b") as f:
+            f.write(tag)
+        return tag + base[len(tag):]
+
+    def start_set(self, tool, source):
+        command, stdin = tool.set_command(source)
+        if not tool.foreground:
+            return None, timed(command, self.env, self.work, stdin=stdin)
+        with open(stdin or os.devnull, "rb") as given:
+            return subprocess.Popen(command, env=self.env, stdin=given,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), None
+
+    def first_get(self, name, target, data):
+        """(seconds, peak MiB, when it started) of the first get that found
+        the trial's text in a file."""
+        for _ in range(EARLY_GETS):
+            started = time.monotonic()
+            try:
+                seconds, peak = timed(self.tools[name].get_command, self.env, self.work,
+                                      stdout=target)
                 if same_file(target, data):
-                    # The process that the set left behind, having served
-                    # the whole text once.
-                    owners = [peak_of(pid) for pid in live_children() - before]
-                    owner = max((peak for peak in owners if peak is not None), default=None)
-                    return set_seconds, get_seconds, set_peak, get_peak, owner
-                self.early_gets[name] += 1
-                time.sleep(0.005)
+                    return seconds, peak, started
+            except subprocess.CalledProcessError:
+                pass  # no text yet, for a peer that says so
+            self.early_gets[name] += 1
+            time.sleep(0.005)
+        raise subprocess.CalledProcessError(1, self.tools[name].get_command)
+
+    def trial(self, name, source, base):
+        """The times (s) and peaks (MiB) of one set and its gets, or None
+        when the tool failed."""
+        tool = self.tools[name]
+        data = self.tagged(source, base)
+        target = os.path.join(self.work, "out")
+        before = live_children() | {self.server}
+        row = {}
+        setter = None
+        try:
+            start = time.monotonic()
+            setter, measured = self.start_set(tool, source)
+            seconds, row["get >file peak"], started = self.first_get(name, target, data)
+            row["get >file"] = seconds
+            if setter is None:
+                row["set"], row["set peak"] = measured
+            else:
+                # A foreground set ends when another takes the clipboard: it
+                # is done once a get can find its text.
+                row["set"] = started - start
+            row["get |pipe"], row["get |pipe peak"] = timed(
+                tool.get_command, self.env, self.work, stdout=target, into_pipe=True)
+            if not same_file(target, data):
+                return None
+            row["get >null"], row["get >null peak"] = timed(tool.get_command, self.env, self.work)
+            if tool.named_get:
+                row["get file"], row["get file peak"] = timed(tool.named_get(target), self.env,
+                                                              self.work)
+                if not same_file(target, data):
+                    return None
+            # The process that the set left behind, having served the text.
+            owners = [peak_of(pid) for pid in live_children() - before]
+            if setter is not None:
+                owners.append(peak_of(setter.pid))
+            row["owner peak"] = max((peak for peak in owners if peak is not None), default=None)
+            if setter is not None:
+                row["set peak"] = row["owner peak"]
+            return row
         except subprocess.CalledProcessError:
-            pass
+            return None
         finally:
+            if setter is not None:
+                end(setter)
             reap_ended()
-        return None
 
     def round_trip_latency(self, name):
-        """Median seconds of one set then get of a few bytes."""
-        put, take = self.tools[name]
+        """Median seconds of one set then get of a few bytes, found whole."""
+        tool = self.tools[name]
+        source = os.path.join(self.work, "small")
+        target = os.path.join(self.work, "small-out")
         samples = []
         for number in range(ROUND_TRIPS):
             data = b"trip %d" % number
-            source = os.path.join(self.work, "small")
             with open(source, "wb") as f:
                 f.write(data)
-            target = os.path.join(self.work, "small-out")
-            set_command, set_input = put(source)
-            get_command, get_output = take(target)
-            seconds = run_watched(set_command, self.env, stdin=set_input)
-            while True:
-                seconds += run_watched(get_command, self.env, stdout=get_output)
-                if same_file(target, data):
-                    break
+            start = time.monotonic()
+            command, stdin = tool.set_command(source)
+            setter = None
+            if tool.foreground:
+                with open(stdin or os.devnull, "rb") as given:
+                    setter = subprocess.Popen(command, env=self.env, stdin=given,
+                                              stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL)
+            else:
+                run_watched(command, self.env, stdin=stdin)
+            for _ in range(EARLY_GETS):
+                try:
+                    run_watched(tool.get_command, self.env, stdout=target)
+                    if same_file(target, data):
+                        break
+                except subprocess.CalledProcessError:
+                    pass
                 self.early_gets[name] += 1
-            samples.append(seconds)
+            else:
+                raise RuntimeError(f"{name} never got its small text")
+            samples.append(time.monotonic() - start)
+            if setter is not None:
+                end(setter)
             reap_ended()
         return statistics.median(samples)
 
 
 def summary(rows):
-    """Medians of the runs, or None when any run failed."""
+    """Medians of the times and the largest of the peaks, or None when any
+    run failed."""
     if not rows or any(row is None for row in rows):
         return None
-    owners = [row[4] for row in rows if row[4] is not None]
-    return {"set": statistics.median(row[0] for row in rows),
-            "get": statistics.median(row[1] for row in rows),
-            "set peak": max(row[2] for row in rows),
-            "get peak": max(row[3] for row in rows),
-            "owner peak": max(owners) if owners else None}
-
-
-def ratio(theirs, ours):
-    return f"{theirs / ours:.2f}"
+    found = {}
+    for key in rows[0]:
+        values = [row[key] for row in rows if row[key] is not None]
+        if not values:
+            found[key] = None
+        elif key.endswith("peak"):
+            found[key] = max(values)
+        else:
+            found[key] = statistics.median(values)
+    found["set+get"] = statistics.median(row["set"] + row["get >file"] for row in rows)
+    return found
 
 
 def measure(tools, work, env, server, runs):
     """(sizes, latency, early gets): the summary of each size and tool, the
-    small round trip of each tool, and the gets that came too early."""
+    small round trip of each tool, and the gets that came too early. Every
+    run takes each tool in turn, so that the machine's drift falls on all."""
     bench = Bench(tools, work, env, server)
     samples = {label: {name: [] for name in tools} for label in SIZES}
     for label, size in SIZES.items():
-        data = sized_text(size)
+        base = sized_text(size)
         source = os.path.join(work, "in")
         with open(source, "wb") as f:
-            f.write(data)
+            f.write(base)
         for _ in range(runs):
             for name in tools:
                 rows = samples[label][name]
                 # A tool that failed at a size is not tried there again.
                 if None not in rows:
-                    rows.append(bench.set_then_get(name, source, data))
+                    rows.append(bench.trial(name, source, base))
     sizes = {label: {name: summary(rows) for name, rows in by_tool.items()}
              for label, by_tool in samples.items()}
     latency = {name: bench.round_trip_latency(name) for name in tools}
@@ -200,19 +314,70 @@ def aim(text, met):
     return f"- {text}: {'met' if met else 'NOT met'}"
 
 
-def memory_aims(sizes, reference):
-    """Each peak of the reference build against the text's size."""
+def speed_aims(sizes, latency, reference, base, peers, set_get_factor):
+    """The aims on time: set+get at 64 and 256 MiB at least set_get_factor
+    times the first peer, and no slower than the base build at 1 KiB and
+    1 MiB; the get into a pipe at 256 MiB at least as fast as every peer;
+    the small round trip no slower than the base build's."""
     found = []
+    first = peers[0]
+    for label in ("64 MiB", "256 MiB"):
+        if label not in sizes:
+            continue
+        ours, theirs = sizes[label][reference], sizes[label][first]
+        if ours and theirs:
+            times = theirs["set+get"] / ours["set+get"]
+            found.append(aim(f"set+get of {label} at least {set_get_factor}x {first} "
+                             f"({times:.2f}x)", times >= set_get_factor))
+    for label in ("1 KiB", "1 MiB"):
+        if label not in sizes:
+            continue
+        ours, before = sizes[label][reference], base and sizes[label][base]
+        if ours and before:
+            times = before["set+get"] / ours["set+get"]
+            found.append(aim(f"set+get of {label} no slower than {base} ({times:.2f}x)",
+                             times >= 1))
+    ours = sizes["256 MiB"][reference]
+    for peer in peers:
+        theirs = sizes["256 MiB"][peer]
+        if ours and theirs:
+            times = theirs["get |pipe"] / ours["get |pipe"]
+            found.append(aim(f"get into a pipe of 256 MiB at least as fast as {peer} "
+                             f"({times:.2f}x)", times >= 1))
+    if base:
+        times = latency[base] / latency[reference]
+        found.append(aim(f"small round trip no slower than {base} ({times:.2f}x)", times >= 1))
+    return found
+
+
+def memory_aims(sizes, reference):
+    """The getter's peaks at 256 MiB within the streaming bound; the
+    setter's and the owner's at every size within the text and a margin."""
+    found = []
+    ours = sizes["256 MiB"][reference]
+    if ours:
+        for key in ("get file", "get >file", "get |pipe"):
+            peak = ours[f"{key} peak"]
+            found.append(aim(f"peak of {key} at 256 MiB at most {STREAM_PEAK_MIB} MiB "
+                             f"({peak:.1f} MiB)", peak <= STREAM_PEAK_MIB))
     for label, size in SIZES.items():
         ours = sizes[label][reference]
         if not ours:
             continue
         limit = size / MIB + MEMORY_MARGIN_MIB
-        for what in ("set peak", "owner peak", "get peak"):
+        for what in ("set peak", "owner peak"):
             if ours[what] is not None:
                 found.append(aim(f"{what} at {label} under N + {MEMORY_MARGIN_MIB} MiB "
                                  f"({ours[what]:.1f} of {limit:.0f} MiB)", ours[what] < limit))
     return found
+
+
+def ratio(theirs, ours):
+    return f"{theirs / ours:.2f}" if theirs is not None and ours else ""
+
+
+def cell(value, digits):
+    return "" if value is None else f"{value:.{digits}f}"
 
 
 def write_results(stem, title, where, measured, aims, runs, reference):
@@ -221,36 +386,51 @@ def write_results(stem, title, where, measured, aims, runs, reference):
     sizes, latency, early_gets = measured
     names = list(latency)
     lines = [f"# {title}", "",
-             f"Set then get {where}, median of {runs} runs, all tools in one run. "
-             "Ratios are the other tool's time over that of "
-             f"{reference}: above 1, {reference} is faster. Peak memory is each command's "
-             "maximum resident set (/usr/bin/time -v) and the VmHWM of the background process "
-             "that the set left to serve the text, read after it served the get.", "",
-             "| size | tool | set s | get s | set ratio | set+get ratio | MB/s | set peak MiB | "
-             "owner peak MiB | get peak MiB |",
-             "|---|---|---|---|---|---|---|---|---|---|"]
+             f"Trials {where}, median of {runs} runs, all tools taken in turn in every run. "
+             "Each trial marks the text with its own number, sets it, and gets it until a get "
+             "finds it whole (set+get); then gets it again from the same owner: "
+             + "; ".join(f"{key}: {meaning}" for key, meaning in GETS.items()) + ". "
+             f"Ratios are the other tool's time over that of {reference}: above 1, {reference} "
+             "is faster.", "",
+             "| size | tool | set s | get >file s | set+get s | set+get ratio | MB/s | "
+             "get \\|pipe s | pipe ratio | get >null s | get file s |",
+             "|---|---|---|---|---|---|---|---|---|---|---|"]
     for label, by_tool in sizes.items():
         ours = by_tool[reference]
         for name in names:
             row = by_tool[name]
             if row is None:
-                lines.append(f"| {label} | {name} | failed | failed | | | | | | |")
+                lines.append(f"| {label} | {name} | failed | | | | | | | | |")
                 continue
-            total = row["set"] + row["get"]
-            rate = SIZES[label] / total / 1e6
-            set_ratio = ratio(row["set"], ours["set"]) if ours else ""
-            total_ratio = ratio(total, ours["set"] + ours["get"]) if ours else ""
-            owner = "" if row["owner peak"] is None else f"{row['owner peak']:.1f}"
-            lines.append(f"| {label} | {name} | {row['set']:.3f} | {row['get']:.3f} | {set_ratio} | "
-                         f"{total_ratio} | {rate:.1f} | {row['set peak']:.1f} | {owner} | "
-                         f"{row['get peak']:.1f} |")
-    lines += ["", f"Latency of one small set then get, median of {ROUND_TRIPS}:", "",
+            rate = SIZES[label] / row["set+get"] / 1e6
+            lines.append(
+                f"| {label} | {name} | {row['set']:.3f} | {row['get >file']:.3f} | "
+                f"{row['set+get']:.3f} | {ratio(row['set+get'], ours and ours['set+get'])} | "
+                f"{rate:.1f} | {row['get |pipe']:.3f} | "
+                f"{ratio(row['get |pipe'], ours and ours['get |pipe'])} | "
+                f"{row['get >null']:.3f} | {cell(row.get('get file'), 3)} |")
+    lines += ["", "Peak memory in MiB: each command's maximum resident set (/usr/bin/time -v), "
+              "and the VmHWM of the process that serves the text (a foreground set's own), read "
+              "after it served every get.", "",
+              "| size | tool | set | owner | get >file | get \\|pipe | get >null | get file |",
+              "|---|---|---|---|---|---|---|---|"]
+    for label, by_tool in sizes.items():
+        for name in names:
+            row = by_tool[name]
+            if row is None:
+                continue
+            lines.append(f"| {label} | {name} | {cell(row['set peak'], 1)} | "
+                         f"{cell(row['owner peak'], 1)} | {row['get >file peak']:.1f} | "
+                         f"{row['get |pipe peak']:.1f} | {row['get >null peak']:.1f} | "
+                         f"{cell(row.get('get file peak'), 1)} |")
+    lines += ["", f"Latency of one small set then get, found whole, median of {ROUND_TRIPS}:", "",
               f"| tool | ms | ratio to {reference} |", "|---|---|---|"]
     for name in names:
-        lines.append(f"| {name} | {latency[name] * 1e3:.1f} | {ratio(latency[name], latency[reference])} |")
+        lines.append(f"| {name} | {latency[name] * 1e3:.1f} | "
+                     f"{ratio(latency[name], latency[reference])} |")
     lines += ["", f"Aims, for {reference}:", "", *aims]
-    lines += ["", "Gets that found the text before the one just set (a peer's set returns before "
-              "its background process owns the selection), repeated until they found it: "
+    lines += ["", "Gets that found another trial's text (a set that returned before its "
+              "background process owned the clipboard), repeated until they found their own: "
               + ", ".join(f"{name} {count}" for name, count in early_gets.items()) + "."]
     write_report(stem + ".md", lines)
     plot(stem, sizes, latency, names)
@@ -260,15 +440,15 @@ def plot(stem, sizes, latency, names):
     plt = pyplot()
     if plt is None:
         return
-    figure, (both, alone, small) = plt.subplots(1, 3, figsize=(15, 4.5))
+    figure, (both, piped, small) = plt.subplots(1, 3, figsize=(15, 4.5))
     labels = list(sizes)
     for name in names:
-        for axes, seconds in ((both, lambda row: row["set"] + row["get"]),
-                              (alone, lambda row: row["set"])):
+        for axes, seconds in ((both, lambda row: row["set+get"]),
+                              (piped, lambda row: row["get |pipe"])):
             rates = [SIZES[label] / seconds(row) / 1e6 if (row := sizes[label][name]) else float("nan")
                      for label in labels]
             axes.plot(labels, rates, marker="o", label=name)
-    for axes, title in ((both, "Set then get"), (alone, "Set alone")):
+    for axes, title in ((both, "Set then get into a file"), (piped, "Get into a pipe")):
         axes.set_yscale("log")
         axes.set_xlabel("text size")
         axes.set_ylabel("MB/s")

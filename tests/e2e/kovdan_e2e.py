@@ -80,6 +80,25 @@ def needs_desktops(*names):
     return unittest.skipIf(missing, f"built without {' and '.join(missing)}")
 
 
+def mount_tmpfs(folder, options, kept=()):
+    """A tmpfs at folder, in a mount namespace of the calling process's own
+    (and of all it starts from now on); the folders in kept, beneath it,
+    stay reachable at their paths."""
+    checked(libc.unshare(CLONE_NEWNS))
+    checked(libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None))
+    # Opened in the new namespace: a bind takes its source from there.
+    kept_folders = [(path, os.open(path, os.O_PATH | os.O_DIRECTORY)) for path in kept]
+    try:
+        checked(libc.mount(b"tmpfs", folder.encode(), b"tmpfs", 0, options.encode()))
+        for path, fd in kept_folders:
+            os.makedirs(path, 0o700, exist_ok=True)
+            checked(libc.mount(f"/proc/self/fd/{fd}".encode(), path.encode(), None, MS_BIND,
+                               None))
+    finally:
+        for _, fd in kept_folders:
+            os.close(fd)
+
+
 USAGE = (
     "\n"
     "- Kovdan -  v06d  by Nid\n"
@@ -229,20 +248,8 @@ class KovdanTestCase(unittest.TestCase):
     def _mount_tmpfs(self, folder, options, kept=()):
         """A tmpfs at folder, in a mount namespace of the test process's own;
         the kept folders beneath it stay reachable at their paths."""
-        checked(libc.unshare(CLONE_NEWNS))
-        checked(libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None))
-        # Opened in the new namespace: a bind takes its source from there.
-        kept_folders = {path: os.open(path, os.O_PATH | os.O_DIRECTORY) for path in kept}
-        try:
-            checked(libc.mount(b"tmpfs", folder.encode(), b"tmpfs", 0, options.encode()))
-            self.addCleanup(lambda: checked(libc.umount2(folder.encode(), MNT_DETACH)))
-            for path, descriptor in kept_folders.items():
-                os.makedirs(path, 0o700)
-                checked(libc.mount(f"/proc/self/fd/{descriptor}".encode(), path.encode(), None,
-                                   MS_BIND, None))
-        finally:
-            for descriptor in kept_folders.values():
-                os.close(descriptor)
+        mount_tmpfs(folder, options, kept)
+        self.addCleanup(lambda: checked(libc.umount2(folder.encode(), MNT_DETACH)))
 
     def private_tmp(self):
         """Gives the test process, and all it starts from now on, a /tmp of
