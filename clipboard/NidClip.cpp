@@ -23,6 +23,11 @@ constexpr const char* NoTextMessageUtf8 = "テキスト形式のデータがク�
 
 [[noreturn]] void RaiseLastError() { RaiseLastError(Current().GetLastError()); }
 
+[[noreturn]] void RaiseNoText() {
+  runtime::Raise<ETextCbException>(
+      runtime::InMessageCharset(NoTextMessageCodePage932, NoTextMessageUtf8));
+}
+
 }  // namespace
 
 TTextClipboard::~TTextClipboard() {
@@ -68,11 +73,14 @@ bool TTextClipboard::HasNoText() {
 }
 
 HGLOBAL TTextClipboard::GetTextHandle() {
-  if (HasNoText()) {
-    runtime::Raise<ETextCbException>(
-        runtime::InMessageCharset(NoTextMessageCodePage932, NoTextMessageUtf8));
-  }
+  if (HasNoText()) RaiseNoText();
   return FTextHandle;
+}
+
+HANDLE TTextClipboard::GetTextStream() {
+  HANDLE stream = Current().GetClipboardStream(CF_TEXT);
+  if (stream == nullptr) RaiseNoText();
+  return stream;
 }
 
 void TTextClipboard::SetText(const std::string& text) { SetTextBuf(text.c_str()); }

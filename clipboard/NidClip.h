@@ -33,6 +33,10 @@ class TTextClipboard {
   void AutoClose();
   bool HasNoText();
   platform::HGLOBAL GetTextHandle();
+  // The text as it arrives, for ReadFile and CloseHandle;
+  // INVALID_HANDLE_VALUE where the clipboard gives it only as a block
+  // (GetTextHandle). Raises as GetTextHandle does when there is no text.
+  platform::HANDLE GetTextStream();
   void SetText(const std::string& text);
   void SetTextBuf(const char* text);
   // Places a ready block: from GlobalAlloc, unlocked, holding the text and

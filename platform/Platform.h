@@ -117,6 +117,15 @@ class TPlatform {
   virtual BOOL EmptyClipboard() = 0;
   virtual HANDLE GetClipboardData(UINT format) = 0;
   virtual HANDLE SetClipboardData(UINT format, HANDLE block) = 0;
+  // The clipboard's data in a format as it arrives from the program that
+  // holds it, so that a text of any size passes without being held whole:
+  // ReadFile reads it to its end (a read of 0 bytes) and CloseHandle, or the
+  // close of the clipboard, ends it. Null with the last error where
+  // GetClipboardData would give null; INVALID_HANDLE_VALUE where the
+  // clipboard gives its data only as a block (Windows; a text placed,
+  // emptied or read since the open). A failed ReadFile (the program stops
+  // sending, takes too long or sends too much) ends the stream.
+  virtual HANDLE GetClipboardStream(UINT format) = 0;
 
   // Memory blocks.
   virtual HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) = 0;

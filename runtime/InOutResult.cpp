@@ -27,6 +27,8 @@ platform::DWORD IOResult() {
   return code;
 }
 
+bool IOPending() { return inOutRes != 0; }
+
 void InOutCheck() {
   platform::DWORD code = IOResult();
   if (code != 0) Raise<EInOutError>(InOutErrorMessage(code), code);

@@ -12,6 +12,8 @@ constexpr platform::DWORD ioFileNotOpen = 103;
 void SetInOutRes(platform::DWORD code);
 // Reads the pending code and resets it to 0.
 platform::DWORD IOResult();
+// Whether a code is pending, leaving it pending.
+bool IOPending();
 // Raises EInOutError when a code is pending.
 void InOutCheck();
 

@@ -1,9 +1,11 @@
 #include "transfer/ClipboardToFile.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "runtime/InOutResult.h"
+#include "runtime/StreamError.h"
 #include "runtime/SysErrorMessage.h"
 #include "runtime/TextFile.h"
 
@@ -15,32 +17,107 @@ namespace {
 
 constexpr std::size_t OutputBufferBytes = std::size_t{1} << 20;
 
+// The stream's window and what it needs, released on every path.
+class TStreamWindow {
+ public:
+  explicit TStreamWindow(HANDLE stream)
+      : FStream(stream),
+        FBytes(static_cast<char*>(Current().VirtualAlloc(
+            nullptr, StreamWindowBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {
+    if (FBytes == nullptr) {
+      Current().CloseHandle(FStream);
+      runtime::Raise<runtime::EOutOfMemory>();
+    }
+  }
+  ~TStreamWindow() {
+    Current().CloseHandle(FStream);
+    Current().VirtualFree(FBytes, 0, MEM_RELEASE);
+  }
+  TStreamWindow(const TStreamWindow&) = delete;
+  TStreamWindow& operator=(const TStreamWindow&) = delete;
+
+  // The next window of the text, its part before the first NUL; false
+  // once the text has ended with it: at a NUL, at the end of the stream, or
+  // at a failure of the stream, after which Failed() holds the last error
+  // and the window what came before it.
+  bool Next(std::string_view& text) {
+    DWORD read = 0;
+    bool received = Current().ReadFile(FStream, FBytes, StreamWindowBytes, &read, nullptr) != 0;
+    const void* nul = std::memchr(FBytes, 0, read);
+    // A text that reached its NUL is whole, whatever follows.
+    if (!received && nul == nullptr) FError = Current().GetLastError();
+    std::size_t length =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - FBytes) : read;
+    text = {FBytes, length};
+    return received && nul == nullptr && read == StreamWindowBytes;
+  }
+  std::optional<DWORD> Failed() const { return FError; }
+
+ private:
+  HANDLE FStream;
+  char* FBytes;
+  std::optional<DWORD> FError;
+};
+
+// Writes the text as it arrives; a failure of the stream part way leaves
+// what was written and raises as the clipboard does.
+void StreamText(HANDLE stream, const std::string& fileName) {
+  TStreamWindow window(stream);
+  runtime::TTextFile output(OutputBufferBytes);
+  output.Assign(fileName);
+  output.Rewrite();
+  bool more = true;
+  // A write that failed ends the transfer: the rest has nowhere to go.
+  while (more && !runtime::IOPending()) {
+    std::string_view text;
+    more = window.Next(text);
+    output.Write(text);
+  }
+  output.Flush();
+  output.Close();
+  if (window.Failed()) {
+    runtime::Raise<clipboard::ETextCbException>(runtime::SysErrorMessage(*window.Failed()));
+  }
+}
+
+void WriteHeldText(TPlatform& os, clipboard::TTextClipboard& clipboard,
+                   const std::string& fileName) {
+  HGLOBAL handle = clipboard.GetTextHandle();
+  const auto* text = static_cast<const char*>(os.GlobalLock(handle));
+  if (text == nullptr) {
+    runtime::Raise<clipboard::ETextCbException>(runtime::SysErrorMessage(os.GetLastError()));
+  }
+  std::size_t blockSize = os.GlobalSize(handle);
+  // The text ends at its first NUL, and the reading stays within the block.
+  const void* nul = std::memchr(text, 0, blockSize);
+  std::size_t length =
+      nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : blockSize;
+  // The old file is replaced only once the text is written in full: a
+  // clipboard without text, or a full disk, must not cost the user the
+  // file.
+  runtime::TTextFile output(OutputBufferBytes);
+  output.Assign(fileName);
+  output.Rewrite(length);
+  output.Write(std::string_view(text, length));
+  output.Flush();
+  output.Close();
+  os.GlobalUnlock(clipboard.GetTextHandle());
+}
+
 }  // namespace
 
 TTransferResult ClipboardToFile(clipboard::TTextClipboard& clipboard, const std::string& fileName) {
   TPlatform& os = Current();
   try {
     clipboard.Open();
-    HGLOBAL handle = clipboard.GetTextHandle();
-    const auto* text = static_cast<const char*>(os.GlobalLock(handle));
-    if (text == nullptr) {
-      runtime::Raise<clipboard::ETextCbException>(runtime::SysErrorMessage(os.GetLastError()));
+    // Standard output takes the text as it arrives; a named file still
+    // needs it whole before the old one is replaced.
+    HANDLE stream = fileName.empty() ? clipboard.GetTextStream() : INVALID_HANDLE_VALUE;
+    if (stream != INVALID_HANDLE_VALUE) {
+      StreamText(stream, fileName);
+    } else {
+      WriteHeldText(os, clipboard, fileName);
     }
-    std::size_t blockSize = os.GlobalSize(handle);
-    // The text ends at its first NUL, and the reading stays within the block.
-    const void* nul = std::memchr(text, 0, blockSize);
-    std::size_t length =
-        nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : blockSize;
-    // The old file is replaced only once the text is written in full: a
-    // clipboard without text, or a full disk, must not cost the user the
-    // file.
-    runtime::TTextFile output(OutputBufferBytes);
-    output.Assign(fileName);
-    output.Rewrite(length);
-    output.Write(std::string_view(text, length));
-    output.Flush();
-    output.Close();
-    os.GlobalUnlock(clipboard.GetTextHandle());
     clipboard.Close();
   } catch (const clipboard::ETextCbException&) {
     // A write failure left pending would otherwise fail the message's own

@@ -1,5 +1,7 @@
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/SelectBackend.h"
+#include "platform/posix/backends/desktop/ClipboardStream.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix {
 
@@ -10,7 +12,11 @@ TClipboardBackend& TPosixPlatform::Backend() {
 
 BOOL TPosixPlatform::OpenClipboard(HWND) { return Backend().OpenClipboard(); }
 
-BOOL TPosixPlatform::CloseClipboard() { return Backend().CloseClipboard(); }
+// A stream reads through the session's connection, which ends here.
+BOOL TPosixPlatform::CloseClipboard() {
+  FStream.reset();
+  return Backend().CloseClipboard();
+}
 
 BOOL TPosixPlatform::EmptyClipboard() { return Backend().EmptyClipboard(); }
 
@@ -19,5 +25,25 @@ HANDLE TPosixPlatform::GetClipboardData(UINT format) { return Backend().GetClipb
 HANDLE TPosixPlatform::SetClipboardData(UINT format, HANDLE block) {
   return Backend().SetClipboardData(format, block);
 }
+
+HANDLE TPosixPlatform::GetClipboardStream(UINT format) {
+  if (!Backend().StreamsText()) return INVALID_HANDLE_VALUE;
+  if (format != CF_TEXT) return nullptr;
+  FStream = Backend().GetTextStream();
+  return FStream.get();
+}
+
+bool TPosixPlatform::IsClipboardStream(HANDLE handle) const {
+  return FStream != nullptr && handle == FStream.get();
+}
+
+BOOL TPosixPlatform::ReadClipboardStream(void* buffer, DWORD bytes, DWORD* read) {
+  std::size_t count = 0;
+  bool done = FStream->Read({static_cast<std::byte*>(buffer), bytes}, count);
+  if (read != nullptr) *read = static_cast<DWORD>(count);
+  return done ? TRUE : FALSE;
+}
+
+void TPosixPlatform::CloseClipboardStream() { FStream.reset(); }
 
 }  // namespace kovdan::platform::posix

@@ -43,6 +43,15 @@ bool IsReadOnly(const char* name, const struct stat& status) {
   return HasNoWriteBit(status) || faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0;
 }
 
+// A large text passes a pipe of the default 64 KiB in sixteen times the
+// wake-ups of one of 1 MiB, the most an unprivileged process may ask for.
+constexpr int LargePipeBytes = 1 << 20;
+
+bool IsPipe(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
 // Fails an open, closing its descriptor.
 HANDLE Refuse(int fd, int error) {
   close(fd);
@@ -174,6 +183,10 @@ HANDLE TPosixPlatform::CreateFileA(const char* name, DWORD access, DWORD, void*,
 }
 
 BOOL TPosixPlatform::CloseHandle(HANDLE handle) {
+  if (IsClipboardStream(handle)) {
+    CloseClipboardStream();
+    return TRUE;
+  }
   int fd = DescriptorOfHandle(handle);
   if (fd < 0) return Fail(EBADF, FALSE);
   // The descriptor is gone even when close reports an error: never retry.
@@ -184,6 +197,7 @@ BOOL TPosixPlatform::CloseHandle(HANDLE handle) {
 BOOL TPosixPlatform::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
                                void*) {
   int fd = DescriptorOfHandle(handle);
+  if (fd >= 0 && bytes >= LargePipeBytes && IsPipe(fd)) WidenPipe(fd, LargePipeBytes);
   std::size_t done = fd < 0 ? 0 : WriteAll(fd, buffer, bytes);
   if (written != nullptr) *written = static_cast<DWORD>(done);
   if (fd < 0) return Fail(EBADF, FALSE);
@@ -194,6 +208,7 @@ BOOL TPosixPlatform::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, D
 // Reads until the bytes have all come, the file ends or a read fails; a
 // signal that interrupts a read is no failure.
 BOOL TPosixPlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void*) {
+  if (IsClipboardStream(handle)) return ReadClipboardStream(buffer, bytes, read);
   int fd = DescriptorOfHandle(handle);
   auto* data = static_cast<char*>(buffer);
   DWORD done = 0;

@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/posix/FileReplacement.h"
 #include "platform/posix/backends/ClipboardBackend.h"
+#include "platform/posix/backends/desktop/ClipboardStream.h"
 
 namespace kovdan::platform::posix {
 
@@ -25,6 +26,7 @@ class TPosixPlatform final : public TPlatform {
   BOOL EmptyClipboard() override;
   HANDLE GetClipboardData(UINT format) override;
   HANDLE SetClipboardData(UINT format, HANDLE block) override;
+  HANDLE GetClipboardStream(UINT format) override;
 
   HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) override;
   HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) override;
@@ -65,6 +67,10 @@ class TPosixPlatform final : public TPlatform {
   void ExitProcess(UINT status) override;
 
  private:
+  bool IsClipboardStream(HANDLE handle) const;
+  BOOL ReadClipboardStream(void* buffer, DWORD bytes, DWORD* read);
+  void CloseClipboardStream();
+
   // Made on first use, so that a run that never touches the clipboard
   // never looks for one.
   TClipboardBackend& Backend();
@@ -74,6 +80,8 @@ class TPosixPlatform final : public TPlatform {
   // started; /dev/null holds their places.
   std::array<bool, 3> FClosedAtStart{};
   std::unique_ptr<TClipboardBackend> FBackend;
+  // The one clipboard stream a run reads at a time; its handle is its address.
+  std::unique_ptr<TClipboardStream> FStream;
   // The length of each mapping VirtualAlloc made: a release names only its
   // start.
   std::unordered_map<void*, std::size_t> FRegions;

@@ -27,6 +27,9 @@ HANDLE TWin32Platform::SetClipboardData(UINT format, HANDLE block) {
   return ::SetClipboardData(format, block);
 }
 
+// The Win32 clipboard holds its data whole.
+HANDLE TWin32Platform::GetClipboardStream(UINT) { return INVALID_HANDLE_VALUE; }
+
 HGLOBAL TWin32Platform::GlobalAlloc(UINT flags, std::size_t bytes) {
   return ::GlobalAlloc(flags, bytes);
 }

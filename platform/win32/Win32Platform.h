@@ -18,6 +18,7 @@ class TWin32Platform final : public TPlatform {
   BOOL EmptyClipboard() override;
   HANDLE GetClipboardData(UINT format) override;
   HANDLE SetClipboardData(UINT format, HANDLE block) override;
+  HANDLE GetClipboardStream(UINT format) override;
 
   HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) override;
   HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) override;

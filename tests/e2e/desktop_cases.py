@@ -35,12 +35,20 @@ class PeerToKovdanCases:
                 self.assertEqual(self.kovdan("/W"), (0, text))
 
     def test_sizes(self):
+        """Into a named file, and streamed as it arrives into standard
+        output, a file or a pipe."""
         for name, size in self.SIZES.items():
             with self.subTest(name):
                 data = sized_text(size, seed=2)
                 self.peer_places(data)
                 self.assertEqual(self.kovdan("/W", "out", timeout=300), (0, b""))
                 self.assertSameBytes(self.read_file("out"), data)
+                with open(self.path("streamed"), "wb") as streamed:
+                    self.assertEqual(self.kovdan("/W", stdout=streamed, timeout=300)[0], 0)
+                self.assertSameBytes(self.read_file("streamed"), data)
+                status, piped = self.kovdan("/W", timeout=300)
+                self.assertEqual(status, 0)
+                self.assertSameBytes(piped, data)
 
 
 class OwnershipCases:

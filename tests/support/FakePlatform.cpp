@@ -20,16 +20,16 @@ constexpr std::uintptr_t StdOutHandle = 0x11;
 
 // Every call of TPlatform, by the name the fake records it under.
 const std::set<std::string, std::less<>> SeamCalls{
-    "Conventions",      "OpenClipboard",    "CloseClipboard",     "EmptyClipboard",
-    "GetClipboardData", "SetClipboardData", "GlobalAlloc",        "GlobalReAlloc",
-    "GlobalLock",       "GlobalUnlock",     "GlobalFree",         "GlobalSize",
-    "VirtualAlloc",     "VirtualFree",      "GetLastError",       "FormatMessageA",
-    "DeleteFileA",      "BeginReplaceFile", "CommitReplaceFile",  "AbandonReplaceFile",
-    "ReserveFileSpace", "SetEndOfFile",     "GetFileAttributesA", "CreateFileA",
-    "CloseHandle",      "WriteFile",        "ReadFile",           "SetFilePointer",
-    "FindFirstFileA",   "FindClose",        "GetCommandLineA",    "GetArgumentVector",
-    "GetStdHandle",     "GetFileType",      "GetModuleHandleExA", "GetModuleFileNameA",
-    "ExitProcess",
+    "Conventions",        "OpenClipboard",    "CloseClipboard",     "EmptyClipboard",
+    "GetClipboardData",   "SetClipboardData", "GetClipboardStream", "GlobalAlloc",
+    "GlobalReAlloc",      "GlobalLock",       "GlobalUnlock",       "GlobalFree",
+    "GlobalSize",         "VirtualAlloc",     "VirtualFree",        "GetLastError",
+    "FormatMessageA",     "DeleteFileA",      "BeginReplaceFile",   "CommitReplaceFile",
+    "AbandonReplaceFile", "ReserveFileSpace", "SetEndOfFile",       "GetFileAttributesA",
+    "CreateFileA",        "CloseHandle",      "WriteFile",          "ReadFile",
+    "SetFilePointer",     "FindFirstFileA",   "FindClose",          "GetCommandLineA",
+    "GetArgumentVector",  "GetStdHandle",     "GetFileType",        "GetModuleHandleExA",
+    "GetModuleFileNameA", "ExitProcess",
 };
 
 bool WildcardMatch(const char* pattern, const char* name) {
@@ -219,6 +219,19 @@ HANDLE TFakePlatform::GetClipboardData(UINT format) {
     return nullptr;
   }
   return format == CF_TEXT ? FClipboardText : nullptr;
+}
+
+HANDLE TFakePlatform::GetClipboardStream(UINT format) {
+  if (Failing("GetClipboardStream")) return nullptr;
+  if (!StreamsClipboard) return INVALID_HANDLE_VALUE;
+  if (ClipboardOpenDepth == 0) {
+    LastError = ERROR_CLIPBOARD_NOT_OPEN;
+    return nullptr;
+  }
+  if (format != CF_TEXT || FClipboardText == nullptr) return nullptr;
+  TOpenFile stream;
+  stream.Streamed = BlockOf(FClipboardText)->Bytes;
+  return NewHandle(std::move(stream));
 }
 
 HANDLE TFakePlatform::SetClipboardData(UINT format, HANDLE handle) {
@@ -553,7 +566,7 @@ BOOL TFakePlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* re
     LastError = ERROR_INVALID_HANDLE;
     return 0;
   }
-  const std::string& content = ContentOf(*file).Bytes;
+  const std::string& content = file->Streamed ? *file->Streamed : ContentOf(*file).Bytes;
   std::uint64_t available = file->Position < content.size() ? content.size() - file->Position : 0;
   DWORD count = static_cast<DWORD>(std::min<std::uint64_t>(available, bytes));
   std::memcpy(buffer, content.data() + file->Position, count);

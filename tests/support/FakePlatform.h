@@ -85,6 +85,9 @@ class TFakePlatform : public TPlatform {
 
   bool ClipboardHeldElsewhere = false;
   int ClipboardOpenDepth = 0;
+  // GetClipboardStream hands out the CF_TEXT block's bytes as a stream, as
+  // a desktop's clipboard does, instead of giving only blocks as Windows'.
+  bool StreamsClipboard = false;
   // Puts a CF_TEXT block with exactly these bytes on the clipboard.
   void PutClipboardBlock(const std::string& bytes);
   // The bytes of the clipboard's CF_TEXT block, if it has one.
@@ -130,6 +133,7 @@ class TFakePlatform : public TPlatform {
   BOOL EmptyClipboard() override;
   HANDLE GetClipboardData(UINT format) override;
   HANDLE SetClipboardData(UINT format, HANDLE block) override;
+  HANDLE GetClipboardStream(UINT format) override;
   HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) override;
   HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) override;
   void* GlobalLock(HGLOBAL block) override;
@@ -172,6 +176,8 @@ class TFakePlatform : public TPlatform {
     bool StandardOutput = false;
     bool Search = false;
     bool Writable = false;
+    // A clipboard stream reads these bytes instead of a file's.
+    std::optional<std::string> Streamed = std::nullopt;
     std::uint64_t Position = 0;
     // A new file that is to replace Name: kept apart from it until the commit.
     std::optional<TFile> Replacement{};

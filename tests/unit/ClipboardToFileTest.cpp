@@ -82,9 +82,10 @@ TEST_F(ClipboardToFileTest, EmptyNameWritesToStandardOutputAndLeavesItOpen) {
   Fake.PutClipboardBlock(std::string("abc\0", 4));
   EXPECT_EQ(Write(""), transfer::trDone);
   EXPECT_EQ(Fake.StdOut, "abc");
-  EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "GetClipboardData", "GlobalLock", "GlobalSize",
-                                    "GetStdHandle", "GetFileType", "WriteFile", "GetClipboardData",
-                                    "GlobalUnlock", "CloseClipboard"}));
+  EXPECT_EQ(PlatformCalls(),
+            (Calls{"OpenClipboard", "GetClipboardStream", "GetClipboardData", "GlobalLock",
+                   "GlobalSize", "GetStdHandle", "GetFileType", "WriteFile", "GetClipboardData",
+                   "GlobalUnlock", "CloseClipboard"}));
 }
 
 TEST_F(ClipboardToFileTest, LargeTextGoesOutAFullBufferAtATime) {
@@ -351,6 +352,92 @@ TEST_F(ClipboardToFileTest, OtherExceptionsPassOutUnchanged) {
   Fake.ThrowOnCall = "CreateFileA";
   EXPECT_EQ(RaisedBy([&] { Write(); }), (TRaised{"EOutOfMemory", "Out of memory"}));
   EXPECT_EQ(Clipboard.OpenCount(), 1);
+}
+
+// A clipboard that streams its text: standard output gets it a window at a
+// time, cut at the first NUL wherever that falls, never held whole.
+class StreamedClipboardToFileTest : public ClipboardToFileTest {
+ protected:
+  void SetUp() override {
+    ClipboardToFileTest::SetUp();
+    Fake.StreamsClipboard = true;
+  }
+  void TearDown() override {
+    EXPECT_EQ(Fake.LiveVirtualBlocks(), 0u);
+    ClipboardToFileTest::TearDown();
+  }
+};
+
+TEST_F(StreamedClipboardToFileTest, WritesTheTextUpToItsFirstNulWhereverItFalls) {
+  const std::size_t W = transfer::StreamWindowBytes;
+  struct TCase {
+    const char* Name;
+    std::size_t Length;
+    // Where the NUL is, or npos for a text without one.
+    std::size_t Nul;
+  };
+  const std::size_t none = std::string::npos;
+  for (const TCase& c : {
+           TCase{"empty", 0, none},
+           TCase{"one byte", 1, none},
+           TCase{"one window", W, none},
+           TCase{"one window and a byte", W + 1, none},
+           TCase{"NUL in the first window", W + 10, 5},
+           TCase{"NUL in a later window", 3 * W, 2 * W + 7},
+           TCase{"NUL on a window's edge", 2 * W, W},
+           TCase{"NUL that ends a window", 2 * W, W - 1},
+           TCase{"NUL first", 10, 0},
+       }) {
+    SCOPED_TRACE(c.Name);
+    std::string block(c.Length, '\0');
+    for (std::size_t i = 0; i < c.Length; ++i) block[i] = static_cast<char>('a' + i % 23);
+    if (c.Nul != none) block[c.Nul] = '\0';
+    Fake.StdOut.clear();
+    Fake.ClearCalls();
+    Fake.PutClipboardBlock(block);
+    EXPECT_EQ(Write(""), transfer::trDone);
+    EXPECT_EQ(Fake.StdOut, block.substr(0, c.Nul == none ? c.Length : c.Nul));
+    Calls calls = Fake.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "GetClipboardData"), 0);
+    // Nothing is read past the window that holds the NUL.
+    std::size_t windows = c.Nul == none ? c.Length / W + 1 : c.Nul / W + 1;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "ReadFile")),
+              windows);
+    EXPECT_EQ(Clipboard.OpenCount(), 0);
+  }
+}
+
+TEST_F(StreamedClipboardToFileTest, StreamThatFailsPartWayKeepsWhatWasWrittenAndIsClipboardError) {
+  const std::size_t W = transfer::StreamWindowBytes;
+  Fake.PutClipboardBlock(std::string(3 * W, 'z'));
+  Fake.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 1);
+  EXPECT_EQ(Write(""), transfer::trClipboardError);
+  EXPECT_EQ(Fake.StdOut, std::string(W, 'z'));
+  // As after any refusal of the clipboard: closed when the program ends.
+  EXPECT_EQ(Clipboard.OpenCount(), 1);
+  EXPECT_EQ(runtime::IOResult(), 0u);
+}
+
+TEST_F(StreamedClipboardToFileTest, FailedWriteStopsTheReading) {
+  const std::size_t W = transfer::StreamWindowBytes;
+  Fake.PutClipboardBlock(std::string(4 * W, 'z'));
+  Fake.FailNext("WriteFile", ERROR_DISK_FULL);
+  EXPECT_EQ(Write(""), transfer::trCannotWrite);
+  EXPECT_EQ(Fake.CallCount("ReadFile"), 1u);
+  EXPECT_EQ(Clipboard.OpenCount(), 0);
+}
+
+TEST_F(StreamedClipboardToFileTest, ClipboardWithoutTextWritesNothing) {
+  EXPECT_EQ(Write(""), transfer::trClipboardError);
+  EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "GetClipboardStream"}));
+}
+
+// The old file is replaced only by a text in hand.
+TEST_F(StreamedClipboardToFileTest, NamedFileTakesTheTextWhole) {
+  Fake.PutClipboardBlock(std::string("abc\0", 4));
+  EXPECT_EQ(Write(), transfer::trDone);
+  EXPECT_EQ(Fake.Files["out.txt"].Bytes, "abc");
+  EXPECT_EQ(Fake.CallCount("GetClipboardStream"), 0u);
 }
 
 }  // namespace

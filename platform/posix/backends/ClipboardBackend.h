@@ -5,7 +5,10 @@
 // SetClipboardData that is accepted belongs to the backend; a block that
 // GetClipboardData returns stays the backend's.
 
+#include <memory>
+
 #include "platform/Platform.h"
+#include "platform/posix/backends/desktop/ClipboardStream.h"
 
 namespace kovdan::platform::posix {
 
@@ -17,6 +20,11 @@ class TClipboardBackend {
   virtual BOOL EmptyClipboard() = 0;
   virtual HANDLE GetClipboardData(UINT format) = 0;
   virtual HANDLE SetClipboardData(UINT format, HANDLE block) = 0;
+  // Whether the text is read from another program now, as it arrives
+  // (GetTextStream), rather than handed out whole by GetClipboardData.
+  virtual bool StreamsText() { return false; }
+  // Null with the last error where GetClipboardData would give null.
+  virtual std::unique_ptr<TClipboardStream> GetTextStream() { return nullptr; }
 };
 
 }  // namespace kovdan::platform::posix

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <new>
 
 #include "platform/posix/base/SystemCalls.h"
@@ -13,6 +14,7 @@ namespace {
 
 // From here on a block is a text the size of a file and gets pages of its own.
 constexpr std::size_t MappedFrom = std::size_t{2} << 20;
+constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 
 void ReleaseBytes(std::byte* bytes, std::size_t size, bool mapped) {
   if (mapped) {
@@ -25,11 +27,23 @@ void ReleaseBytes(std::byte* bytes, std::size_t size, bool mapped) {
 }  // namespace
 
 void* MapPages(std::size_t bytes) {
-  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) return nullptr;
+  // Only a huge page's worth on a boundary of one gets huge pages: the
+  // mapping is made that much larger and trimmed to the boundary.
+  std::size_t slack = bytes >= HugePageBytes ? HugePageBytes : 0;
+  void* mapped =
+      mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  auto* start = static_cast<std::byte*>(mapped);
+  if (slack != 0) {
+    auto address = reinterpret_cast<std::uintptr_t>(mapped);
+    std::size_t head = (HugePageBytes - address % HugePageBytes) % HugePageBytes;
+    if (head != 0) munmap(start, head);
+    if (slack - head != 0) munmap(start + head + bytes, slack - head);
+    start += head;
+  }
   // Only advice: a kernel without huge pages still gives ordinary ones.
-  AdviseHugePages(pages, bytes);
-  return pages;
+  AdviseHugePages(start, bytes);
+  return start;
 }
 
 THeapBlock::THeapBlock(std::byte* bytes, std::size_t size, bool mapped)

@@ -24,7 +24,8 @@ bool DuplicateOnto(int source, int target);
 // the system has no such call, and the caller closes them one by one.
 bool CloseDescriptorRange(int first, int last);
 
-// Asks for a pipe buffer of `bytes`, for fewer wake-ups; only advice.
+// Asks for a pipe buffer of at least `bytes`, for fewer wake-ups; never
+// shrinks one; only advice.
 void WidenPipe(int fd, int bytes);
 // Writes to a pipe, lending it the pages where the system can instead of
 // copying them: the caller must never change them. As write(2) otherwise,

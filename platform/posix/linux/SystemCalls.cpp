@@ -60,7 +60,10 @@ bool CloseDescriptorRange(int first, int last) {
   return close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0) == 0;
 }
 
-void WidenPipe(int fd, int bytes) { fcntl(fd, F_SETPIPE_SZ, bytes); }
+// A pipe already larger, as another program may have made it, keeps its size.
+void WidenPipe(int fd, int bytes) {
+  if (fcntl(fd, F_GETPIPE_SZ) < bytes) fcntl(fd, F_SETPIPE_SZ, bytes);
+}
 
 ssize_t WriteToPipe(int fd, const std::byte* data, std::size_t size) {
   iovec pages{const_cast<std::byte*>(data), size};

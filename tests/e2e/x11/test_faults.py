@@ -94,6 +94,18 @@ class FaultTest(X11TestCase):
                 self.assertLess(peak_kib * 1024, MAX_TEXT + 512 * MIB)
                 self.assertEqual(self.read_file("out"), b"old")
 
+    def test_owner_that_stops_part_way_leaves_what_came_on_standard_output(self):
+        owner = self.start_peer(helper("test-owner"), "drip")
+        self.assertEqual(owner.stdout.readline(), b"owning\n")
+        started = time.monotonic()
+        status, output = self.kovdan("/W", timeout=TRANSFER_TIMEOUT + SLACK)
+        self.assertLess(time.monotonic() - started, TRANSFER_TIMEOUT + SLACK)
+        self.assertEqual(status, 2)
+        self.assertTrue(output.endswith(CLIPBOARD_ERROR), output[-200:])
+        came = output[:-len(CLIPBOARD_ERROR)]
+        self.assertGreater(len(came), 0)
+        self.assertEqual(came, b"x" * len(came))
+
     def test_owner_with_only_an_image_has_no_text(self):
         self.write_file("out", b"old")
         owners = {"test owner": [helper("test-owner"), "image", "image/png"],

@@ -14,6 +14,9 @@ SIZES = {
     "1_byte": 1,
     "64_KiB": 64 * KIB,
     "1_MiB_plus_1": MIB + 1,
+    # a window of the stream that writes the text out, and one byte more
+    "2_MiB": 2 * MIB,
+    "2_MiB_plus_1": 2 * MIB + 1,
     "16_MiB_plus_1": 16 * MIB + 1,
     "256_MiB": 256 * MIB,
 }

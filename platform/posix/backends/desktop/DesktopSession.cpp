@@ -4,12 +4,15 @@
 
 #include "platform/posix/backends/desktop/OwnerProcess.h"
 #include "platform/posix/base/LastError.h"
+#include "platform/posix/base/ReceiveBuffer.h"
 
 namespace kovdan::platform::posix {
 
 namespace {
 
 const char* const NotOpen = "the clipboard is not open";
+// A text held whole grows by this much per read, as the mapping allows.
+constexpr std::size_t ReceivePiece = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -61,8 +64,31 @@ HANDLE TDesktopSession::GetClipboardData(UINT format) {
   if (!FOpen || format != CF_TEXT) return nullptr;
   if (FPlaced) return ToHandle(FPlaced.get());
   if (FEmptied) return nullptr;
-  if (!FReceived) FReceived = ReadText();
+  if (!FReceived) FReceived = ReceiveWhole();
   return ToHandle(FReceived.get());
+}
+
+bool TDesktopSession::StreamsText() { return !FPlaced && !FEmptied && !FReceived; }
+
+std::unique_ptr<TClipboardStream> TDesktopSession::GetTextStream() {
+  if (!FOpen) {
+    SetLastErrorText(NotOpen);
+    return nullptr;
+  }
+  return ReadText();
+}
+
+std::unique_ptr<TGlobalBlock> TDesktopSession::ReceiveWhole() {
+  std::unique_ptr<TClipboardStream> stream = ReadText();
+  if (!stream) return nullptr;
+  TReceiveBuffer buffer(MaxTextBytes);
+  for (;;) {
+    std::span<std::byte> room = buffer.Room(ReceivePiece);
+    std::size_t count = 0;
+    if (room.empty() || !stream->Read(room, count)) return nullptr;
+    if (count == 0) return buffer.TakeTextBlock();
+    buffer.Commit(count);
+  }
 }
 
 HANDLE TDesktopSession::SetClipboardData(UINT format, HANDLE block) {

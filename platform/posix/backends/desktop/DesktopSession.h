@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/posix/backends/ClipboardBackend.h"
+#include "platform/posix/backends/desktop/ClipboardStream.h"
 #include "platform/posix/base/GlobalBlock.h"
 
 namespace kovdan::platform::posix {
@@ -22,14 +23,18 @@ class TDesktopSession : public TClipboardBackend {
   BOOL EmptyClipboard() final;
   HANDLE GetClipboardData(UINT format) final;
   HANDLE SetClipboardData(UINT format, HANDLE block) final;
+  // Until the session placed, emptied or read a text, which it then holds.
+  bool StreamsText() final;
+  std::unique_ptr<TClipboardStream> GetTextStream() final;
 
  protected:
   // Reaches the display as the clipboard opens; false with the reason.
   virtual bool Connect(std::string& error) = 0;
   // Lets go of the display as the clipboard closes.
   virtual void Disconnect() = 0;
-  // The text of the program that holds the clipboard; null for none.
-  virtual std::unique_ptr<TGlobalBlock> ReadText() = 0;
+  // The text of the program that holds the clipboard as it arrives; null
+  // for none.
+  virtual std::unique_ptr<TClipboardStream> ReadText() = 0;
   // Starts the owner of `text` and returns once it holds the clipboard;
   // false with the reason.
   virtual bool StartOwner(std::span<const std::byte> text, std::string& error) = 0;
@@ -37,6 +42,9 @@ class TDesktopSession : public TClipboardBackend {
   virtual bool Clear(std::string& error) = 0;
 
  private:
+  // The text read to its end, as GetClipboardData hands it out.
+  std::unique_ptr<TGlobalBlock> ReceiveWhole();
+
   bool FOpen = false;
   // What this session placed: a text to serve, or nothing after an empty.
   std::unique_ptr<TGlobalBlock> FPlaced;

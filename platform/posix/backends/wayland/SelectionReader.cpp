@@ -1,14 +1,15 @@
 #include "platform/posix/backends/wayland/SelectionReader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
-#include "platform/posix/backends/Bounds.h"
 #include "platform/posix/base/Descriptor.h"
-#include "platform/posix/base/ReceiveBuffer.h"
+#include "platform/posix/base/LastError.h"
 #include "platform/posix/base/SystemCalls.h"
 
 namespace kovdan::platform::posix::wayland {
@@ -18,7 +19,8 @@ namespace {
 // A pipe this large carries a text in a fraction of the wake-ups that the
 // default 64 KiB needs; a smaller one still works.
 constexpr int PipeBytes = 1 << 20;
-constexpr std::size_t ReadBytes = std::size_t{1} << 20;
+
+const char* const Stalled = "the program that holds the clipboard stopped sending its text";
 
 const char* ChooseTextType(const std::vector<std::string>& offered) {
   for (const char* type : TextTypes) {
@@ -27,51 +29,69 @@ const char* ChooseTextType(const std::vector<std::string>& offered) {
   return nullptr;
 }
 
-// Reads the pipe to its end; false when the sender stalls, takes too long
-// or sends too much.
-bool ReadToEnd(int pipe, TReceiveBuffer& buffer) {
-  TDeadline overall = TDeadline::After(TransferTimeout);
-  TDeadline progress = TDeadline::After(ProgressTimeout);
-  for (;;) {
-    std::span<std::byte> room = buffer.Room(ReadBytes);
-    if (room.empty()) return false;
-    ssize_t count = read(pipe, room.data(), room.size());
-    if (count > 0) {
-      buffer.Commit(static_cast<std::size_t>(count));
-      if (buffer.Size() > MaxTextBytes) return false;
-      progress = TDeadline::After(ProgressTimeout);
-      continue;
+// The read end of the pipe the sender writes the text into.
+class TPipeStream final : public TClipboardStream {
+ public:
+  explicit TPipeStream(TDescriptor pipe) : FPipe(std::move(pipe)) {}
+
+ protected:
+  bool ReadSome(std::span<std::byte> into, std::size_t& count) override {
+    for (;;) {
+      ssize_t read = ::read(FPipe.Get(), into.data(), into.size());
+      if (read >= 0) {
+        count = static_cast<std::size_t>(read);
+        return true;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) {
+        SetLastErrorFromErrno();
+        return false;
+      }
+      pollfd readable{FPipe.Get(), POLLIN, 0};
+      int ready = poll(&readable, 1, Deadline().PollTimeout());
+      if (ready == 0) {
+        SetLastErrorText(Stalled);
+        return false;
+      }
+      if (ready < 0 && errno != EINTR) {
+        SetLastErrorFromErrno();
+        return false;
+      }
     }
-    if (count == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) return false;
-    pollfd readable{pipe, POLLIN, 0};
-    int ready = poll(&readable, 1, std::min(progress, overall).PollTimeout());
-    if (ready == 0) return false;
-    if (ready < 0 && errno != EINTR) return false;
   }
-}
+
+ private:
+  TDescriptor FPipe;
+};
 
 }  // namespace
 
-std::unique_ptr<TGlobalBlock> ReadClipboardText(TWaylandConnection& connection) {
-  if (connection.Selection() == nullptr) return nullptr;
-  const char* type = ChooseTextType(connection.SelectionTypes());
-  if (type == nullptr) return nullptr;
+std::unique_ptr<TClipboardStream> ReadClipboardText(TWaylandConnection& connection) {
+  const char* type =
+      connection.Selection() == nullptr ? nullptr : ChooseTextType(connection.SelectionTypes());
+  if (type == nullptr) {
+    SetLastErrorText("the clipboard holds no text");
+    return nullptr;
+  }
   TDescriptor reader;
   TDescriptor writer;
   // Only our end may be non-blocking: a sender handed a non-blocking end
   // stops where the pipe is full, and its close would read as the text's end.
-  if (!OpenPipe(reader, writer) || fcntl(reader.Get(), F_SETFL, O_NONBLOCK) != 0) return nullptr;
+  if (!OpenPipe(reader, writer) || fcntl(reader.Get(), F_SETFL, O_NONBLOCK) != 0) {
+    SetLastErrorFromErrno();
+    return nullptr;
+  }
   WidenPipe(reader.Get(), PipeBytes);
   // The request carries a copy of the write end; ours is closed at once, so
   // that the pipe ends when the sender closes its copy.
   ReceiveOffer(connection.Selection(), type, writer.Get());
   writer.Reset();
-  TReceiveBuffer buffer(MaxTextBytes);
-  bool read =
-      connection.Flush(TDeadline::After(ProgressTimeout)) && ReadToEnd(reader.Get(), buffer);
-  return read ? buffer.TakeTextBlock() : nullptr;
+  auto stream = std::make_unique<TPipeStream>(std::move(reader));
+  if (!connection.Flush(TDeadline::After(ProgressTimeout))) {
+    SetLastErrorText("lost the connection to the Wayland display");
+    return nullptr;
+  }
+  return stream;
 }
 
 }  // namespace kovdan::platform::posix::wayland

@@ -4,14 +4,13 @@
 
 #include <memory>
 
+#include "platform/posix/backends/desktop/ClipboardStream.h"
 #include "platform/posix/backends/wayland/WaylandConnection.h"
-#include "platform/posix/base/GlobalBlock.h"
 
 namespace kovdan::platform::posix::wayland {
 
-// The text's bytes and a NUL, unconverted; null when the clipboard is empty,
-// its offer has no text type, or the program stops sending, takes too long
-// or sends 2^31 bytes or more.
-std::unique_ptr<TGlobalBlock> ReadClipboardText(TWaylandConnection& connection);
+// The text's bytes as the program sends them, unconverted; null when the
+// clipboard is empty or its offer has no text type.
+std::unique_ptr<TClipboardStream> ReadClipboardText(TWaylandConnection& connection);
 
 }  // namespace kovdan::platform::posix::wayland

@@ -36,7 +36,7 @@ bool TWaylandBackend::Connect(std::string& error) {
 // The connection is kept for the next open.
 void TWaylandBackend::Disconnect() {}
 
-std::unique_ptr<TGlobalBlock> TWaylandBackend::ReadText() {
+std::unique_ptr<TClipboardStream> TWaylandBackend::ReadText() {
   return ReadClipboardText(*FConnection);
 }
 

@@ -19,7 +19,7 @@ class TWaylandBackend final : public TDesktopSession {
  protected:
   bool Connect(std::string& error) override;
   void Disconnect() override;
-  std::unique_ptr<TGlobalBlock> ReadText() override;
+  std::unique_ptr<TClipboardStream> ReadText() override;
   bool StartOwner(std::span<const std::byte> text, std::string& error) override;
   bool Clear(std::string& error) override;
 

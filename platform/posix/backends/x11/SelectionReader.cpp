@@ -1,11 +1,12 @@
 #include "platform/posix/backends/x11/SelectionReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
-#include "platform/posix/backends/Bounds.h"
-#include "platform/posix/base/ReceiveBuffer.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix::x11 {
 
@@ -14,51 +15,56 @@ namespace {
 // No single GetProperty reply is larger than this, whatever the text's size.
 constexpr std::uint32_t PieceBytes = 1U << 20;
 
+const char* const NoAnswer = "the program that holds the clipboard stopped answering";
+
 enum class TOutcome : std::uint8_t { toText, toRefused, toFailed };
 
-struct TPropertyRead {
-  bool Answered = false;
-  xcb_atom_t Type = XCB_ATOM_NONE;
-  std::uint8_t Format = 0;
-};
-
-class TSelectionRead {
+class TSelectionStream final : public TClipboardStream {
  public:
-  TSelectionRead(TXConnection& connection, TDeadline overall)
-      : FX(connection),
-        FAtoms(connection.Atoms()),
-        FWindow(connection.CreateWindow()),
-        FOverall(overall) {}
-  ~TSelectionRead() {
+  explicit TSelectionStream(TXConnection& connection)
+      : FX(connection), FAtoms(connection.Atoms()), FWindow(connection.CreateWindow()) {}
+  ~TSelectionStream() override {
     xcb_destroy_window(FX.Raw(), FWindow);
     xcb_flush(FX.Raw());
   }
-  TSelectionRead(const TSelectionRead&) = delete;
-  TSelectionRead& operator=(const TSelectionRead&) = delete;
+  TSelectionStream(const TSelectionStream&) = delete;
+  TSelectionStream& operator=(const TSelectionStream&) = delete;
 
   // The targets the owner lists; nothing when it does not answer TARGETS.
   std::optional<std::vector<xcb_atom_t>> Targets();
-  TOutcome Convert(xcb_atom_t target, std::unique_ptr<TGlobalBlock>& text);
+  // Asks for the text as target, up to its first piece.
+  TOutcome Convert(xcb_atom_t target);
+
+ protected:
+  bool ReadSome(std::span<std::byte> into, std::size_t& count) override;
 
  private:
-  // Each step must make progress soon, and the whole read end in time.
-  TDeadline NextStep() const { return std::min(TDeadline::After(ProgressTimeout), FOverall); }
   bool WaitForNotify(xcb_atom_t target, xcb_atom_t& property);
   bool WaitForNewChunk();
-  TXReply<xcb_get_property_reply_t> GetProperty(std::uint32_t offsetWords);
-  TPropertyRead ReadProperty(TReceiveBuffer& buffer, bool& stored);
-  TOutcome ReadIncrementally(TReceiveBuffer& buffer);
+  // Asks for the piece of the transfer property at offsetWords; deleting
+  // takes effect with the piece that reaches the end.
+  void RequestPiece(std::uint32_t offsetWords);
+  TXReply<xcb_get_property_reply_t> TakePiece();
+  // Makes reply the piece being read, and asks for the next one at once so
+  // that it travels while this one is written out.
+  bool UsePiece(TXReply<xcb_get_property_reply_t> reply);
+  // The next piece: of this property, or the next INCR chunk.
+  bool NextPiece(bool& ended);
 
   TXConnection& FX;
   const TXAtoms& FAtoms;
   xcb_window_t FWindow;
-  TDeadline FOverall;
+  bool FIncremental = false;
+  TXReply<xcb_get_property_reply_t> FPiece;
+  std::size_t FUsed = 0;
+  std::optional<unsigned int> FRequested;
+  std::uint32_t FNextOffsetWords = 0;
 };
 
-bool TSelectionRead::WaitForNotify(xcb_atom_t target, xcb_atom_t& property) {
+bool TSelectionStream::WaitForNotify(xcb_atom_t target, xcb_atom_t& property) {
   xcb_convert_selection(FX.Raw(), FWindow, FAtoms.Clipboard, target, FAtoms.Transfer,
                         XCB_CURRENT_TIME);
-  TDeadline deadline = NextStep();
+  TDeadline deadline = Deadline();
   while (TXEvent event = FX.NextEvent(deadline)) {
     if (EventType(*event) != XCB_SELECTION_NOTIFY) continue;
     auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
@@ -71,8 +77,8 @@ bool TSelectionRead::WaitForNotify(xcb_atom_t target, xcb_atom_t& property) {
   return false;
 }
 
-bool TSelectionRead::WaitForNewChunk() {
-  TDeadline deadline = NextStep();
+bool TSelectionStream::WaitForNewChunk() {
+  TDeadline deadline = Deadline();
   while (TXEvent event = FX.NextEvent(deadline)) {
     if (EventType(*event) != XCB_PROPERTY_NOTIFY) continue;
     auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
@@ -83,57 +89,78 @@ bool TSelectionRead::WaitForNewChunk() {
   return false;
 }
 
-// One piece of the transfer property; deleting takes effect with the piece
-// that reaches the end.
-TXReply<xcb_get_property_reply_t> TSelectionRead::GetProperty(std::uint32_t offsetWords) {
-  xcb_get_property_cookie_t cookie =
-      xcb_get_property(FX.Raw(), 1, FWindow, FAtoms.Transfer, XCB_GET_PROPERTY_TYPE_ANY,
-                       offsetWords, PieceBytes / 4);
+void TSelectionStream::RequestPiece(std::uint32_t offsetWords) {
+  FRequested = xcb_get_property(FX.Raw(), 1, FWindow, FAtoms.Transfer, XCB_GET_PROPERTY_TYPE_ANY,
+                                offsetWords, PieceBytes / 4)
+                   .sequence;
+  FNextOffsetWords = offsetWords;
+}
+
+TXReply<xcb_get_property_reply_t> TSelectionStream::TakePiece() {
+  if (!FRequested) RequestPiece(0);
+  unsigned int sequence = *std::exchange(FRequested, std::nullopt);
   return TXReply<xcb_get_property_reply_t>(
-      static_cast<xcb_get_property_reply_t*>(FX.WaitForReply(cookie.sequence, NextStep())));
+      static_cast<xcb_get_property_reply_t*>(FX.WaitForReply(sequence, Deadline())));
 }
 
-// Reads the transfer property in pieces and deletes it; 8-bit data goes to
-// `buffer`. `stored` is false when the buffer could not take it.
-TPropertyRead TSelectionRead::ReadProperty(TReceiveBuffer& buffer, bool& stored) {
-  TPropertyRead read;
-  stored = true;
-  std::uint32_t offsetWords = 0;
+bool TSelectionStream::UsePiece(TXReply<xcb_get_property_reply_t> reply) {
+  if (reply->format != 8) return false;
+  auto length = static_cast<std::uint32_t>(xcb_get_property_value_length(reply.get()));
+  if (reply->bytes_after != 0) RequestPiece(FNextOffsetWords + length / 4);
+  FPiece = std::move(reply);
+  FUsed = 0;
+  return true;
+}
+
+bool TSelectionStream::NextPiece(bool& ended) {
+  ended = false;
+  bool more = FPiece && FPiece->bytes_after != 0;
+  FPiece.reset();
+  if (!more && !FIncremental) {
+    ended = true;
+    return true;
+  }
   for (;;) {
-    TXReply<xcb_get_property_reply_t> reply = GetProperty(offsetWords);
-    if (!reply) return read;
-    read.Answered = true;
-    read.Type = reply->type;
-    read.Format = reply->format;
-    if (reply->format != 8) {
-      if (reply->bytes_after != 0) xcb_delete_property(FX.Raw(), FWindow, FAtoms.Transfer);
-      return read;
+    if (!more && !WaitForNewChunk()) return false;
+    TXReply<xcb_get_property_reply_t> reply = TakePiece();
+    if (!reply) return false;
+    // A chunk deleted before we read it; wait for the next.
+    if (!more && reply->type == XCB_ATOM_NONE) continue;
+    if (!more && xcb_get_property_value_length(reply.get()) == 0) {
+      ended = true;  // the empty chunk ends the transfer
+      return true;
     }
-    auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
-    if (stored && !buffer.Append(xcb_get_property_value(reply.get()), length)) stored = false;
-    // A text past the limit is given up at once, not read to its end.
-    if (reply->bytes_after == 0 || !stored) return read;
-    offsetWords += static_cast<std::uint32_t>(length / 4);
+    return UsePiece(std::move(reply));
   }
 }
 
-TOutcome TSelectionRead::ReadIncrementally(TReceiveBuffer& buffer) {
+bool TSelectionStream::ReadSome(std::span<std::byte> into, std::size_t& count) {
+  count = 0;
   for (;;) {
-    if (!WaitForNewChunk()) return TOutcome::toFailed;
-    std::size_t before = buffer.Size();
-    bool stored = false;
-    TPropertyRead chunk = ReadProperty(buffer, stored);
-    if (!chunk.Answered || !stored) return TOutcome::toFailed;
-    if (chunk.Type == XCB_ATOM_NONE) continue;  // deleted before we read it
-    if (chunk.Format != 8) return TOutcome::toFailed;
-    if (buffer.Size() == before) return TOutcome::toText;  // the empty chunk ends the transfer
+    if (FPiece) {
+      auto length = static_cast<std::size_t>(xcb_get_property_value_length(FPiece.get()));
+      if (FUsed < length) {
+        count = std::min(into.size(), length - FUsed);
+        std::memcpy(into.data(),
+                    static_cast<const std::byte*>(xcb_get_property_value(FPiece.get())) + FUsed,
+                    count);
+        FUsed += count;
+        return true;
+      }
+    }
+    bool ended = false;
+    if (!NextPiece(ended)) {
+      SetLastErrorText(NoAnswer);
+      return false;
+    }
+    if (ended) return true;
   }
 }
 
-std::optional<std::vector<xcb_atom_t>> TSelectionRead::Targets() {
+std::optional<std::vector<xcb_atom_t>> TSelectionStream::Targets() {
   xcb_atom_t property = XCB_ATOM_NONE;
   if (!WaitForNotify(FAtoms.Targets, property) || property == XCB_ATOM_NONE) return std::nullopt;
-  TXReply<xcb_get_property_reply_t> reply = GetProperty(0);
+  TXReply<xcb_get_property_reply_t> reply = TakePiece();
   if (!reply) return std::nullopt;
   if (reply->bytes_after != 0) xcb_delete_property(FX.Raw(), FWindow, FAtoms.Transfer);
   // ICCCM gives the list the type ATOM; some owners name it TARGETS.
@@ -142,47 +169,47 @@ std::optional<std::vector<xcb_atom_t>> TSelectionRead::Targets() {
   return std::vector<xcb_atom_t>(atoms, atoms + xcb_get_property_value_length(reply.get()) / 4);
 }
 
-TOutcome TSelectionRead::Convert(xcb_atom_t target, std::unique_ptr<TGlobalBlock>& text) {
+TOutcome TSelectionStream::Convert(xcb_atom_t target) {
   xcb_atom_t property = XCB_ATOM_NONE;
   if (!WaitForNotify(target, property)) return TOutcome::toFailed;
   if (property == XCB_ATOM_NONE) return TOutcome::toRefused;
-
-  TReceiveBuffer buffer(MaxTextBytes);
-  bool stored = false;
-  TPropertyRead first = ReadProperty(buffer, stored);
-  if (!first.Answered || !stored) return TOutcome::toFailed;
-  if (first.Type == FAtoms.Incr) {
-    TOutcome outcome = ReadIncrementally(buffer);
-    if (outcome != TOutcome::toText) return outcome;
-  } else if (first.Type == XCB_ATOM_NONE || first.Format != 8) {
+  TXReply<xcb_get_property_reply_t> first = TakePiece();
+  if (!first) return TOutcome::toFailed;
+  if (first->type == FAtoms.Incr) {
+    // Reading the INCR property deleted it, which starts the chunks.
+    FIncremental = true;
+    return TOutcome::toText;
+  }
+  if (first->type == XCB_ATOM_NONE || first->format != 8) {
+    if (first->bytes_after != 0) xcb_delete_property(FX.Raw(), FWindow, FAtoms.Transfer);
     return TOutcome::toRefused;
   }
-  text = buffer.TakeTextBlock();
-  return text ? TOutcome::toText : TOutcome::toFailed;
+  return UsePiece(std::move(first)) ? TOutcome::toText : TOutcome::toFailed;
 }
 
 }  // namespace
 
-std::unique_ptr<TGlobalBlock> ReadClipboardText(TXConnection& connection) {
+std::unique_ptr<TClipboardStream> ReadClipboardText(TXConnection& connection) {
   // Without an owner the server itself refuses each conversion at once.
   const TXAtoms& atoms = connection.Atoms();
-  TSelectionRead read(connection, TDeadline::After(TransferTimeout));
+  auto stream = std::make_unique<TSelectionStream>(connection);
   // An owner may answer every target with the same data, an image too: only
   // what it lists as text is asked for.
-  std::optional<std::vector<xcb_atom_t>> offered = read.Targets();
+  std::optional<std::vector<xcb_atom_t>> offered = stream->Targets();
   const xcb_atom_t texts[] = {atoms.Utf8String, atoms.TextPlainUtf8, XCB_ATOM_STRING};
   for (xcb_atom_t target : texts) {
     if (offered && std::find(offered->begin(), offered->end(), target) == offered->end()) continue;
-    std::unique_ptr<TGlobalBlock> text;
-    switch (read.Convert(target, text)) {
+    switch (stream->Convert(target)) {
       case TOutcome::toText:
-        return text;
+        return stream;
       case TOutcome::toRefused:
         continue;
       case TOutcome::toFailed:
+        SetLastErrorText(NoAnswer);
         return nullptr;
     }
   }
+  SetLastErrorText("the clipboard holds no text");
   return nullptr;
 }
 

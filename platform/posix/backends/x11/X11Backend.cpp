@@ -17,7 +17,9 @@ bool TX11Backend::Connect(std::string& error) {
 
 void TX11Backend::Disconnect() { FConnection.reset(); }
 
-std::unique_ptr<TGlobalBlock> TX11Backend::ReadText() { return ReadClipboardText(*FConnection); }
+std::unique_ptr<TClipboardStream> TX11Backend::ReadText() {
+  return ReadClipboardText(*FConnection);
+}
 
 bool TX11Backend::StartOwner(std::span<const std::byte> text, std::string& error) {
   TDisplayOwner<TXConnection, TSelectionServer> owner(*FConnection);
