@@ -1,6 +1,6 @@
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/SelectBackend.h"
-#include "platform/posix/backends/desktop/ClipboardStream.h"
+#include "platform/posix/backends/ClipboardStream.h"
 #include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix {

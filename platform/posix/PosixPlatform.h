@@ -11,7 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/posix/FileReplacement.h"
 #include "platform/posix/backends/ClipboardBackend.h"
-#include "platform/posix/backends/desktop/ClipboardStream.h"
+#include "platform/posix/backends/ClipboardStream.h"
 
 namespace kovdan::platform::posix {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/Platform.h"
-#include "platform/posix/backends/desktop/ClipboardStream.h"
+#include "platform/posix/backends/ClipboardStream.h"
 
 namespace kovdan::platform::posix {
 

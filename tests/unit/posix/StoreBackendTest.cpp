@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "ClipboardText.h"
@@ -404,6 +405,48 @@ TEST_F(StoreTest, MappedTextStaysTheStoresAndIsReleasedOnClose) {
   EXPECT_STREQ(static_cast<const char*>(FOs.GlobalLock(block)), "mapped");
   EXPECT_TRUE(FOs.CloseClipboard());
   EXPECT_FALSE(MapsFile(TextFile()));
+}
+
+// Read in pieces of any size, the stream gives the file's bytes as the
+// store keeps them; once this open changed the text, only its block serves.
+TEST_F(StoreTest, StreamGivesTheStoredTextUntilTheOpenChangesIt) {
+  ASSERT_TRUE(FOs.OpenClipboard(nullptr));
+  EXPECT_EQ(FOs.GetClipboardStream(CF_TEXT), nullptr);
+  ASSERT_TRUE(FOs.CloseClipboard());
+  std::string text(3 * 1024 * 1024 + 7, 'q');
+  for (std::size_t i = 0; i < text.size(); i += 4093) text[i] = static_cast<char>(i % 251 + 1);
+  ASSERT_TRUE(PlaceText(FOs, text)) << LastErrorMessage(FOs);
+  ASSERT_TRUE(FOs.OpenClipboard(nullptr));
+  HANDLE stream = FOs.GetClipboardStream(CF_TEXT);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_NE(stream, INVALID_HANDLE_VALUE);
+  std::string streamed;
+  std::vector<char> piece(1000003);
+  for (;;) {
+    DWORD read = 0;
+    ASSERT_TRUE(
+        FOs.ReadFile(stream, piece.data(), static_cast<DWORD>(piece.size()), &read, nullptr));
+    if (read == 0) break;
+    streamed.append(piece.data(), read);
+  }
+  EXPECT_EQ(streamed, text + '\0');
+  EXPECT_TRUE(FOs.CloseHandle(stream));
+  ASSERT_TRUE(FOs.EmptyClipboard());
+  EXPECT_EQ(FOs.GetClipboardStream(CF_TEXT), INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(FOs.CloseClipboard());
+}
+
+// The close of the clipboard ends a stream left open.
+TEST_F(StoreTest, StreamEndsWithTheClipboard) {
+  ASSERT_TRUE(PlaceText(FOs, "abc"));
+  ASSERT_TRUE(FOs.OpenClipboard(nullptr));
+  HANDLE stream = FOs.GetClipboardStream(CF_TEXT);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(FOs.CloseClipboard());
+  char byte = 0;
+  DWORD read = 0;
+  EXPECT_FALSE(FOs.ReadFile(stream, &byte, 1, &read, nullptr));
+  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EBADF));
 }
 
 TEST_F(StoreTest, CallsOnAClosedClipboardAreRefused) {

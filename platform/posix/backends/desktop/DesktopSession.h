@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/posix/backends/ClipboardBackend.h"
-#include "platform/posix/backends/desktop/ClipboardStream.h"
+#include "platform/posix/backends/ClipboardStream.h"
 #include "platform/posix/base/GlobalBlock.h"
 
 namespace kovdan::platform::posix {

@@ -27,6 +27,31 @@ bool IsStoreText(const struct stat& status) {
          (status.st_mode & 07777) == StoreFileMode;
 }
 
+// The text file read from end to end; what the store holds is already
+// whole, so nothing here waits.
+class TFileTextStream final : public TClipboardStream {
+ public:
+  explicit TFileTextStream(TDescriptor file) : FFile(std::move(file)) {}
+
+ protected:
+  bool ReadSome(std::span<std::byte> into, std::size_t& count) override {
+    for (;;) {
+      ssize_t read = ::read(FFile.Get(), into.data(), into.size());
+      if (read >= 0) {
+        count = static_cast<std::size_t>(read);
+        return true;
+      }
+      if (errno != EINTR) {
+        SetLastErrorFromErrno();
+        return false;
+      }
+    }
+  }
+
+ private:
+  TDescriptor FFile;
+};
+
 }  // namespace
 
 TStoreBackend::TStoreBackend(std::string directory) : FDirectory(std::move(directory)) {}
@@ -125,14 +150,10 @@ BOOL TStoreBackend::EmptyClipboard() {
   return TRUE;
 }
 
-HANDLE TStoreBackend::GetClipboardData(UINT format) {
-  if (RefuseUnlessOpen() || format != CF_TEXT) return nullptr;
-  if (FPlaced) return ToHandle(FPlaced.get());
-  if (FText) return ToHandle(FText.get());
-  if (FEmptied) {
-    SetLastError(ENOENT);
-    return nullptr;
-  }
+// The store's text file, open for reading; not open, with the last error
+// set, when there is none or it is not the store's. A file of no bytes
+// holds no text.
+TDescriptor TStoreBackend::OpenText(std::size_t& size) {
   // Without O_NONBLOCK a FIFO in the text's place would hang the open
   // before its type could be seen.
   TDescriptor file(openat(FDirectoryFd.Get(), TextFileName,
@@ -144,9 +165,35 @@ HANDLE TStoreBackend::GetClipboardData(UINT format) {
     SetLastErrorText("clipboard file " + FDirectory + "/" + TextFileName +
                      " was not written by the clipboard store");
   } else if (status.st_size > 0) {
-    FText = TMappedBlock::Map(file.Get(), static_cast<std::size_t>(status.st_size));
+    size = static_cast<std::size_t>(status.st_size);
+    return file;
+  } else {
+    SetLastError(ENOENT);
   }
+  return TDescriptor();
+}
+
+HANDLE TStoreBackend::GetClipboardData(UINT format) {
+  if (RefuseUnlessOpen() || format != CF_TEXT) return nullptr;
+  if (FPlaced) return ToHandle(FPlaced.get());
+  if (FText) return ToHandle(FText.get());
+  if (FEmptied) {
+    SetLastError(ENOENT);
+    return nullptr;
+  }
+  std::size_t size = 0;
+  TDescriptor file = OpenText(size);
+  if (file.IsOpen()) FText = TMappedBlock::Map(file.Get(), size);
   return FText ? ToHandle(FText.get()) : nullptr;
+}
+
+bool TStoreBackend::StreamsText() { return IsOpen() && !FPlaced && !FText && !FEmptied; }
+
+std::unique_ptr<TClipboardStream> TStoreBackend::GetTextStream() {
+  std::size_t size = 0;
+  TDescriptor file = OpenText(size);
+  if (!file.IsOpen()) return nullptr;
+  return std::make_unique<TFileTextStream>(std::move(file));
 }
 
 HANDLE TStoreBackend::SetClipboardData(UINT format, HANDLE block) {

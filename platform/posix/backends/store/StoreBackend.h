@@ -29,11 +29,15 @@ class TStoreBackend final : public TClipboardBackend {
   BOOL EmptyClipboard() override;
   HANDLE GetClipboardData(UINT format) override;
   HANDLE SetClipboardData(UINT format, HANDLE block) override;
+  // The text as it stands on disk, until this open read or changed it.
+  bool StreamsText() override;
+  std::unique_ptr<TClipboardStream> GetTextStream() override;
 
  private:
   bool IsOpen() const { return FLockFd.IsOpen(); }
   bool RefuseUnlessOpen() const;
   TDescriptor OpenLock(int directory);
+  TDescriptor OpenText(std::size_t& size);
   // Blocks handed out stay valid until the text changes or the clipboard
   // is closed, as Win32's do.
   void ReleaseBlocks();

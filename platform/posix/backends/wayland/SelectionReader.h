@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/posix/backends/desktop/ClipboardStream.h"
+#include "platform/posix/backends/ClipboardStream.h"
 #include "platform/posix/backends/wayland/WaylandConnection.h"
 
 namespace kovdan::platform::posix::wayland {

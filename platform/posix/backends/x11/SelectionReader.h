@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/posix/backends/desktop/ClipboardStream.h"
+#include "platform/posix/backends/ClipboardStream.h"
 #include "platform/posix/backends/x11/XConnection.h"
 
 namespace kovdan::platform::posix::x11 {

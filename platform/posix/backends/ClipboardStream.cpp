@@ -1,4 +1,4 @@
-#include "platform/posix/backends/desktop/ClipboardStream.h"
+#include "platform/posix/backends/ClipboardStream.h"
 
 #include <cerrno>
 
