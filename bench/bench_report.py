@@ -7,6 +7,8 @@ import os
 RESULTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "results")
 # Peak memory may exceed the text by this much (the aims of the design).
 MEMORY_MARGIN_MIB = 16
+# What a getter may hold at most while it streams a large text.
+STREAM_PEAK_MIB = 16
 
 
 def build(argument):

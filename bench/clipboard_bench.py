@@ -17,7 +17,8 @@ from typing import Callable, Optional
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "..", "tests", "e2e")]
 
-from bench_report import MEMORY_MARGIN_MIB, pyplot, save_plot, write_report  # noqa: E402
+from bench_report import (MEMORY_MARGIN_MIB, STREAM_PEAK_MIB, pyplot, save_plot,  # noqa: E402
+                          write_report)
 from kovdan_e2e import mount_tmpfs, outermost_within  # noqa: E402
 from processes import children, process_status  # noqa: E402
 from sized_texts import KIB, MIB, sized_text  # noqa: E402
@@ -29,8 +30,6 @@ ROUND_TRIPS = 200
 COMMAND_TIMEOUT = 60
 # Gets of a trial that may find another trial's text, or none yet.
 EARLY_GETS = 200
-# What a getter may hold at most while it streams a large text (the aims).
-STREAM_PEAK_MIB = 16
 
 # The gets of one trial, in the order they run; the first finds the trial's
 # text, the others get it again from the same owner.

@@ -1,5 +1,6 @@
 // Any file bytes: /R places exactly the bytes before the first NUL, after a
-// final Ctrl-Z is dropped, and /W writes them back unchanged.
+// final Ctrl-Z is dropped, and /W writes them back unchanged, from the block
+// into a file and from a stream to standard output.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(fake.ClipboardBlock() == text + '\0');
     Require(transfer::ClipboardToFile(clipboard, "out.txt") == transfer::trDone);
     Require(fake.Files["out.txt"].Bytes == text);
+    // As a desktop hands it over, streamed to standard output.
+    fake.StreamsClipboard = true;
+    Require(transfer::ClipboardToFile(clipboard, "") == transfer::trDone);
+    Require(fake.StdOut == text);
     Require(clipboard.OpenCount() == 0);
   }
   Require(fake.Faults().empty());
