@@ -1,6 +1,7 @@
 #include "transfer/ClipboardToFile.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -17,21 +18,15 @@ namespace {
 
 constexpr std::size_t OutputBufferBytes = std::size_t{1} << 20;
 
-// The stream's window and what it needs, released on every path.
+// The stream's windows and what they need, released on every path. A short
+// text fits the first, small window; only a longer one gets the huge page.
 class TStreamWindow {
  public:
   explicit TStreamWindow(HANDLE stream)
-      : FStream(stream),
-        FBytes(static_cast<char*>(Current().VirtualAlloc(
-            nullptr, StreamWindowBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {
-    if (FBytes == nullptr) {
-      Current().CloseHandle(FStream);
-      runtime::Raise<runtime::EOutOfMemory>();
-    }
-  }
+      : FStream(stream), FFirst(std::make_unique_for_overwrite<char[]>(FirstStreamWindowBytes)) {}
   ~TStreamWindow() {
     Current().CloseHandle(FStream);
-    Current().VirtualFree(FBytes, 0, MEM_RELEASE);
+    if (FLarge != nullptr) Current().VirtualFree(FLarge, 0, MEM_RELEASE);
   }
   TStreamWindow(const TStreamWindow&) = delete;
   TStreamWindow& operator=(const TStreamWindow&) = delete;
@@ -41,21 +36,39 @@ class TStreamWindow {
   // at a failure of the stream, after which Failed() holds the last error
   // and the window what came before it.
   bool Next(std::string_view& text) {
+    char* bytes = FFirst.get();
+    std::size_t size = FirstStreamWindowBytes;
+    if (FUsedFirst) {
+      if (FLarge == nullptr) FLarge = AllocateLarge();
+      bytes = FLarge;
+      size = StreamWindowBytes;
+    }
+    FUsedFirst = true;
     DWORD read = 0;
-    bool received = Current().ReadFile(FStream, FBytes, StreamWindowBytes, &read, nullptr) != 0;
-    const void* nul = std::memchr(FBytes, 0, read);
+    bool received =
+        Current().ReadFile(FStream, bytes, static_cast<DWORD>(size), &read, nullptr) != 0;
+    const void* nul = std::memchr(bytes, 0, read);
     // A text that reached its NUL is whole, whatever follows.
     if (!received && nul == nullptr) FError = Current().GetLastError();
     std::size_t length =
-        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - FBytes) : read;
-    text = {FBytes, length};
-    return received && nul == nullptr && read == StreamWindowBytes;
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : read;
+    text = {bytes, length};
+    return received && nul == nullptr && read == size;
   }
   std::optional<DWORD> Failed() const { return FError; }
 
  private:
+  static char* AllocateLarge() {
+    void* large = Current().VirtualAlloc(nullptr, StreamWindowBytes, MEM_COMMIT | MEM_RESERVE,
+                                         PAGE_READWRITE);
+    if (large == nullptr) runtime::Raise<runtime::EOutOfMemory>();
+    return static_cast<char*>(large);
+  }
+
   HANDLE FStream;
-  char* FBytes;
+  std::unique_ptr<char[]> FFirst;
+  bool FUsedFirst = false;
+  char* FLarge = nullptr;
   std::optional<DWORD> FError;
 };
 

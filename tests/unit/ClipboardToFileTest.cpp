@@ -369,7 +369,10 @@ class StreamedClipboardToFileTest : public ClipboardToFileTest {
 };
 
 TEST_F(StreamedClipboardToFileTest, WritesTheTextUpToItsFirstNulWhereverItFalls) {
+  const std::size_t F = transfer::FirstStreamWindowBytes;
   const std::size_t W = transfer::StreamWindowBytes;
+  // The windows read to reach the byte at `position`.
+  auto windowsTo = [&](std::size_t position) { return position < F ? 1 : 2 + (position - F) / W; };
   struct TCase {
     const char* Name;
     std::size_t Length;
@@ -380,12 +383,14 @@ TEST_F(StreamedClipboardToFileTest, WritesTheTextUpToItsFirstNulWhereverItFalls)
   for (const TCase& c : {
            TCase{"empty", 0, none},
            TCase{"one byte", 1, none},
-           TCase{"one window", W, none},
-           TCase{"one window and a byte", W + 1, none},
-           TCase{"NUL in the first window", W + 10, 5},
-           TCase{"NUL in a later window", 3 * W, 2 * W + 7},
-           TCase{"NUL on a window's edge", 2 * W, W},
-           TCase{"NUL that ends a window", 2 * W, W - 1},
+           TCase{"the first window", F, none},
+           TCase{"the first window and a byte", F + 1, none},
+           TCase{"a huge window more", F + W, none},
+           TCase{"a huge window more and a byte", F + W + 1, none},
+           TCase{"NUL in the first window", F + 10, 5},
+           TCase{"NUL in a later window", F + 2 * W, F + W + 7},
+           TCase{"NUL on a window's edge", F + 2 * W, F + W},
+           TCase{"NUL that ends a window", F + 2 * W, F + W - 1},
            TCase{"NUL first", 10, 0},
        }) {
     SCOPED_TRACE(c.Name);
@@ -400,9 +405,11 @@ TEST_F(StreamedClipboardToFileTest, WritesTheTextUpToItsFirstNulWhereverItFalls)
     Calls calls = Fake.Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "GetClipboardData"), 0);
     // Nothing is read past the window that holds the NUL.
-    std::size_t windows = c.Nul == none ? c.Length / W + 1 : c.Nul / W + 1;
     EXPECT_EQ(static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "ReadFile")),
-              windows);
+              windowsTo(c.Nul == none ? c.Length : c.Nul));
+    // Only a text longer than the first window takes page memory.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "VirtualAlloc"),
+              (c.Nul == none ? c.Length : c.Nul) >= F ? 1 : 0);
     EXPECT_EQ(Clipboard.OpenCount(), 0);
   }
 }
@@ -410,9 +417,9 @@ TEST_F(StreamedClipboardToFileTest, WritesTheTextUpToItsFirstNulWhereverItFalls)
 TEST_F(StreamedClipboardToFileTest, StreamThatFailsPartWayKeepsWhatWasWrittenAndIsClipboardError) {
   const std::size_t W = transfer::StreamWindowBytes;
   Fake.PutClipboardBlock(std::string(3 * W, 'z'));
-  Fake.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 1);
+  Fake.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 2);
   EXPECT_EQ(Write(""), transfer::trClipboardError);
-  EXPECT_EQ(Fake.StdOut, std::string(W, 'z'));
+  EXPECT_EQ(Fake.StdOut, std::string(transfer::FirstStreamWindowBytes + W, 'z'));
   // As after any refusal of the clipboard: closed when the program ends.
   EXPECT_EQ(Clipboard.OpenCount(), 1);
   EXPECT_EQ(runtime::IOResult(), 0u);
@@ -423,7 +430,8 @@ TEST_F(StreamedClipboardToFileTest, FailedWriteStopsTheReading) {
   Fake.PutClipboardBlock(std::string(4 * W, 'z'));
   Fake.FailNext("WriteFile", ERROR_DISK_FULL);
   EXPECT_EQ(Write(""), transfer::trCannotWrite);
-  EXPECT_EQ(Fake.CallCount("ReadFile"), 1u);
+  // The first window waits in the output's buffer; the second one's write fails.
+  EXPECT_EQ(Fake.CallCount("ReadFile"), 2u);
   EXPECT_EQ(Clipboard.OpenCount(), 0);
 }
 
