@@ -35,6 +35,9 @@ void TKovdan::ParseCommandLine() {
   for (const std::string& argument : arguments) {
     if (options && rule == platform::TArgumentRule::arPosix && argument == runtime::EndOfOptions) {
       options = false;
+    } else if (options && rule == platform::TArgumentRule::arPosix &&
+               runtime::IsPrimarySelectionOption(argument)) {
+      FClipboard->SetSelection(platform::TSelection::slPrimary);
     } else if (options && runtime::IsOptionArgument(argument, rule)) {
       SetOption(argument);
     } else {

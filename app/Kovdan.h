@@ -42,6 +42,7 @@ class TKovdan {
   clipboard::TTextClipboard& Clipboard() { return *FClipboard; }
   const std::string& FileName() const { return FFileName; }
   TTransferMode Mode() const { return FMode; }
+  platform::TSelection Selection() const { return FClipboard->Selection(); }
   TResultCode Result() const { return FResult; }
 
  private:

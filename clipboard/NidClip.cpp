@@ -38,7 +38,7 @@ TTextClipboard::~TTextClipboard() {
 }
 
 void TTextClipboard::Open() {
-  if (!Current().OpenClipboard(nullptr)) RaiseLastError();
+  if (!Current().OpenClipboard(nullptr, FSelection)) RaiseLastError();
   ++FOpenCount;
 }
 

@@ -44,6 +44,11 @@ class TTextClipboard {
   // failure.
   void SetTextBlock(platform::HGLOBAL block);
 
+  // Chosen before the first open; the clipboard unless the command line
+  // asked for the primary selection.
+  void SetSelection(platform::TSelection selection) { FSelection = selection; }
+  platform::TSelection Selection() const { return FSelection; }
+
   // The closing part of destruction, which may raise: the owner calls it
   // before it frees the wrapper.
   void Release();
@@ -60,6 +65,7 @@ class TTextClipboard {
   std::int32_t FOpenCount = 0;
   platform::HGLOBAL FTextHandle = nullptr;
   bool FOpenedHere = false;
+  platform::TSelection FSelection = platform::TSelection::slClipboard;
 };
 
 }  // namespace kovdan::clipboard

@@ -72,6 +72,11 @@ struct WIN32_FIND_DATAA {
   DWORD dwFileAttributes = 0;
 };
 
+// Which of a desktop's selections the clipboard calls reach: the clipboard,
+// or the primary selection that selecting text makes. Windows has only the
+// clipboard.
+enum class TSelection : std::uint8_t { slClipboard, slPrimary };
+
 // What differs between the platforms' conventions, asked of the platform so
 // that one test binary can check both.
 enum class TArgumentRule : std::uint8_t {
@@ -112,7 +117,9 @@ class TPlatform {
   virtual TConventions Conventions() = 0;
 
   // Clipboard.
-  virtual BOOL OpenClipboard(HWND owner) = 0;
+  // A run opens one selection; the calls up to the close act on it.
+  virtual BOOL OpenClipboard(HWND owner, TSelection selection) = 0;
+  BOOL OpenClipboard(HWND owner) { return OpenClipboard(owner, TSelection::slClipboard); }
   virtual BOOL CloseClipboard() = 0;
   virtual BOOL EmptyClipboard() = 0;
   virtual HANDLE GetClipboardData(UINT format) = 0;

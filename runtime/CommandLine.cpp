@@ -70,6 +70,10 @@ bool IsOptionArgument(std::string_view argument, platform::TArgumentRule rule) {
   return argument[0] == '-' || (argument.size() == 2 && argument[0] == '/');
 }
 
+bool IsPrimarySelectionOption(std::string_view argument) {
+  return argument == "--primary" || argument == "-p";
+}
+
 std::string OutputFileName(const std::string& name) {
   return IsStandardStreamName(name) ? std::string() : name;
 }

@@ -25,6 +25,9 @@ std::vector<std::string> ProgramArguments();
 bool IsOptionArgument(std::string_view argument, platform::TArgumentRule rule);
 constexpr std::string_view EndOfOptions = "--";
 
+// "--primary" or "-p": on POSIX the transfer uses the primary selection.
+bool IsPrimarySelectionOption(std::string_view argument);
+
 // The file that a transfer opens for the name given on the command line: on
 // POSIX "-" is standard output for /W (the empty name) and standard input
 // for /R.

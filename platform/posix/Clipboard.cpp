@@ -5,12 +5,14 @@
 
 namespace kovdan::platform::posix {
 
-TClipboardBackend& TPosixPlatform::Backend() {
-  if (!FBackend) FBackend = CreateClipboardBackend();
+TClipboardBackend& TPosixPlatform::Backend(TSelection selection) {
+  if (!FBackend) FBackend = CreateClipboardBackend(selection);
   return *FBackend;
 }
 
-BOOL TPosixPlatform::OpenClipboard(HWND) { return Backend().OpenClipboard(); }
+BOOL TPosixPlatform::OpenClipboard(HWND, TSelection selection) {
+  return Backend(selection).OpenClipboard();
+}
 
 // A stream reads through the session's connection, which ends here.
 BOOL TPosixPlatform::CloseClipboard() {

@@ -21,7 +21,8 @@ class TPosixPlatform final : public TPlatform {
 
   TConventions Conventions() override;
 
-  BOOL OpenClipboard(HWND owner) override;
+  using TPlatform::OpenClipboard;
+  BOOL OpenClipboard(HWND owner, TSelection selection) override;
   BOOL CloseClipboard() override;
   BOOL EmptyClipboard() override;
   HANDLE GetClipboardData(UINT format) override;
@@ -71,9 +72,9 @@ class TPosixPlatform final : public TPlatform {
   BOOL ReadClipboardStream(void* buffer, DWORD bytes, DWORD* read);
   void CloseClipboardStream();
 
-  // Made on first use, so that a run that never touches the clipboard
-  // never looks for one.
-  TClipboardBackend& Backend();
+  // Made on first use, for the selection that the first open names, so that
+  // a run that never touches the clipboard never looks for one.
+  TClipboardBackend& Backend(TSelection selection = TSelection::slClipboard);
 
   std::vector<std::string> FArguments;
   // The standard descriptors (0, 1, 2) that were closed when the process

@@ -28,23 +28,23 @@ bool IsSet(const char* name) {
 // desktop whose clipboard cannot be reached is no clipboard, never the
 // store, and neither is a desktop that the program was built without. Over
 // SSH the store is the server's, and the user's terminal is sent a copy.
-std::unique_ptr<TClipboardBackend> CreateClipboardBackend() {
+std::unique_ptr<TClipboardBackend> CreateClipboardBackend(TSelection selection) {
   bool wayland = IsSet("WAYLAND_DISPLAY") || IsSet("WAYLAND_SOCKET");
   bool x11 = IsSet("DISPLAY");
   std::string reason;
   if (wayland) {
-    if (auto backend = OpenWaylandBackend(reason)) return backend;
+    if (auto backend = OpenWaylandBackend(selection, reason)) return backend;
   }
   if (x11) {
-    if (auto backend = OpenX11Backend(reason)) return backend;
+    if (auto backend = OpenX11Backend(selection, reason)) return backend;
   }
   if (wayland || x11) return std::make_unique<TNoClipboard>(reason);
-  auto store = std::make_unique<TStoreBackend>(StoreDirectoryPath());
+  auto store = std::make_unique<TStoreBackend>(StoreDirectoryPath(), selection);
   if (!IsSet("SSH_TTY") && !IsSet("SSH_CONNECTION")) return store;
   auto wrapping =
       IsSet("STY") ? osc52::TTerminalWrapping::twScreen : osc52::TTerminalWrapping::twNone;
   return std::make_unique<osc52::TTerminalCopyBackend>(std::move(store), osc52::ControllingTerminal,
-                                                       wrapping);
+                                                       selection, wrapping);
 }
 
 }  // namespace kovdan::platform::posix

@@ -7,6 +7,6 @@
 
 namespace kovdan::platform::posix {
 
-std::unique_ptr<TClipboardBackend> CreateClipboardBackend();
+std::unique_ptr<TClipboardBackend> CreateClipboardBackend(TSelection selection);
 
 }  // namespace kovdan::platform::posix

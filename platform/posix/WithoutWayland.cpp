@@ -2,7 +2,7 @@
 
 namespace kovdan::platform::posix {
 
-std::unique_ptr<TClipboardBackend> OpenWaylandBackend(std::string& reason) {
+std::unique_ptr<TClipboardBackend> OpenWaylandBackend(TSelection, std::string& reason) {
   reason = "kovdan was built without the Wayland clipboard";
   return nullptr;
 }

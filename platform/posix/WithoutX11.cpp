@@ -2,7 +2,7 @@
 
 namespace kovdan::platform::posix {
 
-std::unique_ptr<TClipboardBackend> OpenX11Backend(std::string& reason) {
+std::unique_ptr<TClipboardBackend> OpenX11Backend(TSelection, std::string& reason) {
   reason = "kovdan was built without the X11 clipboard";
   return nullptr;
 }

@@ -13,7 +13,7 @@ static_assert(WindowsConventions.InPlaceError == ERROR_NOT_SUPPORTED &&
 
 TConventions TWin32Platform::Conventions() { return WindowsConventions; }
 
-BOOL TWin32Platform::OpenClipboard(HWND owner) {
+BOOL TWin32Platform::OpenClipboard(HWND owner, TSelection) {
   return ::OpenClipboard(static_cast<::HWND>(owner));
 }
 

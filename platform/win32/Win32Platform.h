@@ -13,7 +13,9 @@ class TWin32Platform final : public TPlatform {
  public:
   TConventions Conventions() override;
 
-  BOOL OpenClipboard(HWND owner) override;
+  using TPlatform::OpenClipboard;
+
+  BOOL OpenClipboard(HWND owner, TSelection selection) override;
   BOOL CloseClipboard() override;
   BOOL EmptyClipboard() override;
   HANDLE GetClipboardData(UINT format) override;

@@ -7,7 +7,7 @@ import os
 import select
 import time
 
-from kovdan_e2e import CLOSED, ROUND_TRIPS
+from kovdan_e2e import CLIPBOARD_ERROR, CLOSED, ROUND_TRIPS
 from processes import EXIT_TIMEOUT, TIMEOUT, process_status, wait_for_exit
 from sized_texts import KIB, sized_text
 
@@ -148,3 +148,67 @@ class OwnershipCases:
         self.assertEqual([os.readlink(f"/proc/{owner}/fd/{fd}") for fd in (0, 1, 2)],
                          ["/dev/null"] * 3)
         self.assertEqual(self.peer_reads(), b"text")
+
+
+class PrimarySelectionCases:
+    """--primary moves texts through the primary selection, both ways,
+    against every peer in PRIMARY_PEERS, and never touches the clipboard;
+    the owners of the two selections live apart. The suite gives
+    PRIMARY_SIZES, peer_places(data) and peer_reads() on the clipboard, and
+    peer_places_primary(peer, data) and peer_reads_primary(peer)."""
+
+    def place(self, data, *options, name="placed"):
+        source = self.write_file(name, data)
+        self.assertEqual(self.kovdan(*options, "/R", source, timeout=300), (0, b""))
+
+    def test_kovdan_places_the_primary_selection_for_the_peers(self):
+        self.peer_places(b"the clipboard's")
+        for name, size in self.PRIMARY_SIZES.items():
+            data = sized_text(size, seed=3)
+            self.place(data, "--primary")
+            for peer in self.PRIMARY_PEERS:
+                with self.subTest(name, peer=peer):
+                    self.assertSameBytes(self.peer_reads_primary(peer), data)
+            self.assertEqual(self.peer_reads(), b"the clipboard's")
+
+    def test_kovdan_reads_what_the_peers_placed_on_the_primary_selection(self):
+        self.place(b"ours on the clipboard")
+        for name, size in self.PRIMARY_SIZES.items():
+            data = sized_text(size, seed=4)
+            for peer in self.PRIMARY_PEERS:
+                with self.subTest(name, peer=peer):
+                    self.peer_places_primary(peer, data)
+                    self.assertEqual(self.kovdan("/W", "--primary", "out", timeout=300), (0, b""))
+                    self.assertSameBytes(self.read_file("out"), data)
+                    status, written = self.kovdan("-p", timeout=300)
+                    self.assertEqual(status, 0)
+                    self.assertSameBytes(written, data)
+                    self.assertEqual(self.kovdan("/W"), (0, b"ours on the clipboard"))
+
+    def test_owner_of_one_selection_outlives_a_change_of_the_other(self):
+        self.place(b"clipboard", name="clipboard")
+        clipboard_owner = self.only_owner()
+        self.place(b"primary", "-p", name="primary")
+        primary_owner = (set(self.owners()) - {clipboard_owner}).pop()
+        self.assertEqual(self.kovdan("/W"), (0, b"clipboard"))
+        self.assertEqual(self.kovdan("/W", "-p"), (0, b"primary"))
+
+        self.peer_places(b"theirs")
+        self.assertTrue(wait_for_exit(clipboard_owner), "the clipboard's owner kept running")
+        self.assertEqual(self.owners(), [primary_owner])
+        peer = self.PRIMARY_PEERS[0]
+        self.assertEqual(self.peer_reads_primary(peer), b"primary")
+
+        self.place(b"clipboard again", name="clipboard")
+        clipboard_owner = (set(self.owners()) - {primary_owner}).pop()
+        self.peer_places_primary(peer, b"theirs too")
+        self.assertTrue(wait_for_exit(primary_owner), "the primary selection's owner kept running")
+        self.assertEqual(self.owners(), [clipboard_owner])
+        self.assertEqual(self.kovdan("/W"), (0, b"clipboard again"))
+
+    def test_an_empty_primary_selection_is_a_clipboard_error_that_keeps_the_file(self):
+        self.place(b"clipboard")
+        self.write_file("out", b"old")
+        self.assertEqual(self.kovdan("--primary", "/W", "out"), (2, CLIPBOARD_ERROR))
+        self.assertEqual(self.read_file("out"), b"old")
+        self.assertEqual(self.kovdan("/W"), (0, b"clipboard"))

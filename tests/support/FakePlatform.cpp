@@ -178,7 +178,8 @@ int TFakePlatform::LiveProgramBlocks() const {
 
 TConventions TFakePlatform::Conventions() { return Convention; }
 
-BOOL TFakePlatform::OpenClipboard(HWND) {
+BOOL TFakePlatform::OpenClipboard(HWND, TSelection selection) {
+  OpenedSelections.push_back(selection);
   if (Failing("OpenClipboard")) return 0;
   if (ClipboardHeldElsewhere) {
     LastError = ERROR_ACCESS_DENIED;

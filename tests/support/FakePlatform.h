@@ -84,6 +84,8 @@ class TFakePlatform : public TPlatform {
   std::vector<std::string> Argv;
 
   bool ClipboardHeldElsewhere = false;
+  // The selection each OpenClipboard named, in order.
+  std::vector<TSelection> OpenedSelections;
   int ClipboardOpenDepth = 0;
   // GetClipboardStream hands out the CF_TEXT block's bytes as a stream, as
   // a desktop's clipboard does, instead of giving only blocks as Windows'.
@@ -128,7 +130,8 @@ class TFakePlatform : public TPlatform {
 
   // --- the seam
   TConventions Conventions() override;
-  BOOL OpenClipboard(HWND owner) override;
+  using TPlatform::OpenClipboard;
+  BOOL OpenClipboard(HWND owner, TSelection selection) override;
   BOOL CloseClipboard() override;
   BOOL EmptyClipboard() override;
   HANDLE GetClipboardData(UINT format) override;

@@ -14,6 +14,7 @@ namespace {
 using app::tmRead;
 using app::tmWrite;
 using app::TTransferMode;
+using platform::TSelection;
 
 enum class TRule { Windows, Posix };
 
@@ -24,6 +25,7 @@ struct TParseCase {
   TTransferMode Mode;
   std::string FileName;
   TResultCode Result;
+  TSelection Selection = TSelection::slClipboard;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -52,11 +54,13 @@ TEST_P(ParseCommandLineTest, ReadsModeNameAndResult) {
   EXPECT_EQ(kovdan.Mode(), c.Mode);
   EXPECT_EQ(kovdan.FileName(), c.FileName);
   EXPECT_EQ(kovdan.Result(), c.Result);
+  EXPECT_EQ(kovdan.Selection(), c.Selection);
   kovdan.Clipboard().Release();
 }
 
 constexpr TRule W = TRule::Windows;
 constexpr TRule P = TRule::Posix;
+constexpr TSelection Primary = TSelection::slPrimary;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseCommandLineTest,
@@ -114,7 +118,43 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"QuotedNameWithSpaces", W, {"my file.txt"}, tmWrite, "my file.txt", rcNone},
         TParseCase{"SlashNameIsAnOption", W, {"/tmp/x"}, tmWrite, "", rcBadOption},
         TParseCase{"AbsolutePathPosix", P, {"-R", "/tmp/x"}, tmRead, "/tmp/x", rcNone},
-        TParseCase{"SpacesInArgvPosix", P, {"my file.txt"}, tmWrite, "my file.txt", rcNone}),
+        TParseCase{"SpacesInArgvPosix", P, {"my file.txt"}, tmWrite, "my file.txt", rcNone},
+        TParseCase{"PrimaryFirstPosix", P, {"--primary", "-R", "f"}, tmRead, "f", rcNone, Primary},
+        TParseCase{"PrimaryBetweenPosix", P, {"-R", "--primary", "f"}, tmRead, "f", rcNone, Primary},
+        TParseCase{"PrimaryLastPosix", P, {"/R", "f", "--primary"}, tmRead, "f", rcNone, Primary},
+        TParseCase{"ShortPrimaryPosix", P, {"/W", "-p", "out"}, tmWrite, "out", rcNone, Primary},
+        TParseCase{"PrimaryAlonePosix", P, {"--primary"}, tmWrite, "", rcNone, Primary},
+        TParseCase{"PrimaryTwicePosix", P, {"-p", "--primary"}, tmWrite, "", rcNone, Primary},
+        TParseCase{"PrimaryBeforeDoubleHyphenPosix",
+                   P,
+                   {"-p", "-R", "--", "-p"},
+                   tmRead,
+                   "-p",
+                   rcNone,
+                   Primary},
+        TParseCase{"PrimaryAfterDoubleHyphenIsANamePosix",
+                   P,
+                   {"-R", "--", "--primary"},
+                   tmRead,
+                   "--primary",
+                   rcNone},
+        TParseCase{"PrimaryIsAFileNameOnWindows", W, {"--primary"}, tmWrite, "--primary", rcNone},
+        TParseCase{"ShortPrimaryIsAFileNameOnWindows", W, {"/R", "-p"}, tmRead, "-p", rcNone},
+        TParseCase{"SlashPIsABadOptionPosix", P, {"/p", "f"}, tmWrite, "", rcBadOption},
+        TParseCase{"PrimaryWithAValuePosix", P, {"--primary=1"}, tmWrite, "", rcBadOption},
+        TParseCase{"HelpBesidePrimaryPosix",
+                   P,
+                   {"--primary", "--help"},
+                   tmWrite,
+                   "",
+                   rcBadOption,
+                   Primary},
+        TParseCase{"BadOptionBeforePrimaryStopsTheWalkPosix",
+                   P,
+                   {"-X", "--primary"},
+                   tmWrite,
+                   "",
+                   rcBadOption}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 class CommandLineRunTest : public TFakeTest {};
@@ -178,6 +218,36 @@ INSTANTIATE_TEST_SUITE_P(
         TStreamCase{"AfterDoubleHyphenPosix", P, {"-R", "--", "-"}, "", Piped, std::nullopt},
         TStreamCase{"AFileNamedHyphenOnWindows", W, {"/W", "-"}, "", Clip, "clip"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// What the command line chose is what every open of the run names.
+TEST_F(CommandLineRunTest, PrimaryReachesEveryOpenOfBothTransfers) {
+  struct TCase {
+    std::vector<std::string> Arguments;
+    std::string StandardOutput;
+  };
+  for (const TCase& c : {TCase{{"-p", "/R", "f.txt"}, ""}, TCase{{"/W", "--primary"}, "abc"}}) {
+    SCOPED_TRACE(c.Arguments[1]);
+    UsePosix(c.Arguments);
+    Fake.OpenedSelections.clear();
+    Fake.StdOut.clear();
+    Fake.Files["f.txt"].Bytes = "abc";
+    Fake.PutClipboardBlock(std::string("abc\0", 4));
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(Fake.StdOut, c.StandardOutput);
+    ASSERT_FALSE(Fake.OpenedSelections.empty());
+    for (TSelection selection : Fake.OpenedSelections) EXPECT_EQ(selection, Primary);
+  }
+}
+
+TEST_F(CommandLineRunTest, PrimaryOnWindowsIsTheFileThatTheClipboardIsWrittenTo) {
+  Fake.CommandLine = "kovdan.exe --primary";
+  Fake.PutClipboardBlock(std::string("clip\0", 5));
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(Fake.Files["--primary"].Bytes, "clip");
+  ASSERT_FALSE(Fake.OpenedSelections.empty());
+  for (TSelection selection : Fake.OpenedSelections)
+    EXPECT_EQ(selection, TSelection::slClipboard);
+}
 
 TEST_F(CommandLineRunTest, BadOptionAfterValidArgumentsTouchesNothing) {
   Fake.CommandLine = "kovdan.exe /R f.txt /X";

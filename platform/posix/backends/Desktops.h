@@ -1,6 +1,6 @@
 #pragma once
-// What the choice of clipboard asks of each desktop: its backend for the
-// display that the environment names, or nullptr with the reason it
+// What the choice of clipboard asks of each desktop: its backend of the
+// selection for the display that the environment names, or nullptr with the reason it
 // cannot serve it. A program built without a desktop links a stand-in
 // that gives that as the reason (platform/posix/Without*.cpp).
 
@@ -11,7 +11,7 @@
 
 namespace kovdan::platform::posix {
 
-std::unique_ptr<TClipboardBackend> OpenWaylandBackend(std::string& reason);
-std::unique_ptr<TClipboardBackend> OpenX11Backend(std::string& reason);
+std::unique_ptr<TClipboardBackend> OpenWaylandBackend(TSelection selection, std::string& reason);
+std::unique_ptr<TClipboardBackend> OpenX11Backend(TSelection selection, std::string& reason);
 
 }  // namespace kovdan::platform::posix

@@ -4,11 +4,13 @@
 // reports on standard output.
 //
 //   test-compositor SOCKET [--no-data-control] [--no-seat] [--refuse-selection]
-//                   [--replace-selection]
+//                   [--replace-selection] [--wlr-version-1]
 //
 // With --refuse-selection a client's source is cancelled as it is set and
 // never becomes the selection; with --replace-selection it becomes the
 // selection and is replaced at once by an empty one, as by a copy elsewhere.
+// With --wlr-version-1 the manager is zwlr_data_control_manager_v1 at version
+// 1, which has no primary selection, in place of ext_data_control_manager_v1.
 //
 //   offer TYPES FILE [once]
 //                          the selection becomes an offer of the compositor's
@@ -47,6 +49,7 @@
 #include <vector>
 
 #include "ext-data-control-v1-server-protocol.h"
+#include "wlr-data-control-unstable-v1-server-protocol.h"
 
 namespace {
 
@@ -335,11 +338,13 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   bool dataControl = true;
   bool seat = true;
+  bool wlrVersion1 = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-data-control") == 0) dataControl = false;
     if (std::strcmp(argv[i], "--no-seat") == 0) seat = false;
     if (std::strcmp(argv[i], "--refuse-selection") == 0) RefuseSelection = true;
     if (std::strcmp(argv[i], "--replace-selection") == 0) ReplaceSelection = true;
+    if (std::strcmp(argv[i], "--wlr-version-1") == 0) wlrVersion1 = true;
   }
   Display = wl_display_create();
   int listener = ListenAt(argv[1]);
@@ -357,11 +362,15 @@ int main(int argc, char** argv) {
         });
   }
   if (dataControl) {
+    // The two protocols say the same on the wire, so the wlr manager hands
+    // out the ext objects: only its name and version tell them apart.
+    const wl_interface* manager =
+        wlrVersion1 ? &zwlr_data_control_manager_v1_interface : &ext_data_control_manager_v1_interface;
     wl_global_create(
-        Display, &ext_data_control_manager_v1_interface, 1, nullptr,
-        [](wl_client* client, void*, uint32_t version, uint32_t id) {
-          wl_resource* resource = wl_resource_create(client, &ext_data_control_manager_v1_interface,
-                                                     static_cast<int>(version), id);
+        Display, manager, 1, const_cast<wl_interface*>(manager),
+        [](wl_client* client, void* interface, uint32_t version, uint32_t id) {
+          wl_resource* resource = wl_resource_create(
+              client, static_cast<const wl_interface*>(interface), static_cast<int>(version), id);
           wl_resource_set_implementation(resource, &ManagerImplementation, nullptr, nullptr);
         });
   }

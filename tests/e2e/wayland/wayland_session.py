@@ -172,7 +172,7 @@ class WaylandTestCase(processes.DesktopTestCase):
         connection.close()
         self.assertEqual(done.returncode, 0, tail(log))
 
-    def wl_paste(self):
+    def wl_paste(self, *options):
         """What wl-paste -n reads: (exit status, bytes)."""
-        done = self.run_peer("wl-paste", "-n")
+        done = self.run_peer("wl-paste", "-n", *options)
         return done.returncode, done.stdout

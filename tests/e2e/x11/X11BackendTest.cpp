@@ -32,7 +32,7 @@ std::string TextOf(HANDLE handle) {
 std::string LastMessage() { return ErrorMessage(LastError()); }
 
 void Place(const std::string& text) {
-  TX11Backend backend;
+  TX11Backend backend(TSelection::slClipboard);
   ASSERT_EQ(backend.OpenClipboard(), TRUE) << LastMessage();
   ASSERT_EQ(backend.EmptyClipboard(), TRUE);
   ASSERT_NE(backend.SetClipboardData(CF_TEXT, NewText(text)), nullptr);
@@ -40,7 +40,7 @@ void Place(const std::string& text) {
 }
 
 std::string Read() {
-  TX11Backend backend;
+  TX11Backend backend(TSelection::slClipboard);
   if (backend.OpenClipboard() != TRUE) return "<not open: " + LastMessage() + ">";
   std::string text = TextOf(backend.GetClipboardData(CF_TEXT));
   backend.CloseClipboard();
@@ -49,14 +49,14 @@ std::string Read() {
 
 xcb_window_t SelectionOwner() {
   std::string error;
-  std::unique_ptr<TXConnection> x = TXConnection::Open(error);
+  std::unique_ptr<TXConnection> x = TXConnection::Open(TSelection::slClipboard, error);
   TXReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-      x->Raw(), xcb_get_selection_owner(x->Raw(), x->Atoms().Clipboard), nullptr));
+      x->Raw(), xcb_get_selection_owner(x->Raw(), x->Atoms().Selection), nullptr));
   return owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 TEST(X11Backend, NestedOpensNeedOneClose) {
-  TX11Backend backend;
+  TX11Backend backend(TSelection::slClipboard);
   EXPECT_EQ(backend.OpenClipboard(), TRUE);
   EXPECT_EQ(backend.OpenClipboard(), TRUE);
   EXPECT_EQ(backend.CloseClipboard(), TRUE);
@@ -65,7 +65,7 @@ TEST(X11Backend, NestedOpensNeedOneClose) {
 }
 
 TEST(X11Backend, ClosedClipboardRefusesEveryCall) {
-  TX11Backend backend;
+  TX11Backend backend(TSelection::slClipboard);
   EXPECT_EQ(backend.EmptyClipboard(), FALSE);
   EXPECT_EQ(LastMessage(), "the clipboard is not open");
   HANDLE block = NewText("kept");
@@ -76,7 +76,7 @@ TEST(X11Backend, ClosedClipboardRefusesEveryCall) {
 }
 
 TEST(X11Backend, OnlyTextIsTaken) {
-  TX11Backend backend;
+  TX11Backend backend(TSelection::slClipboard);
   ASSERT_EQ(backend.OpenClipboard(), TRUE);
   HANDLE block = NewText("wide");
   EXPECT_EQ(backend.SetClipboardData(CF_UNICODETEXT, block), nullptr);
@@ -88,7 +88,7 @@ TEST(X11Backend, OnlyTextIsTaken) {
 
 TEST(X11Backend, PlacedTextIsTheClipboardsWhileOpen) {
   Place("before");
-  TX11Backend backend;
+  TX11Backend backend(TSelection::slClipboard);
   ASSERT_EQ(backend.OpenClipboard(), TRUE);
   HANDLE first = backend.GetClipboardData(CF_TEXT);
   EXPECT_EQ(TextOf(first), "before");
@@ -103,7 +103,7 @@ TEST(X11Backend, PlacedTextIsTheClipboardsWhileOpen) {
 }
 
 TEST(X11Backend, TextEndsAtTheBlocksFirstNul) {
-  TX11Backend backend;
+  TX11Backend backend(TSelection::slClipboard);
   ASSERT_EQ(backend.OpenClipboard(), TRUE);
   std::unique_ptr<THeapBlock> block = THeapBlock::Allocate(6);
   std::memcpy(block->Data(), "ab\0cd", 6);
@@ -115,7 +115,7 @@ TEST(X11Backend, TextEndsAtTheBlocksFirstNul) {
 TEST(X11Backend, EmptiedClipboardHasNoOwner) {
   Place("gone soon");
   ASSERT_NE(SelectionOwner(), XCB_WINDOW_NONE);
-  TX11Backend backend;
+  TX11Backend backend(TSelection::slClipboard);
   ASSERT_EQ(backend.OpenClipboard(), TRUE);
   ASSERT_EQ(backend.EmptyClipboard(), TRUE);
   ASSERT_EQ(backend.CloseClipboard(), TRUE);
@@ -151,7 +151,7 @@ TEST_F(X11BackendOnStandardDescriptor, OwnerConnectsAnew) {
 }
 
 TEST_F(X11BackendOnStandardDescriptor, CloseFailsWhenTheOwnerCannotReachTheDisplay) {
-  TX11Backend backend;
+  TX11Backend backend(TSelection::slClipboard);
   ASSERT_EQ(backend.OpenClipboard(), TRUE);
   struct stat descriptor {};
   ASSERT_EQ(fstat(0, &descriptor), 0);

@@ -11,13 +11,14 @@
 namespace kovdan::tests {
 
 // The text and its NUL as one block; true when the clipboard took it.
-inline bool PlaceText(platform::TPlatform& os, const std::string& text) {
+inline bool PlaceText(platform::TPlatform& os, const std::string& text,
+                      platform::TSelection selection = platform::TSelection::slClipboard) {
   using namespace platform;
   HGLOBAL block = os.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1);
   if (block == nullptr) return false;
   std::memcpy(os.GlobalLock(block), text.c_str(), text.size() + 1);
   os.GlobalUnlock(block);
-  bool placed = os.OpenClipboard(nullptr) && os.EmptyClipboard() &&
+  bool placed = os.OpenClipboard(nullptr, selection) && os.EmptyClipboard() &&
                 os.SetClipboardData(CF_TEXT, block) != nullptr;
   if (!placed) os.GlobalFree(block);
   // A clipboard may take the text in at the close.
@@ -26,9 +27,10 @@ inline bool PlaceText(platform::TPlatform& os, const std::string& text) {
 }
 
 // The whole CF_TEXT block, terminator included; nothing when there is none.
-inline std::optional<std::string> ClipboardBlock(platform::TPlatform& os) {
+inline std::optional<std::string> ClipboardBlock(
+    platform::TPlatform& os, platform::TSelection selection = platform::TSelection::slClipboard) {
   using namespace platform;
-  if (!os.OpenClipboard(nullptr)) return std::nullopt;
+  if (!os.OpenClipboard(nullptr, selection)) return std::nullopt;
   std::optional<std::string> bytes;
   HANDLE block = os.GetClipboardData(CF_TEXT);
   if (block != nullptr) {

@@ -30,13 +30,14 @@ class StoreTest : public ::testing::Test {
   std::string StoreDirectory() const { return FRuntime / "kovdan"; }
   std::string TextFile() const { return StoreDirectory() + "/text"; }
 
-  // Entries of the store directory other than the lock and the text.
+  // Entries of the store directory other than the lock and the texts.
   std::vector<std::string> Leftovers() const {
     std::vector<std::string> names;
     DIR* directory = opendir(StoreDirectory().c_str());
     while (dirent* entry = directory ? readdir(directory) : nullptr) {
       std::string name = entry->d_name;
-      if (name != "." && name != ".." && name != "lock" && name != "text") names.push_back(name);
+      if (name != "." && name != ".." && name != "lock" && name != "text" && name != "primary")
+        names.push_back(name);
     }
     if (directory) closedir(directory);
     return names;
@@ -78,6 +79,72 @@ TEST_F(StoreTest, TextPassesBetweenProcesses) {
                                                                     : "child read another text";
             }),
             "");
+}
+
+// A run's platform serves the one selection that its first open names.
+TEST_F(StoreTest, PrimarySelectionIsASecondTextThatNeitherChangeTouchesInTheOther) {
+  const TSelection Primary = TSelection::slPrimary;
+  auto place = [](const std::string& text, TSelection selection) {
+    TPosixPlatform os(0, nullptr);
+    return PlaceText(os, text, selection);
+  };
+  auto read = [](TSelection selection) {
+    TPosixPlatform os(0, nullptr);
+    return ClipboardBlock(os, selection);
+  };
+  auto inode = [](const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+  };
+  const std::string primaryFile = StoreDirectory() + "/primary";
+  ASSERT_TRUE(place("clip", TSelection::slClipboard));
+  ASSERT_TRUE(place("first", Primary));
+  ASSERT_TRUE(place("second", Primary));
+  EXPECT_EQ(read(Primary), std::string("second") + '\0');
+  EXPECT_EQ(FileBytes(primaryFile), std::string("second") + '\0');
+  struct stat status {};
+  ASSERT_EQ(stat(primaryFile.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(read(TSelection::slClipboard), std::string("clip") + '\0');
+
+  ino_t clipboardFile = inode(TextFile());
+  ASSERT_TRUE(place("", Primary));
+  EXPECT_EQ(read(Primary), std::string(1, '\0'));
+  {
+    TPosixPlatform os(0, nullptr);
+    ASSERT_TRUE(os.OpenClipboard(nullptr, Primary) && os.EmptyClipboard() && os.CloseClipboard());
+  }
+  EXPECT_EQ(read(Primary), std::nullopt);
+  EXPECT_EQ(inode(TextFile()), clipboardFile) << "the clipboard's text was replaced";
+  EXPECT_EQ(read(TSelection::slClipboard), std::string("clip") + '\0');
+
+  ASSERT_TRUE(place("new clip", TSelection::slClipboard));
+  ASSERT_TRUE(place("kept", Primary));
+  ino_t kept = inode(primaryFile);
+  ASSERT_TRUE(place("newer clip", TSelection::slClipboard));
+  EXPECT_EQ(inode(primaryFile), kept) << "the primary selection's text was replaced";
+  EXPECT_EQ(read(Primary), std::string("kept") + '\0');
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(StoreTest, OneLockHoldsBothSelections) {
+  for (TSelection held : {TSelection::slClipboard, TSelection::slPrimary}) {
+    SCOPED_TRACE(static_cast<int>(held));
+    TPosixPlatform holder(0, nullptr);
+    ASSERT_TRUE(holder.OpenClipboard(nullptr, held));
+    EXPECT_EQ(RunInChild([held] {
+                TSelection other = held == TSelection::slPrimary ? TSelection::slClipboard
+                                                                 : TSelection::slPrimary;
+                TPosixPlatform os(0, nullptr);
+                if (os.OpenClipboard(nullptr, other)) return std::string("opened while held");
+                std::string message = LastErrorMessage(os);
+                return message == "the clipboard is held open by another process"
+                           ? ""
+                           : "refusal said: " + message;
+              }),
+              "");
+    EXPECT_TRUE(holder.CloseClipboard());
+  }
 }
 
 TEST_F(StoreTest, OpenIsRefusedAtOnceWhileAnotherProcessHoldsTheClipboard) {

@@ -42,20 +42,27 @@ TEST(Osc52SequenceTest, TextIsStandardBase64WithPaddingBetweenIntroducerAndBell)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Encoded);
-    EXPECT_EQ(Osc52Sequence(c.Text, TTerminalWrapping::twNone), "\x1b]52;c;" + c.Encoded + "\a");
+    EXPECT_EQ(Osc52Sequence(c.Text, TSelection::slClipboard, TTerminalWrapping::twNone), "\x1b]52;c;" + c.Encoded + "\a");
   }
 }
 
 TEST(Osc52SequenceTest, ThroughScreenTheSequenceIsCutIntoPassThroughStrings) {
-  std::string plain = Osc52Sequence(std::string(300, 'x'), TTerminalWrapping::twNone);
+  std::string plain = Osc52Sequence(std::string(300, 'x'), TSelection::slClipboard, TTerminalWrapping::twNone);
   ASSERT_EQ(plain.size(), 408u);
-  EXPECT_EQ(Osc52Sequence(std::string(300, 'x'), TTerminalWrapping::twScreen),
+  EXPECT_EQ(Osc52Sequence(std::string(300, 'x'), TSelection::slClipboard, TTerminalWrapping::twScreen),
             "\x1bP" + plain.substr(0, 256) + "\x1b\\" + "\x1bP" + plain.substr(256) + "\x1b\\");
   // 186 bytes make a sequence of exactly one string's length.
-  std::string one = Osc52Sequence(std::string(186, 'y'), TTerminalWrapping::twNone);
+  std::string one = Osc52Sequence(std::string(186, 'y'), TSelection::slClipboard, TTerminalWrapping::twNone);
   ASSERT_EQ(one.size(), 256u);
-  EXPECT_EQ(Osc52Sequence(std::string(186, 'y'), TTerminalWrapping::twScreen),
+  EXPECT_EQ(Osc52Sequence(std::string(186, 'y'), TSelection::slClipboard, TTerminalWrapping::twScreen),
             "\x1bP" + one + "\x1b\\");
+}
+
+TEST(Osc52SequenceTest, ThePrimarySelectionIsTargetP) {
+  EXPECT_EQ(Osc52Sequence("ab", TSelection::slPrimary, TTerminalWrapping::twNone),
+            "\x1b]52;p;YWI=\a");
+  EXPECT_EQ(Osc52Sequence("ab", TSelection::slPrimary, TTerminalWrapping::twScreen),
+            "\x1bP\x1b]52;p;YWI=\a\x1b\\");
 }
 
 // A store whose answers the test chooses; it keeps the blocks it takes.
@@ -81,7 +88,8 @@ class TerminalCopyTest : public ::testing::Test {
   TerminalCopyTest() {
     auto store = std::make_unique<TScriptedStore>();
     FStore = store.get();
-    FBackend = std::make_unique<TTerminalCopyBackend>(std::move(store), FTerminal, FWrapping);
+    FBackend = std::make_unique<TTerminalCopyBackend>(std::move(store), FTerminal,
+                                                      TSelection::slClipboard, FWrapping);
     WriteBytes(FTerminal, "");
   }
 
@@ -125,6 +133,17 @@ TEST_F(TerminalCopyTest, TextBeforeTheBlocksFirstNulIsSentOnceTheCloseSucceeds) 
   EXPECT_EQ(Sent(), "\x1b]52;c;YWI=\a\x1b]52;c;c2Vjb25k\a");
 }
 
+TEST_F(TerminalCopyTest, APrimarySelectionsTextGoesToTheTerminalsPrimary) {
+  TTerminalCopyBackend backend(std::make_unique<TScriptedStore>(), FTerminal,
+                               TSelection::slPrimary, FWrapping);
+  HANDLE block = Block(std::string("ab\0", 3));
+  ASSERT_TRUE(backend.OpenClipboard());
+  ASSERT_TRUE(backend.EmptyClipboard());
+  ASSERT_EQ(backend.SetClipboardData(CF_TEXT, block), block);
+  ASSERT_TRUE(backend.CloseClipboard());
+  EXPECT_EQ(Sent(), "\x1b]52;p;YWI=\a");
+}
+
 TEST_F(TerminalCopyTest, NothingIsSentForATextTheStoreDidNotTake) {
   FStore->FSetSucceeds = false;
   EXPECT_FALSE(Place(std::string("refused\0", 8)));
@@ -145,7 +164,7 @@ TEST_F(TerminalCopyTest, NothingIsSentForATextTheStoreDidNotTake) {
 TEST_F(TerminalCopyTest, TextAboveTheLimitIsNotSentAtAll) {
   std::string largest(osc52::MaxTerminalText, 'z');
   ASSERT_TRUE(Place(largest + '\0'));
-  EXPECT_EQ(Sent(), Osc52Sequence(largest, FWrapping));
+  EXPECT_EQ(Sent(), Osc52Sequence(largest, TSelection::slClipboard, FWrapping));
   WriteBytes(FTerminal, "");
   ASSERT_TRUE(Place(largest + "z" + '\0'));
   EXPECT_EQ(Sent(), "");
@@ -169,7 +188,7 @@ TEST_F(TerminalCopyTest, StoreAnswersAloneWhenTheTerminalIsMissingOrFails) {
     SCOPED_TRACE(terminal);
     auto store = std::make_unique<TScriptedStore>();
     TScriptedStore* kept = store.get();
-    TTerminalCopyBackend backend(std::move(store), terminal, FWrapping);
+    TTerminalCopyBackend backend(std::move(store), terminal, TSelection::slClipboard, FWrapping);
     HANDLE block = Block(std::string("text\0", 5));
     ASSERT_TRUE(backend.OpenClipboard());
     ASSERT_EQ(backend.SetClipboardData(CF_TEXT, block), block);

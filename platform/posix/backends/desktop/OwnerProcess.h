@@ -31,7 +31,7 @@ class TOwnerService {
 };
 
 // The owner service of a display reached through a TConnection (with a
-// static Open(error) and a Descriptor()), whose TServer takes the clipboard
+// static Open(selection, error), a WhichSelection() and a Descriptor()), whose TServer takes the clipboard
 // on it (Acquire(text, error)) and then serves it (Serve()).
 template <typename TConnection, typename TServer>
 class TDisplayOwner final : public TOwnerService {
@@ -43,7 +43,7 @@ class TDisplayOwner final : public TOwnerService {
   bool Acquire(bool reconnect, std::span<const std::byte> text, std::string& error) override {
     TConnection* connection = &FCaller;
     if (reconnect) {
-      FOwn = TConnection::Open(error);
+      FOwn = TConnection::Open(FCaller.WhichSelection(), error);
       if (!FOwn) return false;
       connection = FOwn.get();
     }

@@ -6,7 +6,7 @@ namespace kovdan::platform::posix::osc52 {
 
 namespace {
 
-constexpr std::string_view Introducer = "\x1b]52;c;";
+constexpr std::string_view Introducer = "\x1b]52;";
 constexpr std::string_view Terminator = "\a";
 constexpr std::string_view ScreenStart = "\x1bP";
 constexpr std::string_view ScreenEnd = "\x1b\\";
@@ -38,13 +38,16 @@ void EncodeBase64(std::string_view text, char* out) {
   *out = '=';
 }
 
-std::string PlainSequence(std::string_view text) {
+std::string PlainSequence(std::string_view text, TSelection selection) {
   std::size_t encoded = Base64Length(text.size());
   std::string sequence;
-  sequence.reserve(Introducer.size() + encoded + Terminator.size());
+  std::string_view target = selection == TSelection::slPrimary ? "p;" : "c;";
+  std::size_t start = Introducer.size() + target.size();
+  sequence.reserve(start + encoded + Terminator.size());
   sequence += Introducer;
-  sequence.resize(Introducer.size() + encoded);
-  EncodeBase64(text, sequence.data() + Introducer.size());
+  sequence += target;
+  sequence.resize(start + encoded);
+  EncodeBase64(text, sequence.data() + start);
   sequence += Terminator;
   return sequence;
 }
@@ -63,8 +66,9 @@ std::string ScreenPassThrough(std::string_view sequence) {
 
 }  // namespace
 
-std::string Osc52Sequence(std::string_view text, TTerminalWrapping wrapping) {
-  std::string sequence = PlainSequence(text);
+std::string Osc52Sequence(std::string_view text, TSelection selection,
+                          TTerminalWrapping wrapping) {
+  std::string sequence = PlainSequence(text, selection);
   return wrapping == TTerminalWrapping::twScreen ? ScreenPassThrough(sequence) : sequence;
 }
 

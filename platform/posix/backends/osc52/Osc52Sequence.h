@@ -1,10 +1,13 @@
 #pragma once
 // The OSC 52 control sequence that asks a terminal emulator to place a text
-// on its own clipboard: ESC ] 52 ; c ; <base64 of the text> BEL.
+// on its own clipboard: ESC ] 52 ; c ; <base64 of the text> BEL, with p in
+// place of c for the primary selection.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "platform/Platform.h"
 
 namespace kovdan::platform::posix::osc52 {
 
@@ -18,6 +21,7 @@ enum class TTerminalWrapping { twNone, twScreen };
 // The bytes to write to the terminal for the text. Through GNU screen the
 // sequence goes in pass-through strings, each short enough for screen's
 // string buffer.
-std::string Osc52Sequence(std::string_view text, TTerminalWrapping wrapping);
+std::string Osc52Sequence(std::string_view text, TSelection selection,
+                          TTerminalWrapping wrapping);
 
 }  // namespace kovdan::platform::posix::osc52

@@ -45,8 +45,12 @@ void WriteBefore(int terminal, std::string_view bytes, TDeadline deadline) {
 }  // namespace
 
 TTerminalCopyBackend::TTerminalCopyBackend(std::unique_ptr<TClipboardBackend> store,
-                                           std::string terminal, TTerminalWrapping wrapping)
-    : FStore(std::move(store)), FTerminalPath(std::move(terminal)), FWrapping(wrapping) {}
+                                           std::string terminal, TSelection selection,
+                                           TTerminalWrapping wrapping)
+    : FStore(std::move(store)),
+      FTerminalPath(std::move(terminal)),
+      FSelection(selection),
+      FWrapping(wrapping) {}
 
 bool TTerminalCopyBackend::HasTerminal() {
   if (!FTerminalTried) {
@@ -83,7 +87,7 @@ HANDLE TTerminalCopyBackend::SetClipboardData(UINT format, HANDLE block) {
   std::optional<std::string> sequence;
   if (format == CF_TEXT && block != nullptr) {
     std::string_view text = BlockText(block);
-    if (text.size() <= MaxTerminalText && HasTerminal()) sequence = Osc52Sequence(text, FWrapping);
+    if (text.size() <= MaxTerminalText && HasTerminal()) sequence = Osc52Sequence(text, FSelection, FWrapping);
   }
   HANDLE placed = FStore->SetClipboardData(format, block);
   if (placed != nullptr) FPending = std::move(sequence);

@@ -22,7 +22,7 @@ constexpr const char* ControllingTerminal = "/dev/tty";
 class TTerminalCopyBackend final : public TClipboardBackend {
  public:
   TTerminalCopyBackend(std::unique_ptr<TClipboardBackend> store, std::string terminal,
-                       TTerminalWrapping wrapping);
+                       TSelection selection, TTerminalWrapping wrapping);
   BOOL OpenClipboard() override;
   BOOL CloseClipboard() override;
   BOOL EmptyClipboard() override;
@@ -36,6 +36,7 @@ class TTerminalCopyBackend final : public TClipboardBackend {
 
   std::unique_ptr<TClipboardBackend> FStore;
   std::string FTerminalPath;
+  TSelection FSelection;
   TTerminalWrapping FWrapping;
   TDescriptor FTerminal;
   bool FTerminalTried = false;

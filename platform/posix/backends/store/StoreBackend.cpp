@@ -17,7 +17,10 @@ namespace kovdan::platform::posix {
 namespace {
 
 constexpr const char* LockFileName = "lock";
-constexpr const char* TextFileName = "text";
+// One text file for each selection, replaced under the one lock.
+const char* TextFileName(TSelection selection) {
+  return selection == TSelection::slPrimary ? "primary" : "text";
+}
 constexpr mode_t StoreFileMode = S_IRUSR | S_IWUSR;
 
 // Anything else in the text file's place was not written by the store and
@@ -54,7 +57,8 @@ class TFileTextStream final : public TClipboardStream {
 
 }  // namespace
 
-TStoreBackend::TStoreBackend(std::string directory) : FDirectory(std::move(directory)) {}
+TStoreBackend::TStoreBackend(std::string directory, TSelection selection)
+    : FDirectory(std::move(directory)), FTextFileName(TextFileName(selection)) {}
 
 TStoreBackend::~TStoreBackend() {
   if (IsOpen()) CloseClipboard();
@@ -113,7 +117,7 @@ BOOL TStoreBackend::OpenClipboard() {
   if (!lock.IsOpen()) return FALSE;
   // Only a holder of the lock writes temporaries and it moves or removes
   // them before it lets go, so any found now are left over from a crash.
-  RemoveTemporaryFiles(directory.Get(), TextFileName);
+  RemoveTemporaryFiles(directory.Get(), FTextFileName);
   FDirectoryFd = std::move(directory);
   FLockFd = std::move(lock);
   return TRUE;
@@ -121,11 +125,11 @@ BOOL TStoreBackend::OpenClipboard() {
 
 bool TStoreBackend::Commit() {
   if (!FStaged.empty()) {
-    return MoveTemporaryIntoPlace(FDirectoryFd.Get(), std::exchange(FStaged, {}), TextFileName);
+    return MoveTemporaryIntoPlace(FDirectoryFd.Get(), std::exchange(FStaged, {}), FTextFileName);
   }
   if (!FEmptied) return true;
   // Removing the file is atomic: a crash leaves the old text or none.
-  if (unlinkat(FDirectoryFd.Get(), TextFileName, 0) != 0 && errno != ENOENT) {
+  if (unlinkat(FDirectoryFd.Get(), FTextFileName, 0) != 0 && errno != ENOENT) {
     SetLastErrorFromErrno();
     return false;
   }
@@ -156,13 +160,13 @@ BOOL TStoreBackend::EmptyClipboard() {
 TDescriptor TStoreBackend::OpenText(std::size_t& size) {
   // Without O_NONBLOCK a FIFO in the text's place would hang the open
   // before its type could be seen.
-  TDescriptor file(openat(FDirectoryFd.Get(), TextFileName,
+  TDescriptor file(openat(FDirectoryFd.Get(), FTextFileName,
                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
   struct stat status {};
   if (!file.IsOpen() || fstat(file.Get(), &status) != 0) {
     SetLastErrorFromErrno();
   } else if (!IsStoreText(status)) {
-    SetLastErrorText("clipboard file " + FDirectory + "/" + TextFileName +
+    SetLastErrorText("clipboard file " + FDirectory + "/" + FTextFileName +
                      " was not written by the clipboard store");
   } else if (status.st_size > 0) {
     size = static_cast<std::size_t>(status.st_size);
@@ -207,7 +211,7 @@ HANDLE TStoreBackend::SetClipboardData(UINT format, HANDLE block) {
   // refusal; it replaces the old one only at the close. A text that cannot
   // be placed takes the emptying with it: the old text is kept.
   std::string staged;
-  if (!WriteTemporaryFile(FDirectoryFd.Get(), TextFileName, text->Data(), text->Size(), staged)) {
+  if (!WriteTemporaryFile(FDirectoryFd.Get(), FTextFileName, text->Data(), text->Size(), staged)) {
     FEmptied = false;
     return nullptr;
   }

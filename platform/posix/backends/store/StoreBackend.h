@@ -1,6 +1,6 @@
 #pragma once
 // The clipboard of a machine without a desktop: one text file in the
-// user's private store directory. Opening takes an exclusive lock beside
+// user's private store directory, and one more for the primary selection. Opening takes an exclusive lock beside
 // it, so that while one process holds the clipboard open every other
 // process's open is refused at once, as on Windows. Emptying and placing
 // take effect together at the close: until then every other process sees
@@ -18,7 +18,7 @@ namespace kovdan::platform::posix {
 
 class TStoreBackend final : public TClipboardBackend {
  public:
-  explicit TStoreBackend(std::string directory);
+  TStoreBackend(std::string directory, TSelection selection);
   ~TStoreBackend() override;
 
   TStoreBackend(const TStoreBackend&) = delete;
@@ -47,6 +47,7 @@ class TStoreBackend final : public TClipboardBackend {
   bool Commit();
 
   std::string FDirectory;
+  const char* FTextFileName;
   TDescriptor FDirectoryFd;
   TDescriptor FLockFd;
   std::unique_ptr<TMappedBlock> FText;

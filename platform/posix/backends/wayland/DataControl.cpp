@@ -13,6 +13,7 @@ KOVDAN_SAME_OPCODE(MANAGER_V1_CREATE_DATA_SOURCE);
 KOVDAN_SAME_OPCODE(MANAGER_V1_GET_DATA_DEVICE);
 KOVDAN_SAME_OPCODE(MANAGER_V1_DESTROY);
 KOVDAN_SAME_OPCODE(DEVICE_V1_SET_SELECTION);
+KOVDAN_SAME_OPCODE(DEVICE_V1_SET_PRIMARY_SELECTION);
 KOVDAN_SAME_OPCODE(DEVICE_V1_DESTROY);
 KOVDAN_SAME_OPCODE(SOURCE_V1_OFFER);
 KOVDAN_SAME_OPCODE(SOURCE_V1_DESTROY);
@@ -60,9 +61,11 @@ void OfferType(wl_proxy* source, const char* type) {
                          type);
 }
 
-void SetSelection(wl_proxy* device, wl_proxy* source) {
-  wl_proxy_marshal_flags(device, EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION, nullptr,
-                         VersionOf(device), 0, source);
+void SetSelection(wl_proxy* device, TSelection selection, wl_proxy* source) {
+  std::uint32_t opcode = selection == TSelection::slPrimary
+                             ? EXT_DATA_CONTROL_DEVICE_V1_SET_PRIMARY_SELECTION
+                             : EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION;
+  wl_proxy_marshal_flags(device, opcode, nullptr, VersionOf(device), 0, source);
 }
 
 void ReceiveOffer(wl_proxy* offer, const char* type, int descriptor) {

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/Platform.h"
+
 namespace kovdan::platform::posix::wayland {
 
 struct TDataControl {
@@ -32,7 +34,8 @@ constexpr std::array<const char*, 5> TextTypes = {"text/plain;charset=utf-8", "U
 wl_proxy* CreateDataSource(const TDataControl& protocol, wl_proxy* manager);
 wl_proxy* GetDataDevice(const TDataControl& protocol, wl_proxy* manager, wl_proxy* seat);
 void OfferType(wl_proxy* source, const char* type);
-void SetSelection(wl_proxy* device, wl_proxy* source);
+// Sets the clipboard or the primary selection; a null source empties it.
+void SetSelection(wl_proxy* device, TSelection selection, wl_proxy* source);
 void ReceiveOffer(wl_proxy* offer, const char* type, int descriptor);
 void DestroyManager(wl_proxy* manager);
 // Devices, sources and offers share the opcode of their destructor.

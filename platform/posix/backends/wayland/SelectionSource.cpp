@@ -38,7 +38,7 @@ bool TSelectionSource::Acquire(std::span<const std::byte> text, std::string& err
   ListenToSource(FSource, Listener, this);
   for (const char* type : TextTypes) OfferType(FSource, type);
   FAnnouncedBefore = FConnection.Announced();
-  SetSelection(FConnection.Device(), FSource);
+  SetSelection(FConnection.Device(), FConnection.WhichSelection(), FSource);
   if (!FConnection.Roundtrip(TDeadline::After(ProgressTimeout)) || FConnection.Failed()) {
     error = "lost the connection to the Wayland display";
     return false;

@@ -18,11 +18,11 @@ const char* const Lost = "lost the connection to the Wayland display";
 }  // namespace
 
 TWaylandBackend::TWaylandBackend(std::unique_ptr<TWaylandConnection> connection)
-    : FConnection(std::move(connection)) {}
+    : FSelection(connection->WhichSelection()), FConnection(std::move(connection)) {}
 
 bool TWaylandBackend::Connect(std::string& error) {
   if (!FConnection) {
-    FConnection = TWaylandConnection::Open(error);
+    FConnection = TWaylandConnection::Open(FSelection, error);
     return FConnection != nullptr;
   }
   // Catching up with what changed since the connection was made.
@@ -49,7 +49,7 @@ bool TWaylandBackend::StartOwner(std::span<const std::byte> text, std::string& e
 }
 
 bool TWaylandBackend::Clear(std::string& error) {
-  SetSelection(FConnection->Device(), nullptr);
+  SetSelection(FConnection->Device(), FSelection, nullptr);
   if (FConnection->Roundtrip(TDeadline::After(ProgressTimeout)) && !FConnection->Failed())
     return true;
   error = Lost;
@@ -62,8 +62,9 @@ namespace kovdan::platform::posix {
 
 // A compositor is asked at once: one without data-control is no Wayland
 // clipboard, and the choice moves on.
-std::unique_ptr<TClipboardBackend> OpenWaylandBackend(std::string& reason) {
-  auto connection = wayland::TWaylandConnection::Open(reason);
+std::unique_ptr<TClipboardBackend> OpenWaylandBackend(TSelection selection,
+                                                     std::string& reason) {
+  auto connection = wayland::TWaylandConnection::Open(selection, reason);
   if (!connection) return nullptr;
   return std::make_unique<wayland::TWaylandBackend>(std::move(connection));
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The Wayland clipboard, through the data-control device of the first seat.
+// The Wayland clipboard or primary selection, through the data-control
+// device of the first seat.
 // Reading asks the program whose offer the compositor announced for its
 // text; a text placed on the clipboard is served after the clipboard is
 // closed by a background owner process (desktop/OwnerProcess.h).
@@ -24,6 +25,7 @@ class TWaylandBackend final : public TDesktopSession {
   bool Clear(std::string& error) override;
 
  private:
+  TSelection FSelection;
   // Kept from one open to the next; made anew after an owner took it over.
   std::unique_ptr<TWaylandConnection> FConnection;
 };

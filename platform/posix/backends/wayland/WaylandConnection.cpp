@@ -17,6 +17,9 @@ std::string DisplayName() {
 
 void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
 
+// wlr-data-control has the primary selection from version 2.
+constexpr std::uint32_t WlrPrimaryVersion = 2;
+
 }  // namespace
 
 const wl_registry_listener TWaylandConnection::RegistryListener = {&TWaylandConnection::OnGlobal,
@@ -26,13 +29,14 @@ const TDeviceListener TWaylandConnection::DeviceListener = {
     &TWaylandConnection::OnFinished, &TWaylandConnection::OnPrimarySelection};
 const TOfferListener TWaylandConnection::OfferListener = {&TWaylandConnection::OnOfferType};
 
-std::unique_ptr<TWaylandConnection> TWaylandConnection::Open(std::string& error) {
+std::unique_ptr<TWaylandConnection> TWaylandConnection::Open(TSelection selection,
+                                                             std::string& error) {
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
     error = "cannot connect to Wayland display " + DisplayName();
     return nullptr;
   }
-  std::unique_ptr<TWaylandConnection> connection(new TWaylandConnection(display));
+  std::unique_ptr<TWaylandConnection> connection(new TWaylandConnection(display, selection));
   // One deadline for the whole handshake: a compositor that accepts the
   // connection and then says nothing holds no one up.
   TDeadline deadline = TDeadline::After(ConnectTimeout);
@@ -49,11 +53,19 @@ std::unique_ptr<TWaylandConnection> TWaylandConnection::Open(std::string& error)
             (managerName == 0 ? " offers no data-control clipboard" : " has no seat");
     return nullptr;
   }
-  connection->FProtocol = connection->FExtName != 0 ? &ExtDataControl : &WlrDataControl;
+  bool primary = selection == TSelection::slPrimary;
+  bool ext = connection->FExtName != 0;
+  if (primary && !ext && connection->FWlrVersion < WlrPrimaryVersion) {
+    error = "the Wayland display " + DisplayName() + " offers no primary selection";
+    return nullptr;
+  }
+  connection->FProtocol = ext ? &ExtDataControl : &WlrDataControl;
+  // Events of the primary selection only where they are asked for.
+  std::uint32_t version = !ext && primary ? WlrPrimaryVersion : 1;
   connection->FSeat = static_cast<wl_proxy*>(
       wl_registry_bind(connection->FRegistry, connection->FSeatName, &wl_seat_interface, 1));
   connection->FManager = static_cast<wl_proxy*>(
-      wl_registry_bind(connection->FRegistry, managerName, connection->FProtocol->Manager, 1));
+      wl_registry_bind(connection->FRegistry, managerName, connection->FProtocol->Manager, version));
   connection->FDevice =
       GetDataDevice(*connection->FProtocol, connection->FManager, connection->FSeat);
   ListenToDevice(connection->FDevice, DeviceListener, connection.get());
@@ -65,7 +77,8 @@ std::unique_ptr<TWaylandConnection> TWaylandConnection::Open(std::string& error)
   return connection;
 }
 
-TWaylandConnection::TWaylandConnection(wl_display* display) : FDisplay(display) {}
+TWaylandConnection::TWaylandConnection(wl_display* display, TSelection selection)
+    : FDisplay(display), FWhich(selection) {}
 
 TWaylandConnection::~TWaylandConnection() {
   for (auto& [offer, types] : FOffers) DestroyObject(offer);
@@ -148,6 +161,7 @@ void TWaylandConnection::OnGlobal(void* data, wl_registry*, std::uint32_t name,
     self->FExtName = name;
   } else if (std::strcmp(interface, WlrDataControl.Manager->name) == 0 && version >= 1) {
     self->FWlrName = name;
+    self->FWlrVersion = version;
   }
 }
 
@@ -163,20 +177,25 @@ void TWaylandConnection::OnOfferType(void* data, wl_proxy* offer, const char* ty
 }
 
 void TWaylandConnection::OnSelection(void* data, wl_proxy*, wl_proxy* offer) {
-  auto* self = static_cast<TWaylandConnection*>(data);
-  if (self->FSelection != offer) self->DropOffer(self->FSelection);
-  self->FSelection = offer;
-  if (offer != nullptr) ++self->FAnnounced;
+  static_cast<TWaylandConnection*>(data)->Announce(TSelection::slClipboard, offer);
 }
 
 void TWaylandConnection::OnFinished(void* data, wl_proxy*) {
   static_cast<TWaylandConnection*>(data)->FFinished = true;
 }
 
-// The primary selection is not the clipboard.
 void TWaylandConnection::OnPrimarySelection(void* data, wl_proxy*, wl_proxy* offer) {
-  auto* self = static_cast<TWaylandConnection*>(data);
-  if (offer != self->FSelection) self->DropOffer(offer);
+  static_cast<TWaylandConnection*>(data)->Announce(TSelection::slPrimary, offer);
+}
+
+void TWaylandConnection::Announce(TSelection which, wl_proxy* offer) {
+  if (which != FWhich) {
+    if (offer != FSelection) DropOffer(offer);
+    return;
+  }
+  if (FSelection != offer) DropOffer(FSelection);
+  FSelection = offer;
+  if (offer != nullptr) ++FAnnounced;
 }
 
 void TWaylandConnection::DropOffer(wl_proxy* offer) {

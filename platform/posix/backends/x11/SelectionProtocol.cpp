@@ -7,7 +7,7 @@
 
 namespace kovdan::platform::posix::x11 {
 
-bool TakeClipboard(TXConnection& connection, xcb_window_t window, xcb_timestamp_t& time,
+bool TakeSelection(TXConnection& connection, xcb_window_t window, xcb_timestamp_t& time,
                    bool& owning, std::string& error) {
   const char* const Silent = "the X display did not answer";
   std::optional<xcb_timestamp_t> now = connection.AcquireTimestamp(window);
@@ -16,11 +16,11 @@ bool TakeClipboard(TXConnection& connection, xcb_window_t window, xcb_timestamp_
     return false;
   }
   xcb_connection_t* c = connection.Raw();
-  xcb_atom_t clipboard = connection.Atoms().Clipboard;
-  xcb_void_cookie_t taking = xcb_set_selection_owner_checked(c, window, clipboard, *now);
+  xcb_atom_t selection = connection.Atoms().Selection;
+  xcb_void_cookie_t taking = xcb_set_selection_owner_checked(c, window, selection, *now);
   TXReply<xcb_get_selection_owner_reply_t> owner(
       static_cast<xcb_get_selection_owner_reply_t*>(connection.WaitForReply(
-          xcb_get_selection_owner(c, clipboard).sequence, TDeadline::After(ProgressTimeout))));
+          xcb_get_selection_owner(c, selection).sequence, TDeadline::After(ProgressTimeout))));
   if (!owner) {
     error = Silent;
     return false;

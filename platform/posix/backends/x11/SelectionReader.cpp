@@ -62,13 +62,13 @@ class TSelectionStream final : public TClipboardStream {
 };
 
 bool TSelectionStream::WaitForNotify(xcb_atom_t target, xcb_atom_t& property) {
-  xcb_convert_selection(FX.Raw(), FWindow, FAtoms.Clipboard, target, FAtoms.Transfer,
+  xcb_convert_selection(FX.Raw(), FWindow, FAtoms.Selection, target, FAtoms.Transfer,
                         XCB_CURRENT_TIME);
   TDeadline deadline = Deadline();
   while (TXEvent event = FX.NextEvent(deadline)) {
     if (EventType(*event) != XCB_SELECTION_NOTIFY) continue;
     auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
-    if (notify->requestor != FWindow || notify->selection != FAtoms.Clipboard ||
+    if (notify->requestor != FWindow || notify->selection != FAtoms.Selection ||
         notify->target != target)
       continue;
     property = notify->property;

@@ -1,5 +1,5 @@
 #pragma once
-// Reads the text of the CLIPBOARD selection from whichever program owns it.
+// Reads the text of the selection from whichever program owns it.
 
 #include <memory>
 

@@ -33,7 +33,7 @@ bool TSelectionServer::Acquire(std::span<const std::byte> text, std::string& err
   // Asked now, answered while the selection is taken.
   xcb_prefetch_maximum_request_length(FX.Raw());
   FWindow = FX.CreateWindow();
-  return TakeClipboard(FX, FWindow, FAcquired, FOwning, error);
+  return TakeSelection(FX, FWindow, FAcquired, FOwning, error);
 }
 
 void TSelectionServer::Serve() {
@@ -54,7 +54,7 @@ void TSelectionServer::Serve() {
           break;
         case XCB_SELECTION_CLEAR:
           if (reinterpret_cast<xcb_selection_clear_event_t*>(event.get())->selection ==
-              FAtoms.Clipboard)
+              FAtoms.Selection)
             FOwning = false;
           break;
         case XCB_PROPERTY_NOTIFY: {
@@ -75,7 +75,7 @@ void TSelectionServer::Serve() {
 void TSelectionServer::Answer(const xcb_selection_request_event_t& request) {
   // A requestor that names no property is an old one: the target names it.
   xcb_atom_t property = request.property != XCB_ATOM_NONE ? request.property : request.target;
-  bool granted = FOwning && request.selection == FAtoms.Clipboard &&
+  bool granted = FOwning && request.selection == FAtoms.Selection &&
                  (request.time == XCB_CURRENT_TIME || request.time >= FAcquired);
   if (granted) {
     granted =

@@ -1,5 +1,5 @@
 #pragma once
-// The owner's side of CLIPBOARD: takes the selection for a text and answers
+// The owner's side of the selection: takes the selection for a text and answers
 // every program that asks for it, large texts by INCR, each transfer on its
 // own deadline so that a requestor that stops blocks no other.
 

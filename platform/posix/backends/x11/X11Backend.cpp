@@ -11,7 +11,7 @@
 namespace kovdan::platform::posix::x11 {
 
 bool TX11Backend::Connect(std::string& error) {
-  FConnection = TXConnection::Open(error);
+  FConnection = TXConnection::Open(FSelection, error);
   return FConnection != nullptr;
 }
 
@@ -32,7 +32,7 @@ bool TX11Backend::Clear(std::string& error) {
   xcb_window_t window = FConnection->CreateWindow();
   std::optional<xcb_timestamp_t> time = FConnection->AcquireTimestamp(window);
   if (time) {
-    xcb_set_selection_owner(FConnection->Raw(), XCB_WINDOW_NONE, FConnection->Atoms().Clipboard,
+    xcb_set_selection_owner(FConnection->Raw(), XCB_WINDOW_NONE, FConnection->Atoms().Selection,
                             *time);
     xcb_destroy_window(FConnection->Raw(), window);
   }
@@ -47,8 +47,8 @@ namespace kovdan::platform::posix {
 
 // The display is reached only when the clipboard is opened, whose refusal
 // then says why.
-std::unique_ptr<TClipboardBackend> OpenX11Backend(std::string&) {
-  return std::make_unique<x11::TX11Backend>();
+std::unique_ptr<TClipboardBackend> OpenX11Backend(TSelection selection, std::string&) {
+  return std::make_unique<x11::TX11Backend>(selection);
 }
 
 }  // namespace kovdan::platform::posix

@@ -1,5 +1,5 @@
 #pragma once
-// The X11 CLIPBOARD selection as the clipboard. Reading asks the selection's
+// The X11 CLIPBOARD selection, or PRIMARY, as the clipboard. Reading asks the selection's
 // owner for its text; a text placed on the clipboard is served after the
 // clipboard is closed by a background owner process (desktop/OwnerProcess.h).
 
@@ -11,6 +11,9 @@
 namespace kovdan::platform::posix::x11 {
 
 class TX11Backend final : public TDesktopSession {
+ public:
+  explicit TX11Backend(TSelection selection) : FSelection(selection) {}
+
  protected:
   bool Connect(std::string& error) override;
   void Disconnect() override;
@@ -19,6 +22,7 @@ class TX11Backend final : public TDesktopSession {
   bool Clear(std::string& error) override;
 
  private:
+  TSelection FSelection;
   std::unique_ptr<TXConnection> FConnection;  // set while the clipboard is open
 };
 

@@ -6,13 +6,13 @@
 
 namespace kovdan::platform::posix::x11 {
 
-bool InternAtoms(xcb_connection_t* connection, TXAtoms& atoms) {
+bool InternAtoms(xcb_connection_t* connection, TSelection selection, TXAtoms& atoms) {
   struct TName {
     const char* Text;
     xcb_atom_t TXAtoms::*Field;
   };
-  static constexpr TName Names[] = {
-      {"CLIPBOARD", &TXAtoms::Clipboard},
+  const TName Names[] = {
+      {selection == TSelection::slPrimary ? "PRIMARY" : "CLIPBOARD", &TXAtoms::Selection},
       {"TARGETS", &TXAtoms::Targets},
       {"TIMESTAMP", &TXAtoms::Timestamp},
       {"MULTIPLE", &TXAtoms::Multiple},

@@ -3,10 +3,13 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/Platform.h"
+
 namespace kovdan::platform::posix::x11 {
 
 struct TXAtoms {
-  xcb_atom_t Clipboard = XCB_ATOM_NONE;
+  // CLIPBOARD or PRIMARY, as the run chose.
+  xcb_atom_t Selection = XCB_ATOM_NONE;
   xcb_atom_t Targets = XCB_ATOM_NONE;
   xcb_atom_t Timestamp = XCB_ATOM_NONE;
   xcb_atom_t Multiple = XCB_ATOM_NONE;
@@ -20,6 +23,6 @@ struct TXAtoms {
 };
 
 // False when the server did not answer (the connection failed).
-bool InternAtoms(xcb_connection_t* connection, TXAtoms& atoms);
+bool InternAtoms(xcb_connection_t* connection, TSelection selection, TXAtoms& atoms);
 
 }  // namespace kovdan::platform::posix::x11

@@ -36,11 +36,11 @@ struct TConnectAttempt {
   TXAtoms Atoms;
 };
 
-void Connect(const std::shared_ptr<TConnectAttempt>& attempt) {
+void Connect(const std::shared_ptr<TConnectAttempt>& attempt, TSelection selection) {
   int screen = 0;
   xcb_connection_t* connection = xcb_connect(nullptr, &screen);
   TXAtoms atoms;
-  bool interned = xcb_connection_has_error(connection) == 0 && InternAtoms(connection, atoms);
+  bool interned = xcb_connection_has_error(connection) == 0 && InternAtoms(connection, selection, atoms);
   std::lock_guard<std::mutex> lock(attempt->Lock);
   if (attempt->Abandoned) {
     xcb_disconnect(connection);
@@ -56,9 +56,9 @@ void Connect(const std::shared_ptr<TConnectAttempt>& attempt) {
 
 }  // namespace
 
-std::unique_ptr<TXConnection> TXConnection::Open(std::string& error) {
+std::unique_ptr<TXConnection> TXConnection::Open(TSelection selection, std::string& error) {
   auto attempt = std::make_shared<TConnectAttempt>();
-  std::thread connecting(Connect, attempt);
+  std::thread connecting(Connect, attempt, selection);
   {
     std::unique_lock<std::mutex> lock(attempt->Lock);
     if (!attempt->Finished.wait_for(lock, ConnectTimeout, [&] { return attempt->Done; })) {
@@ -83,7 +83,7 @@ std::unique_ptr<TXConnection> TXConnection::Open(std::string& error) {
     error = "cannot open display " + DisplayName() + ": no such screen";
     return nullptr;
   }
-  std::unique_ptr<TXConnection> result(new TXConnection(connection, screens.data->root));
+  std::unique_ptr<TXConnection> result(new TXConnection(connection, screens.data->root, selection));
   if (!attempt->AtomsInterned) {
     error = "lost the connection to display " + DisplayName();
     return nullptr;
@@ -92,8 +92,9 @@ std::unique_ptr<TXConnection> TXConnection::Open(std::string& error) {
   return result;
 }
 
-TXConnection::TXConnection(xcb_connection_t* connection, xcb_window_t root)
-    : FConnection(connection), FRoot(root) {}
+TXConnection::TXConnection(xcb_connection_t* connection, xcb_window_t root,
+                           TSelection selection)
+    : FConnection(connection), FRoot(root), FSelection(selection) {}
 
 TXConnection::~TXConnection() { xcb_disconnect(FConnection); }
 

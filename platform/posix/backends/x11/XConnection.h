@@ -32,13 +32,14 @@ class TXConnection {
  public:
   // Null, with the reason in `error`, when the display cannot be reached or
   // does not answer within ConnectTimeout.
-  static std::unique_ptr<TXConnection> Open(std::string& error);
+  static std::unique_ptr<TXConnection> Open(TSelection selection, std::string& error);
   ~TXConnection();
   TXConnection(const TXConnection&) = delete;
   TXConnection& operator=(const TXConnection&) = delete;
 
   xcb_connection_t* Raw() const { return FConnection; }
   const TXAtoms& Atoms() const { return FAtoms; }
+  TSelection WhichSelection() const { return FSelection; }
   bool Failed() const { return xcb_connection_has_error(FConnection) != 0; }
 
   // An unmapped window that reports its property changes to us.
@@ -57,9 +58,10 @@ class TXConnection {
   int Descriptor() const { return xcb_get_file_descriptor(FConnection); }
 
  private:
-  TXConnection(xcb_connection_t* connection, xcb_window_t root);
+  TXConnection(xcb_connection_t* connection, xcb_window_t root, TSelection selection);
   xcb_connection_t* FConnection;
   xcb_window_t FRoot;
+  TSelection FSelection;
   TXAtoms FAtoms;
 };
 

@@ -1,0 +1,60 @@
+"""--primary on Wayland: the primary selection of data-control, against
+wl-copy --primary and wl-paste --primary on sway, and a compositor whose
+data-control has no primary selection."""
+
+import unittest
+
+from desktop_cases import PrimarySelectionCases
+from kovdan_e2e import CLIPBOARD_ERROR
+from sized_texts import MIB
+from wayland_session import TestCompositor, WaylandTestCase
+
+SIZES = {"5_bytes": 5, "1_MiB_plus_1": MIB + 1}
+
+
+class PrimaryTest(PrimarySelectionCases, WaylandTestCase):
+    PRIMARY_PEERS = ("wl-clipboard",)
+    PRIMARY_SIZES = SIZES
+
+    def setUp(self):
+        super().setUp()
+        self.start_compositor()
+
+    def peer_places(self, data):
+        self.wl_copy(data)
+
+    def peer_reads(self):
+        status, text = self.wl_paste()
+        self.assertEqual(status, 0)
+        return text
+
+    def peer_places_primary(self, peer, data):
+        self.wl_copy(data, "--primary")
+
+    def peer_reads_primary(self, peer):
+        status, text = self.wl_paste("--primary")
+        self.assertEqual(status, 0)
+        return text
+
+
+class WithoutPrimaryTest(WaylandTestCase):
+    """wlr-data-control at version 1 has the clipboard only."""
+
+    def setUp(self):
+        super().setUp()
+        self.compositor = self.start_compositor(TestCompositor, "--wlr-version-1")
+
+    def test_primary_is_a_clipboard_error_and_the_clipboard_still_serves(self):
+        self.compositor.command("offer text/plain " + self.write_file("offered", b"clipboard"))
+        self.compositor.expect("offered")
+        self.write_file("out", b"old")
+        self.assertEqual(self.kovdan("--primary", "/W", "out"), (2, CLIPBOARD_ERROR))
+        self.assertEqual(self.read_file("out"), b"old")
+        status, output = self.kovdan("-p", "/R", self.write_file("placed", b"text"))
+        self.assertEqual(status, 1)
+        self.assertIn(b"offers no primary selection", output)
+        self.assertEqual(self.kovdan("/W"), (0, b"clipboard"))
+
+
+if __name__ == "__main__":
+    unittest.main()
