@@ -6,6 +6,20 @@ namespace kovdan::app {
 
 namespace {
 
+constexpr std::array<std::string_view, 5> CodePage932Usage{
+    "",
+    "- Kovdan -  " KOVDAN_USAGE_VERSION "  by Nid",
+    "   >kovdan.exe /opt file_name",
+    "    /W   : "
+    "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xCC\x93\xE0\x97\x65"
+    "\x82\xF0\x83\x65\x83\x4C\x83\x58\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xC9\x8F\x91"
+    "\x82\xAB\x8F\x6F\x82\xB7",
+    "    /R   : "
+    "\x83\x65\x83\x4C\x83\x58\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x93\xE0"
+    "\x97\x65\x82\xF0\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xC9\x93\xC7"
+    "\x82\xDE",
+};
+
 constexpr TMessageTable CodePage932Messages{
     {
         "",
@@ -27,23 +41,20 @@ constexpr TMessageTable CodePage932Messages{
         "\x82"
         "\xEA\x82\xDC\x82\xB9\x82\xF1",
     },
-    {
-        "",
-        "- Kovdan -  " KOVDAN_USAGE_VERSION "  by Nid",
-        "   >kovdan.exe /opt file_name",
-        "    /W   : "
-        "\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xCC\x93\xE0\x97\x65"
-        "\x82\xF0\x83\x65\x83\x4C\x83\x58\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xC9\x8F\x91"
-        "\x82\xAB\x8F\x6F\x82\xB7",
-        "    /R   : "
-        "\x83\x65\x83\x4C\x83\x58\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x93\xE0"
-        "\x97\x65\x82\xF0\x83\x4E\x83\x8A\x83\x62\x83\x76\x83\x7B\x81\x5B\x83\x68\x82\xC9\x93\xC7"
-        "\x82\xDE",
-    },
+    CodePage932Usage,
 };
 
 // POSIX says the same in UTF-8, names the program as it is installed there,
-// and alone has --version.
+// and alone has --version and the primary selection.
+constexpr std::array<std::string_view, 6> Utf8Usage{
+    "",
+    "- Kovdan -  " KOVDAN_USAGE_VERSION "  by Nid",
+    "   >kovdan /opt file_name",
+    "    /W   : クリップボードの内容をテキストファイルに書き出す",
+    "    /R   : テキストファイルの内容をクリップボードに読む",
+    "    -p   : クリップボードの代わりにプライマリセレクションを使う (--primary)",
+};
+
 constexpr TMessageTable Utf8Messages{
     {
         "",
@@ -56,13 +67,7 @@ constexpr TMessageTable Utf8Messages{
         "ファイルがメモリに読めれません",
         "kovdan " KOVDAN_VERSION,
     },
-    {
-        "",
-        "- Kovdan -  " KOVDAN_USAGE_VERSION "  by Nid",
-        "   >kovdan /opt file_name",
-        "    /W   : クリップボードの内容をテキストファイルに書き出す",
-        "    /R   : テキストファイルの内容をクリップボードに読む",
-    },
+    Utf8Usage,
 };
 
 }  // namespace

@@ -105,6 +105,7 @@ USAGE = (
     "   >kovdan /opt file_name\n"
     "    /W   : クリップボードの内容をテキストファイルに書き出す\n"
     "    /R   : テキストファイルの内容をクリップボードに読む\n"
+    "    -p   : クリップボードの代わりにプライマリセレクションを使う (--primary)\n"
 ).encode()
 CLIPBOARD_ERROR = "クリップボードが開けられません\n".encode()
 BAD_OPTION = "オプションが間違っています\n".encode()

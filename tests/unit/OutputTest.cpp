@@ -20,7 +20,8 @@ const std::string UsageUtf8 =
     "- Kovdan -  v06d  by Nid\n"
     "   >kovdan /opt file_name\n"
     "    /W   : クリップボードの内容をテキストファイルに書き出す\n"
-    "    /R   : テキストファイルの内容をクリップボードに読む\n";
+    "    /R   : テキストファイルの内容をクリップボードに読む\n"
+    "    -p   : クリップボードの代わりにプライマリセレクションを使う (--primary)\n";
 
 struct TMessageCase {
   unsigned Code;

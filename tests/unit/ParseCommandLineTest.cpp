@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"AbsolutePathPosix", P, {"-R", "/tmp/x"}, tmRead, "/tmp/x", rcNone},
         TParseCase{"SpacesInArgvPosix", P, {"my file.txt"}, tmWrite, "my file.txt", rcNone},
         TParseCase{"PrimaryFirstPosix", P, {"--primary", "-R", "f"}, tmRead, "f", rcNone, Primary},
-        TParseCase{"PrimaryBetweenPosix", P, {"-R", "--primary", "f"}, tmRead, "f", rcNone, Primary},
+        TParseCase{
+            "PrimaryBetweenPosix", P, {"-R", "--primary", "f"}, tmRead, "f", rcNone, Primary},
         TParseCase{"PrimaryLastPosix", P, {"/R", "f", "--primary"}, tmRead, "f", rcNone, Primary},
         TParseCase{"ShortPrimaryPosix", P, {"/W", "-p", "out"}, tmWrite, "out", rcNone, Primary},
         TParseCase{"PrimaryAlonePosix", P, {"--primary"}, tmWrite, "", rcNone, Primary},
@@ -245,8 +246,7 @@ TEST_F(CommandLineRunTest, PrimaryOnWindowsIsTheFileThatTheClipboardIsWrittenTo)
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(Fake.Files["--primary"].Bytes, "clip");
   ASSERT_FALSE(Fake.OpenedSelections.empty());
-  for (TSelection selection : Fake.OpenedSelections)
-    EXPECT_EQ(selection, TSelection::slClipboard);
+  for (TSelection selection : Fake.OpenedSelections) EXPECT_EQ(selection, TSelection::slClipboard);
 }
 
 TEST_F(CommandLineRunTest, BadOptionAfterValidArgumentsTouchesNothing) {

@@ -364,8 +364,8 @@ int main(int argc, char** argv) {
   if (dataControl) {
     // The two protocols say the same on the wire, so the wlr manager hands
     // out the ext objects: only its name and version tell them apart.
-    const wl_interface* manager =
-        wlrVersion1 ? &zwlr_data_control_manager_v1_interface : &ext_data_control_manager_v1_interface;
+    const wl_interface* manager = wlrVersion1 ? &zwlr_data_control_manager_v1_interface
+                                              : &ext_data_control_manager_v1_interface;
     wl_global_create(
         Display, manager, 1, const_cast<wl_interface*>(manager),
         [](wl_client* client, void* interface, uint32_t version, uint32_t id) {

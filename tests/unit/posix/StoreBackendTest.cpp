@@ -133,8 +133,8 @@ TEST_F(StoreTest, OneLockHoldsBothSelections) {
     TPosixPlatform holder(0, nullptr);
     ASSERT_TRUE(holder.OpenClipboard(nullptr, held));
     EXPECT_EQ(RunInChild([held] {
-                TSelection other = held == TSelection::slPrimary ? TSelection::slClipboard
-                                                                 : TSelection::slPrimary;
+                TSelection other =
+                    held == TSelection::slPrimary ? TSelection::slClipboard : TSelection::slPrimary;
                 TPosixPlatform os(0, nullptr);
                 if (os.OpenClipboard(nullptr, other)) return std::string("opened while held");
                 std::string message = LastErrorMessage(os);

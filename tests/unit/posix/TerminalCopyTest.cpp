@@ -42,20 +42,25 @@ TEST(Osc52SequenceTest, TextIsStandardBase64WithPaddingBetweenIntroducerAndBell)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Encoded);
-    EXPECT_EQ(Osc52Sequence(c.Text, TSelection::slClipboard, TTerminalWrapping::twNone), "\x1b]52;c;" + c.Encoded + "\a");
+    EXPECT_EQ(Osc52Sequence(c.Text, TSelection::slClipboard, TTerminalWrapping::twNone),
+              "\x1b]52;c;" + c.Encoded + "\a");
   }
 }
 
 TEST(Osc52SequenceTest, ThroughScreenTheSequenceIsCutIntoPassThroughStrings) {
-  std::string plain = Osc52Sequence(std::string(300, 'x'), TSelection::slClipboard, TTerminalWrapping::twNone);
+  std::string plain =
+      Osc52Sequence(std::string(300, 'x'), TSelection::slClipboard, TTerminalWrapping::twNone);
   ASSERT_EQ(plain.size(), 408u);
-  EXPECT_EQ(Osc52Sequence(std::string(300, 'x'), TSelection::slClipboard, TTerminalWrapping::twScreen),
-            "\x1bP" + plain.substr(0, 256) + "\x1b\\" + "\x1bP" + plain.substr(256) + "\x1b\\");
+  EXPECT_EQ(
+      Osc52Sequence(std::string(300, 'x'), TSelection::slClipboard, TTerminalWrapping::twScreen),
+      "\x1bP" + plain.substr(0, 256) + "\x1b\\" + "\x1bP" + plain.substr(256) + "\x1b\\");
   // 186 bytes make a sequence of exactly one string's length.
-  std::string one = Osc52Sequence(std::string(186, 'y'), TSelection::slClipboard, TTerminalWrapping::twNone);
+  std::string one =
+      Osc52Sequence(std::string(186, 'y'), TSelection::slClipboard, TTerminalWrapping::twNone);
   ASSERT_EQ(one.size(), 256u);
-  EXPECT_EQ(Osc52Sequence(std::string(186, 'y'), TSelection::slClipboard, TTerminalWrapping::twScreen),
-            "\x1bP" + one + "\x1b\\");
+  EXPECT_EQ(
+      Osc52Sequence(std::string(186, 'y'), TSelection::slClipboard, TTerminalWrapping::twScreen),
+      "\x1bP" + one + "\x1b\\");
 }
 
 TEST(Osc52SequenceTest, ThePrimarySelectionIsTargetP) {
@@ -134,8 +139,8 @@ TEST_F(TerminalCopyTest, TextBeforeTheBlocksFirstNulIsSentOnceTheCloseSucceeds) 
 }
 
 TEST_F(TerminalCopyTest, APrimarySelectionsTextGoesToTheTerminalsPrimary) {
-  TTerminalCopyBackend backend(std::make_unique<TScriptedStore>(), FTerminal,
-                               TSelection::slPrimary, FWrapping);
+  TTerminalCopyBackend backend(std::make_unique<TScriptedStore>(), FTerminal, TSelection::slPrimary,
+                               FWrapping);
   HANDLE block = Block(std::string("ab\0", 3));
   ASSERT_TRUE(backend.OpenClipboard());
   ASSERT_TRUE(backend.EmptyClipboard());

@@ -31,8 +31,9 @@ class TOwnerService {
 };
 
 // The owner service of a display reached through a TConnection (with a
-// static Open(selection, error), a WhichSelection() and a Descriptor()), whose TServer takes the clipboard
-// on it (Acquire(text, error)) and then serves it (Serve()).
+// static Open(selection, error), a WhichSelection() and a Descriptor()),
+// whose TServer takes the clipboard on it (Acquire(text, error)) and then
+// serves it (Serve()).
 template <typename TConnection, typename TServer>
 class TDisplayOwner final : public TOwnerService {
  public:

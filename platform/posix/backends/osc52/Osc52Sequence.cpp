@@ -66,8 +66,7 @@ std::string ScreenPassThrough(std::string_view sequence) {
 
 }  // namespace
 
-std::string Osc52Sequence(std::string_view text, TSelection selection,
-                          TTerminalWrapping wrapping) {
+std::string Osc52Sequence(std::string_view text, TSelection selection, TTerminalWrapping wrapping) {
   std::string sequence = PlainSequence(text, selection);
   return wrapping == TTerminalWrapping::twScreen ? ScreenPassThrough(sequence) : sequence;
 }

@@ -21,7 +21,6 @@ enum class TTerminalWrapping { twNone, twScreen };
 // The bytes to write to the terminal for the text. Through GNU screen the
 // sequence goes in pass-through strings, each short enough for screen's
 // string buffer.
-std::string Osc52Sequence(std::string_view text, TSelection selection,
-                          TTerminalWrapping wrapping);
+std::string Osc52Sequence(std::string_view text, TSelection selection, TTerminalWrapping wrapping);
 
 }  // namespace kovdan::platform::posix::osc52

@@ -87,7 +87,8 @@ HANDLE TTerminalCopyBackend::SetClipboardData(UINT format, HANDLE block) {
   std::optional<std::string> sequence;
   if (format == CF_TEXT && block != nullptr) {
     std::string_view text = BlockText(block);
-    if (text.size() <= MaxTerminalText && HasTerminal()) sequence = Osc52Sequence(text, FSelection, FWrapping);
+    if (text.size() <= MaxTerminalText && HasTerminal())
+      sequence = Osc52Sequence(text, FSelection, FWrapping);
   }
   HANDLE placed = FStore->SetClipboardData(format, block);
   if (placed != nullptr) FPending = std::move(sequence);

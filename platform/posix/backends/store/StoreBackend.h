@@ -1,10 +1,10 @@
 #pragma once
 // The clipboard of a machine without a desktop: one text file in the
-// user's private store directory, and one more for the primary selection. Opening takes an exclusive lock beside
-// it, so that while one process holds the clipboard open every other
-// process's open is refused at once, as on Windows. Emptying and placing
-// take effect together at the close: until then every other process sees
-// the old text whole.
+// user's private store directory, and one more for the primary selection.
+// Opening takes an exclusive lock beside them, so that while one process
+// holds either open every other process's open is refused at once, as on
+// Windows. Emptying and placing take effect together at the close: until
+// then every other process sees the old text whole.
 
 #include <memory>
 #include <string>

@@ -62,8 +62,7 @@ namespace kovdan::platform::posix {
 
 // A compositor is asked at once: one without data-control is no Wayland
 // clipboard, and the choice moves on.
-std::unique_ptr<TClipboardBackend> OpenWaylandBackend(TSelection selection,
-                                                     std::string& reason) {
+std::unique_ptr<TClipboardBackend> OpenWaylandBackend(TSelection selection, std::string& reason) {
   auto connection = wayland::TWaylandConnection::Open(selection, reason);
   if (!connection) return nullptr;
   return std::make_unique<wayland::TWaylandBackend>(std::move(connection));

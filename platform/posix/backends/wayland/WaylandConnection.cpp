@@ -64,8 +64,8 @@ std::unique_ptr<TWaylandConnection> TWaylandConnection::Open(TSelection selectio
   std::uint32_t version = !ext && primary ? WlrPrimaryVersion : 1;
   connection->FSeat = static_cast<wl_proxy*>(
       wl_registry_bind(connection->FRegistry, connection->FSeatName, &wl_seat_interface, 1));
-  connection->FManager = static_cast<wl_proxy*>(
-      wl_registry_bind(connection->FRegistry, managerName, connection->FProtocol->Manager, version));
+  connection->FManager = static_cast<wl_proxy*>(wl_registry_bind(
+      connection->FRegistry, managerName, connection->FProtocol->Manager, version));
   connection->FDevice =
       GetDataDevice(*connection->FProtocol, connection->FManager, connection->FSeat);
   ListenToDevice(connection->FDevice, DeviceListener, connection.get());

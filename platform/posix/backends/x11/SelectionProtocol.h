@@ -10,9 +10,9 @@ namespace kovdan::platform::posix::x11 {
 // Makes `window` the owner of the connection's selection at a real server
 // time (ICCCM rules out CurrentTime for owners) and checks that the server
 // agreed. False with the reason when it refused. `owning` is false when a
-// later owner holds the selection already: one that replaced ours at once, or one whose time is
-// later than ours, so that the server let it win. Either way ours was a
-// copy that a later one replaced.
+// later owner holds the selection already: one that replaced ours at once,
+// or one whose time is later than ours, so that the server let it win.
+// Either way ours was a copy that a later one replaced.
 bool TakeSelection(TXConnection& connection, xcb_window_t window, xcb_timestamp_t& time,
                    bool& owning, std::string& error);
 

@@ -1,7 +1,7 @@
 #pragma once
-// The owner's side of the selection: takes the selection for a text and answers
-// every program that asks for it, large texts by INCR, each transfer on its
-// own deadline so that a requestor that stops blocks no other.
+// The owner's side of a selection: takes it for a text and answers every
+// program that asks for it, large texts by INCR, each transfer on its own
+// deadline so that a requestor that stops blocks no other.
 
 #include <cstddef>
 #include <span>

@@ -1,7 +1,8 @@
 #pragma once
-// The X11 CLIPBOARD selection, or PRIMARY, as the clipboard. Reading asks the selection's
-// owner for its text; a text placed on the clipboard is served after the
-// clipboard is closed by a background owner process (desktop/OwnerProcess.h).
+// The X11 CLIPBOARD selection, or PRIMARY, as the clipboard. Reading asks
+// the selection's owner for its text; a text placed on the clipboard is
+// served after the clipboard is closed by a background owner process
+// (desktop/OwnerProcess.h).
 
 #include <memory>
 

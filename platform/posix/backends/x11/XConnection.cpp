@@ -40,7 +40,8 @@ void Connect(const std::shared_ptr<TConnectAttempt>& attempt, TSelection selecti
   int screen = 0;
   xcb_connection_t* connection = xcb_connect(nullptr, &screen);
   TXAtoms atoms;
-  bool interned = xcb_connection_has_error(connection) == 0 && InternAtoms(connection, selection, atoms);
+  bool interned =
+      xcb_connection_has_error(connection) == 0 && InternAtoms(connection, selection, atoms);
   std::lock_guard<std::mutex> lock(attempt->Lock);
   if (attempt->Abandoned) {
     xcb_disconnect(connection);
@@ -92,8 +93,7 @@ std::unique_ptr<TXConnection> TXConnection::Open(TSelection selection, std::stri
   return result;
 }
 
-TXConnection::TXConnection(xcb_connection_t* connection, xcb_window_t root,
-                           TSelection selection)
+TXConnection::TXConnection(xcb_connection_t* connection, xcb_window_t root, TSelection selection)
     : FConnection(connection), FRoot(root), FSelection(selection) {}
 
 TXConnection::~TXConnection() { xcb_disconnect(FConnection); }
