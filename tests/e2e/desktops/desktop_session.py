@@ -25,6 +25,8 @@ TOOLKITS = {
     # on a session bus of the host's.
     "gtk": ("gtk_window.py", {"GDK_BACKEND": "wayland", "NO_AT_BRIDGE": "1",
                               "GSETTINGS_BACKEND": "memory"}),
+    "gtk-x11": ("gtk_window.py", {"GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1",
+                                  "GSETTINGS_BACKEND": "memory"}),
 }
 SIZES = {"72_B": 72, "5_MiB": 5 * MIB}
 
@@ -102,15 +104,17 @@ class NativeWindow:
         self.process.stdin.write(" ".join(words).encode() + b"\n")
         self.process.stdin.flush()
 
-    def copy(self, data):
-        self.send("copy", self.test.write_file("window-copies", data))
+    def copy(self, data, primary=False):
+        """Copies to the clipboard, or to the primary selection."""
+        self.send("copy-primary" if primary else "copy",
+                  self.test.write_file("window-copies", data))
         self.expect("copied")
 
-    def paste(self):
-        """What the window pastes, as bytes; None when the clipboard offers
-        no text."""
+    def paste(self, primary=False):
+        """What the window pastes from the clipboard, or from the primary
+        selection, as bytes; None when it offers no text."""
         pasted = self.test.path("window-pasted")
-        self.send("paste", TARGET, pasted)
+        self.send("paste-primary" if primary else "paste", TARGET, pasted)
         if self.expect("pasted", "nothing") == "nothing":
             return None
         with open(pasted, "rb") as f:

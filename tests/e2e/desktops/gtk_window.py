@@ -11,12 +11,12 @@ from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
 import window_commands  # noqa: E402
 
-clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
-
-
 class GtkClipboard:
+    def __init__(self, selection):
+        self.clipboard = Gtk.Clipboard.get(selection)
+
     def copy(self, text):
-        clipboard.set_text(text, -1)
+        self.clipboard.set_text(text, -1)
         # A round trip: the compositor has the selection before the window answers.
         Gdk.Display.get_default().sync()
 
@@ -24,11 +24,12 @@ class GtkClipboard:
         # Takes in the offers that the compositor sent before.
         Gdk.Display.get_default().sync()
         # wait_for_text would turn CR LF into LF: the raw type's bytes count.
-        contents = clipboard.wait_for_contents(Gdk.Atom.intern(target, False))
+        contents = self.clipboard.wait_for_contents(Gdk.Atom.intern(target, False))
         return None if contents is None or contents.get_length() < 0 else contents.get_data()
 
 
-commands = window_commands.Commands(GtkClipboard())
+commands = window_commands.Commands(GtkClipboard(Gdk.SELECTION_CLIPBOARD),
+                                    GtkClipboard(Gdk.SELECTION_PRIMARY))
 
 
 def on_input(*_):

@@ -1,8 +1,10 @@
 """The line protocol of the test windows. The test writes `copy PATH` (the
 window copies the file's text, as a user copies in a text field) or `paste
 TARGET PATH` (the window writes the raw bytes that the clipboard gives for
-that type into PATH); the window answers each with one line, and reports
-when it gains or loses the keyboard focus and each key pressed in it."""
+that type into PATH), or `copy-primary` and `paste-primary` for the primary
+selection where the toolkit's window has one; the window answers each with
+one line, and reports when it gains or loses the keyboard focus and each
+key pressed in it."""
 
 import os
 import sys
@@ -15,10 +17,11 @@ def report(line):
 
 class Commands:
     """Runs the commands on standard input with a toolkit's clipboard, which
-    has copy(text) and paste(target) -> bytes or None."""
+    has copy(text) and paste(target) -> bytes or None, and its primary
+    selection, which has the same, where it is given."""
 
-    def __init__(self, clipboard):
-        self.clipboard = clipboard
+    def __init__(self, clipboard, primary=None):
+        self.selections = {"": clipboard, "primary": primary}
         self.pending = b""
 
     def read(self):
@@ -34,12 +37,16 @@ class Commands:
         return True
 
     def run(self, command, *args):
-        if command == "copy":
+        verb, _, selection = command.partition("-")
+        clipboard = self.selections.get(selection)
+        if clipboard is None:
+            report(f"unknown {command}")
+        elif verb == "copy":
             with open(args[0], "rb") as f:
-                self.clipboard.copy(f.read().decode())
+                clipboard.copy(f.read().decode())
             report("copied")
-        elif command == "paste":
-            data = self.clipboard.paste(args[0])
+        elif verb == "paste":
+            data = clipboard.paste(args[0])
             if data is None:
                 report("nothing")
                 return
