@@ -19,9 +19,10 @@ TIMEOUT = 60
 OSC52_LIMIT = 786426
 
 
-def osc52(text):
-    """The sequence a terminal is sent for text."""
-    return b"\x1b]52;c;" + base64.b64encode(text) + b"\x07"
+def osc52(text, target=b"c"):
+    """The sequence a terminal is sent for text: for its clipboard, or with
+    target p for its primary selection."""
+    return b"\x1b]52;" + target + b";" + base64.b64encode(text) + b"\x07"
 
 
 def screen_wrapped(sequence, piece=256):

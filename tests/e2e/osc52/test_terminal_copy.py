@@ -57,6 +57,17 @@ class TerminalCopyTest(TerminalTestCase):
                 self.assertEqual(self.on_terminal("/R", source), (0, b"", osc52(text)))
                 self.assert_store_holds(text)
 
+    def test_primary_goes_to_the_terminals_primary_and_the_store_keeps_both(self):
+        self.assertEqual(self.on_terminal("/R", self.write_file("clip.txt", b"clipboard")),
+                         (0, b"", osc52(b"clipboard")))
+        source = self.write_file("in.txt", b"selected\r\n")
+        self.assertEqual(self.on_terminal("--primary", "/R", source),
+                         (0, b"", osc52(b"selected\r\n", target=b"p")))
+        with open(os.path.join(self.store, "primary"), "rb") as f:
+            self.assertEqual(f.read(), b"selected\r\n\0")
+        self.assert_store_holds(b"clipboard")
+        self.assertEqual(self.kovdan("-p", "/W"), (0, b"selected\r\n"))
+
     def test_text_over_the_limit_is_not_sent_at_all(self):
         source = self.write_file("in.txt", OVER_THE_LIMIT)
         self.assertEqual(self.on_terminal("/R", source), (0, b"", b""))
