@@ -99,14 +99,16 @@ def mount_tmpfs(folder, options, kept=()):
             os.close(fd)
 
 
-USAGE = (
+# The lines of the usage text that Windows prints too (wine_harness makes
+# its bytes of them); POSIX adds the primary selection.
+WINDOWS_USAGE = (
     "\n"
     "- Kovdan -  v06d  by Nid\n"
     "   >kovdan /opt file_name\n"
     "    /W   : クリップボードの内容をテキストファイルに書き出す\n"
     "    /R   : テキストファイルの内容をクリップボードに読む\n"
-    "    -p   : クリップボードの代わりにプライマリセレクションを使う (--primary)\n"
 ).encode()
+USAGE = WINDOWS_USAGE + "    -p   : クリップボードの代わりにプライマリセレクションを使う (--primary)\n".encode()
 CLIPBOARD_ERROR = "クリップボードが開けられません\n".encode()
 BAD_OPTION = "オプションが間違っています\n".encode()
 CANNOT_WRITE = "file_name ファイルに書けません\n".encode()

@@ -144,7 +144,7 @@ def windows_text(posix_text):
 
 
 # Only the POSIX build calls itself kovdan; Windows keeps its executable's name.
-USAGE = windows_text(kovdan_e2e.USAGE.replace(b">kovdan ", b">kovdan.exe "))
+USAGE = windows_text(kovdan_e2e.WINDOWS_USAGE.replace(b">kovdan ", b">kovdan.exe "))
 CLIPBOARD_ERROR = windows_text(kovdan_e2e.CLIPBOARD_ERROR)
 BAD_OPTION = windows_text(kovdan_e2e.BAD_OPTION)
 CANNOT_WRITE = windows_text(kovdan_e2e.CANNOT_WRITE)
