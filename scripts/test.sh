@@ -37,9 +37,31 @@ run_set() {
   summary+=("$name $status")
 }
 
+# check_format: every C++ file of the tree as .clang-format lays it out.
+check_format() {
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+}
+
+# check_tidy: .clang-tidy's checks, as errors, over the sources that the
+# debug build compiles (the Windows ones are not among them).
+check_tidy() {
+  local sources
+  sources=$(python3 -c '
+import json, os, sys
+root = os.getcwd() + "/"
+for entry in json.load(open(sys.argv[1])):
+    name = os.path.join(entry["directory"], entry["file"])
+    if name.startswith(root) and not name.startswith(root + "build/"):
+        print(name)' build/debug/compile_commands.json) || return
+  sort -u <<<"$sources" | xargs -P "$CMAKE_BUILD_PARALLEL_LEVEL" -n 8 \
+    clang-tidy -p build/debug --quiet --warnings-as-errors='*'
+}
+
 for preset in debug store-only asan fuzz mingw; do
   run_set "$preset" test_preset "$preset"
 done
+run_set format check_format
+run_set tidy check_tidy
 
 echo "=== summary"
 printf '%s\n' "${summary[@]}"
