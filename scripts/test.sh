@@ -53,8 +53,11 @@ for entry in json.load(open(sys.argv[1])):
     name = os.path.join(entry["directory"], entry["file"])
     if name.startswith(root) and not name.startswith(root + "build/"):
         print(name)' build/debug/compile_commands.json) || return
+  # clang-tidy counts the system headers' warnings it suppressed, on every
+  # file: only its findings are shown.
   sort -u <<<"$sources" | xargs -P "$CMAKE_BUILD_PARALLEL_LEVEL" -n 8 \
-    clang-tidy -p build/debug --quiet --warnings-as-errors='*'
+    clang-tidy -p build/debug --quiet --warnings-as-errors='*' 2>&1 |
+    { grep -Ev '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true; }
 }
 
 for preset in debug store-only asan fuzz mingw; do
