@@ -60,13 +60,14 @@ TEndingSignalsBlocked::~TEndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &FPre
 
 // The handler must never see a place half written.
 bool RemoveOnSignal(int dirfd, const char* name) {
-  if (std::strlen(name) > NAME_MAX) return false;
+  std::size_t length = std::strlen(name);
+  if (length > NAME_MAX) return false;
   TEndingSignalsBlocked blocked;
   InstallHandlers();
   for (TRemovedName& entry : removedNames) {
     if (entry.Used != 0) continue;
     entry.Directory = dirfd;
-    std::strcpy(entry.Name, name);
+    std::memcpy(entry.Name, name, length + 1);
     entry.Used = 1;
     return true;
   }

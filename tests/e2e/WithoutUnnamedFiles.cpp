@@ -23,7 +23,8 @@ extern "C" int openat(int dirfd, const char* path, int flags, ...) {
   if ((flags & O_CREAT) != 0) {
     va_list arguments;
     va_start(arguments, flags);
-    mode = va_arg(arguments, mode_t);
+    // The analyzer misses the va_start just above.
+    mode = va_arg(arguments, mode_t);  // NOLINT(clang-analyzer-valist.Uninitialized)
     va_end(arguments);
   }
   static auto real = reinterpret_cast<TOpenAt>(dlsym(RTLD_NEXT, "openat"));

@@ -10,6 +10,13 @@ namespace kovdan::testing {
 
 namespace {
 
+// The fake's handles and module addresses are numbers that nothing
+// dereferences.
+template <typename TPointer>
+TPointer AsPointer(std::uintptr_t number) {
+  return reinterpret_cast<TPointer>(number);  // NOLINT(performance-no-int-to-ptr)
+}
+
 constexpr DWORD ERROR_INVALID_FUNCTION = 1;
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
@@ -155,7 +162,7 @@ std::multimap<std::string, std::string> TFakePlatform::Replacements() const {
 HANDLE TFakePlatform::NewHandle(TOpenFile file) {
   std::uintptr_t key = FNextHandle++;
   FHandles[key] = std::move(file);
-  return reinterpret_cast<HANDLE>(key);
+  return AsPointer<HANDLE>(key);
 }
 
 void TFakePlatform::PutClipboardBlock(const std::string& bytes) {
@@ -653,7 +660,7 @@ HANDLE TFakePlatform::GetStdHandle(DWORD which) {
     LastError = ERROR_INVALID_HANDLE;
     return INVALID_HANDLE_VALUE;
   }
-  return reinterpret_cast<HANDLE>(StdOutHandle);
+  return AsPointer<HANDLE>(StdOutHandle);
 }
 
 DWORD TFakePlatform::GetFileType(HANDLE handle) {
@@ -665,7 +672,7 @@ DWORD TFakePlatform::GetFileType(HANDLE handle) {
 
 BOOL TFakePlatform::GetModuleHandleExA(DWORD, const void*, HMODULE* module) {
   if (Failing("GetModuleHandleExA")) return 0;
-  *module = reinterpret_cast<HMODULE>(ModuleBase);
+  *module = AsPointer<HMODULE>(ModuleBase);
   return 1;
 }
 

@@ -159,6 +159,8 @@ class ReportTest : public TFakeTest {
   }
   template <class E>
   E At(E exception, std::uintptr_t offset) {
+    // An address in the fake's module, which nothing dereferences.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     exception.SetRaiseAddress(reinterpret_cast<const void*>(Fake.ModuleBase + offset));
     return exception;
   }

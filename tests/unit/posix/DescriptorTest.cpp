@@ -56,11 +56,12 @@ TEST(DescriptorTest, AMoveHandsOverTheDutyToClose) {
   {
     TDescriptor source(fd);
     TDescriptor middle(std::move(source));
-    EXPECT_FALSE(source.IsOpen());
+    // What a move leaves behind is what these two lines check.
+    EXPECT_FALSE(source.IsOpen());  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
     // Taking another's descriptor closes the one held before.
     target = std::move(middle);
     EXPECT_FALSE(IsOpen(other));
-    EXPECT_FALSE(middle.IsOpen());
+    EXPECT_FALSE(middle.IsOpen());  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
   }
   EXPECT_TRUE(IsOpen(fd));
   EXPECT_EQ(target.Get(), fd);

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/posix/base/LastError.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::tests {
 namespace {

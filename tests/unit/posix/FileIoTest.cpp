@@ -12,8 +12,8 @@
 #include "ChildProcess.h"
 #include "TemporaryDirectory.h"
 #include "platform/posix/FileHandle.h"
-#include "platform/posix/base/LastError.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::tests {
 namespace {

@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/posix/base/LastError.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::tests {
 namespace {
