@@ -2,13 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/posix/FileHandle.h"
@@ -28,8 +26,6 @@ constexpr int RandomLetters = 12;
 // Random names of 12 letters do not collide by chance: a run that meets
 // this many taken names is being played with.
 constexpr int NameAttempts = 100;
-
-const char* const AccessControlList = "system.posix_acl_access";
 
 // A hidden name in the target's directory, so that the rename stays on one
 // file system.
@@ -59,28 +55,6 @@ bool MayGive(uid_t owner, gid_t group) {
   return count > 0 && std::find(groups.begin(), groups.begin() + count, group) != groups.end();
 }
 
-// Gives the new file the target's extended attributes; false where one of
-// them cannot be carried over (an ACL, a label this process may not set).
-bool CarryExtendedAttributes(const char* target, int fd) {
-  ssize_t size = llistxattr(target, nullptr, 0);
-  if (size < 0) return errno == ENOTSUP;
-  std::string names(static_cast<std::size_t>(size), '\0');
-  size = llistxattr(target, names.data(), names.size());
-  if (size < 0) return false;
-  names.resize(static_cast<std::size_t>(size));
-  for (std::size_t start = 0; start < names.size(); start = names.find('\0', start) + 1) {
-    const char* name = names.c_str() + start;
-    if (std::string_view(name) == AccessControlList) return false;
-    ssize_t length = lgetxattr(target, name, nullptr, 0);
-    if (length < 0) return false;
-    std::string value(static_cast<std::size_t>(length), '\0');
-    length = lgetxattr(target, name, value.data(), value.size());
-    if (length < 0 || fsetxattr(fd, name, value.data(), static_cast<std::size_t>(length), 0) != 0)
-      return false;
-  }
-  return true;
-}
-
 // Renaming over the target keeps what the file is only for a regular file
 // with one link, whose owner and group the new file can be given.
 bool RenameKeepsTheFile(const struct stat& target) {
@@ -89,42 +63,38 @@ bool RenameKeepsTheFile(const struct stat& target) {
 
 // A file without a name where the file system can make one; else a new
 // random name, removed if a signal ends the run.
-int OpenPrivateFile(TReplacement& replacement) {
-  int fd = openat(replacement.Directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+TDescriptor OpenPrivateFile(TReplacement& replacement) {
+  TDescriptor file(OpenUnnamedFile(replacement.Directory.Get()));
+  if (file.IsOpen() || errno != EOPNOTSUPP) return file;
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
     std::string name;
-    if (!TemporaryName(replacement.Target, name)) return -1;
+    if (!TemporaryName(replacement.Target, name)) return file;
     TEndingSignalsBlocked blocked;
-    fd = openat(replacement.Directory, name.c_str(),
-                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, S_IRUSR | S_IWUSR);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return -1;
-    RemoveOnSignal(replacement.Directory, name.c_str());
+    file.Reset(openat(replacement.Directory.Get(), name.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                      S_IRUSR | S_IWUSR));
+    if (!file.IsOpen() && errno == EEXIST) continue;
+    if (!file.IsOpen()) return file;
+    RemoveOnSignal(replacement.Directory.Get(), name.c_str());
     replacement.Name = name;
-    return fd;
+    return file;
   }
   errno = EEXIST;
-  return -1;
+  return file;
 }
 
 // Gives a file made without a name one in its directory, so that it can be
 // renamed over the target.
 bool LinkPrivateFile(int fd, TReplacement& replacement) {
-  std::string proc = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
     std::string name;
     if (!TemporaryName(replacement.Target, name)) return false;
     TEndingSignalsBlocked blocked;
-    int linked = linkat(fd, "", replacement.Directory, name.c_str(), AT_EMPTY_PATH);
-    // Without the privilege to link a descriptor, its /proc name serves.
-    if (linked != 0 && (errno == ENOENT || errno == EPERM)) {
-      linked =
-          linkat(AT_FDCWD, proc.c_str(), replacement.Directory, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (!LinkUnnamedFile(fd, replacement.Directory.Get(), name.c_str())) {
+      if (errno == EEXIST) continue;
+      return false;
     }
-    if (linked != 0 && errno == EEXIST) continue;
-    if (linked != 0) return false;
-    RemoveOnSignal(replacement.Directory, name.c_str());
+    RemoveOnSignal(replacement.Directory.Get(), name.c_str());
     replacement.Name = name;
     return true;
   }
@@ -135,14 +105,15 @@ bool LinkPrivateFile(int fd, TReplacement& replacement) {
 // Removes the new file's name, unless someone has put another file there.
 void RemoveName(int fd, TReplacement& replacement) {
   if (replacement.Name.empty()) return;
+  int directory = replacement.Directory.Get();
+  const char* name = replacement.Name.c_str();
   struct stat mine {};
   struct stat there {};
-  if (fstat(fd, &mine) == 0 &&
-      fstatat(replacement.Directory, replacement.Name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+  if (fstat(fd, &mine) == 0 && fstatat(directory, name, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
       SameFile(mine, there)) {
-    unlinkat(replacement.Directory, replacement.Name.c_str(), 0);
+    unlinkat(directory, name, 0);
   }
-  KeepOnSignal(replacement.Directory, replacement.Name.c_str());
+  KeepOnSignal(directory, name);
   replacement.Name.clear();
 }
 
@@ -163,37 +134,35 @@ HANDLE TPosixPlatform::BeginReplaceFile(const char* target) {
   replacement.Target = slash == std::string::npos ? path : path.substr(slash + 1);
   if (replacement.Target.empty() || replacement.Target == "." || replacement.Target == "..")
     return Fail(EISDIR, INVALID_HANDLE_VALUE);
-  replacement.Directory = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (replacement.Directory < 0) return Fail(errno, INVALID_HANDLE_VALUE);
+  replacement.Directory.Reset(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!replacement.Directory.IsOpen()) return Fail(errno, INVALID_HANDLE_VALUE);
   struct stat status {};
-  int error = 0;
-  if (fstatat(replacement.Directory, replacement.Target.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
-      0) {
+  TExtendedAttributes attributes;
+  if (fstatat(replacement.Directory.Get(), replacement.Target.c_str(), &status,
+              AT_SYMLINK_NOFOLLOW) == 0) {
     replacement.TargetExists = true;
     replacement.Owner = status.st_uid;
     replacement.Group = status.st_gid;
     // A write clears the set-id bits; so does the replacement.
     replacement.Mode = status.st_mode & 07777 & ~(S_ISUID | S_ISGID);
-    if (!RenameKeepsTheFile(status)) error = EOPNOTSUPP;
+    // Known before anything is made: a file left by a killed run would
+    // otherwise be made and removed for nothing.
+    if (!RenameKeepsTheFile(status) || !ReadExtendedAttributes(target, attributes))
+      return Fail(EOPNOTSUPP, INVALID_HANDLE_VALUE);
   } else if (errno == ENOENT) {
     mode_t mask = umask(0);
     umask(mask);
     replacement.Mode = 0666 & ~mask;
   } else {
-    error = errno;
+    return Fail(errno, INVALID_HANDLE_VALUE);
   }
-  int fd = error == 0 ? OpenPrivateFile(replacement) : -1;
-  if (fd < 0 && error == 0) error = errno;
-  if (fd >= 0 && replacement.TargetExists && !CarryExtendedAttributes(target, fd)) {
-    RemoveName(fd, replacement);
-    close(fd);
-    fd = -1;
-    error = EOPNOTSUPP;
+  TDescriptor file = OpenPrivateFile(replacement);
+  if (!file.IsOpen()) return Fail(errno, INVALID_HANDLE_VALUE);
+  if (!WriteExtendedAttributes(file.Get(), attributes)) {
+    RemoveName(file.Get(), replacement);
+    return Fail(EOPNOTSUPP, INVALID_HANDLE_VALUE);
   }
-  if (fd < 0) {
-    close(replacement.Directory);
-    return Fail(error, INVALID_HANDLE_VALUE);
-  }
+  int fd = file.Release();
   FReplacements[fd] = std::move(replacement);
   return HandleOfDescriptor(fd);
 }
@@ -207,13 +176,12 @@ BOOL TPosixPlatform::CommitReplaceFile(HANDLE handle) {
   if (replacement.TargetExists && fchown(fd, replacement.Owner, replacement.Group) != 0)
     return Fail(errno == EPERM ? EOPNOTSUPP : errno, FALSE);
   if (fchmod(fd, replacement.Mode) != 0 || fsync(fd) != 0) return Fail(errno, FALSE);
-  if (replacement.Name.empty() && !LinkPrivateFile(fd, replacement))
-    return Fail(errno == EPERM || errno == ENOENT ? EOPNOTSUPP : errno, FALSE);
-  if (renameat(replacement.Directory, replacement.Name.c_str(), replacement.Directory,
-               replacement.Target.c_str()) != 0) {
+  if (replacement.Name.empty() && !LinkPrivateFile(fd, replacement)) return Fail(errno, FALSE);
+  int directory = replacement.Directory.Get();
+  if (renameat(directory, replacement.Name.c_str(), directory, replacement.Target.c_str()) != 0) {
     return Fail(RenameRefused(errno) ? EOPNOTSUPP : errno, FALSE);
   }
-  KeepOnSignal(replacement.Directory, replacement.Name.c_str());
+  KeepOnSignal(directory, replacement.Name.c_str());
   replacement.Name.clear();
   // Someone who may rename in the directory could have put a file of their
   // own under the new name just before the rename: then that is what
@@ -221,13 +189,12 @@ BOOL TPosixPlatform::CommitReplaceFile(HANDLE handle) {
   struct stat mine {};
   struct stat there {};
   if (fstat(fd, &mine) != 0 ||
-      fstatat(replacement.Directory, replacement.Target.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+      fstatat(directory, replacement.Target.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
     return Fail(errno, FALSE);
   if (!SameFile(mine, there)) return Fail(ESTALE, FALSE);
   // The new file is in place from the rename on; syncing the directory
   // makes that outlive a crash.
-  fsync(replacement.Directory);
-  close(replacement.Directory);
+  fsync(directory);
   FReplacements.erase(found);
   if (close(fd) != 0) return Fail(errno, FALSE);
   return TRUE;
@@ -238,7 +205,6 @@ BOOL TPosixPlatform::AbandonReplaceFile(HANDLE handle) {
   auto found = FReplacements.find(fd);
   if (found == FReplacements.end()) return Fail(EBADF, FALSE);
   RemoveName(fd, found->second);
-  close(found->second.Directory);
   FReplacements.erase(found);
   if (close(fd) != 0) return Fail(errno, FALSE);
   return TRUE;

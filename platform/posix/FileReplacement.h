@@ -6,12 +6,14 @@
 
 #include <string>
 
+#include "platform/posix/base/Descriptor.h"
+
 namespace kovdan::platform::posix {
 
 struct TReplacement {
   // The target's directory, opened once: every later step names the files
   // in it, so that a directory renamed meanwhile changes nothing.
-  int Directory = -1;
+  TDescriptor Directory;
   std::string Target;
   // The new file's name in Directory while it has one; empty for a file
   // made without a name and not linked yet.

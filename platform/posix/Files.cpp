@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <linux/falloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include "platform/posix/FileHandle.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/LastError.h"
 #include "platform/posix/base/SystemCalls.h"
 #include "platform/posix/base/WriteAll.h"
@@ -52,11 +52,8 @@ bool IsPipe(int fd) {
   return fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
-// Fails an open, closing its descriptor.
-HANDLE Refuse(int fd, int error) {
-  close(fd);
-  return Fail(error, INVALID_HANDLE_VALUE);
-}
+// Fails an open: its descriptor closes as the opener returns.
+HANDLE Refuse(int error) { return Fail(error, INVALID_HANDLE_VALUE); }
 
 // Only a regular file is locked: a device's or a pipe's lock would be shared
 // by every process on the machine that opens it, and protect nothing.
@@ -80,27 +77,29 @@ bool HeldForWriting(int fd, const struct stat& status) {
 // An existing file is opened without O_CREAT first, so that only a file
 // made by this call escapes the read-only test: a restrictive umask must
 // not make kovdan refuse its own new file.
-int OpenForWriting(const char* name, int flags, bool& created) {
+TDescriptor OpenForWriting(const char* name, int flags, bool& created) {
   created = false;
   flags |= O_WRONLY | O_CLOEXEC | O_NOCTTY;
-  int fd = open(name, flags);
-  if (fd >= 0 || errno != ENOENT) return fd;
+  TDescriptor file(open(name, flags));
+  if (file.IsOpen() || errno != ENOENT) return file;
   created = true;
-  return open(name, flags | O_CREAT, 0666);
+  file.Reset(open(name, flags | O_CREAT, 0666));
+  return file;
 }
 
 HANDLE CreateForWriting(const char* name) {
   bool created = false;
-  int fd = OpenForWriting(name, 0, created);
-  if (fd < 0) return Fail(errno, INVALID_HANDLE_VALUE);
+  TDescriptor file = OpenForWriting(name, 0, created);
+  int fd = file.Get();
+  if (fd < 0) return Refuse(errno);
   struct stat status {};
-  if (fstat(fd, &status) != 0) return Refuse(fd, errno);
-  if (!created && HasNoWriteBit(status)) return Refuse(fd, EACCES);
-  if (!Lock(fd, status)) return Refuse(fd, errno);
+  if (fstat(fd, &status) != 0) return Refuse(errno);
+  if (!created && HasNoWriteBit(status)) return Refuse(EACCES);
+  if (!Lock(fd, status)) return Refuse(errno);
   // Cut only under the lock: a file that another kovdan is loading keeps
   // its bytes.
-  if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) return Refuse(fd, errno);
-  return HandleOfDescriptor(fd);
+  if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) return Refuse(errno);
+  return HandleOfDescriptor(file.Release());
 }
 
 // Only a regular file is written over its old bytes. A link or a pipe put
@@ -108,16 +107,17 @@ HANDLE CreateForWriting(const char* name) {
 // directory) is neither followed nor waited for.
 HANDLE OpenOverOldBytes(const char* name) {
   bool created = false;
-  int fd = OpenForWriting(name, O_NOFOLLOW | O_NONBLOCK, created);
-  if (fd < 0) return Fail(errno, INVALID_HANDLE_VALUE);
+  TDescriptor file = OpenForWriting(name, O_NOFOLLOW | O_NONBLOCK, created);
+  int fd = file.Get();
+  if (fd < 0) return Refuse(errno);
   struct stat status {};
-  if (fstat(fd, &status) != 0) return Refuse(fd, errno);
-  if (!S_ISREG(status.st_mode)) return Refuse(fd, EINVAL);
-  if (!created && HasNoWriteBit(status)) return Refuse(fd, EACCES);
-  if (!Lock(fd, status)) return Refuse(fd, errno);
+  if (fstat(fd, &status) != 0) return Refuse(errno);
+  if (!S_ISREG(status.st_mode)) return Refuse(EINVAL);
+  if (!created && HasNoWriteBit(status)) return Refuse(EACCES);
+  if (!Lock(fd, status)) return Refuse(errno);
   int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Refuse(fd, errno);
-  return HandleOfDescriptor(fd);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Refuse(errno);
+  return HandleOfDescriptor(file.Release());
 }
 
 // The descriptor that /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N or
@@ -139,19 +139,20 @@ int NamedDescriptor(const char* name) {
 }
 
 HANDLE OpenForReading(const char* name) {
-  int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  TDescriptor file(open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
   // A socket (what tmux gives a copy command as standard input) cannot be
   // opened again by its name, only taken over from the descriptor itself.
-  if (fd < 0 && errno == ENXIO) {
+  if (!file.IsOpen() && errno == ENXIO) {
     int named = NamedDescriptor(name);
-    if (named >= 0) fd = fcntl(named, F_DUPFD_CLOEXEC, 0);
+    if (named >= 0) file.Reset(fcntl(named, F_DUPFD_CLOEXEC, 0));
   }
-  if (fd < 0) return Fail(errno, INVALID_HANDLE_VALUE);
+  int fd = file.Get();
+  if (fd < 0) return Refuse(errno);
   struct stat status {};
-  if (fstat(fd, &status) != 0) return Refuse(fd, errno);
-  if (S_ISDIR(status.st_mode)) return Refuse(fd, EISDIR);
-  if (!Lock(fd, status) || HeldForWriting(fd, status)) return Refuse(fd, errno);
-  return HandleOfDescriptor(fd);
+  if (fstat(fd, &status) != 0) return Refuse(errno);
+  if (S_ISDIR(status.st_mode)) return Refuse(EISDIR);
+  if (!Lock(fd, status) || HeldForWriting(fd, status)) return Refuse(errno);
+  return HandleOfDescriptor(file.Release());
 }
 
 }  // namespace
@@ -285,18 +286,14 @@ BOOL TPosixPlatform::DeleteFileA(const char* name) {
   return TRUE;
 }
 
-// Keeps the size, so that a run killed before the end leaves no zeros
-// after the old text. A file system that cannot reserve is written as
-// before, without the guarantee.
 BOOL TPosixPlatform::ReserveFileSpace(HANDLE handle, std::uint64_t bytes) {
   int fd = DescriptorOfHandle(handle);
   if (fd < 0) return Fail(EBADF, FALSE);
   if (bytes == 0) return TRUE;
   if (bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
     return Fail(EFBIG, FALSE);
-  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) == 0) return TRUE;
-  if (errno == EOPNOTSUPP) return TRUE;
-  return Fail(errno, FALSE);
+  if (!ReserveSpace(fd, static_cast<off_t>(bytes))) return Fail(errno, FALSE);
+  return TRUE;
 }
 
 BOOL TPosixPlatform::SetEndOfFile(HANDLE handle) {

@@ -25,6 +25,10 @@ README = os.path.join(SOURCE_DIR, "README.md")
 # The desktops whose clipboards the program was built with; a run by hand
 # that names none tests them all.
 DESKTOPS = os.environ.get("KOVDAN_DESKTOPS", "x11,wayland").split(",")
+# Built with the calls only Linux has: then /W replaces an existing file by a
+# new one; the portable forms cannot read its extended attributes and write
+# it in place.
+LINUX_CALLS = os.environ.get("KOVDAN_LINUX_CALLS", "1") == "1"
 
 # Given as standard input or output: the descriptor is not open in the program.
 CLOSED = object()

@@ -2,7 +2,8 @@
 killed half way through a large text, and full disks under the clipboard
 and under the file that /W writes. Whatever happens, the old text or file
 is kept whole, or the new one is there whole, and nothing else is left
-behind."""
+behind; only a file that /W writes in place (every existing one, where the
+program has none of the calls only Linux has) may be killed half written."""
 
 import os
 import random
@@ -12,7 +13,7 @@ import sys
 import time
 import unittest
 
-from kovdan_e2e import CANNOT_WRITE, KovdanTestCase
+from kovdan_e2e import CANNOT_WRITE, LINUX_CALLS, KovdanTestCase
 
 MIB = 1024 * 1024
 
@@ -21,6 +22,30 @@ def pattern(size, seed):
     """size bytes without NUL that differ from another seed's everywhere."""
     block = bytes((seed + i) % 255 + 1 for i in range(251))
     return (block * (size // len(block) + 1))[:size]
+
+
+def common_prefix(a, b):
+    """The length of the bytes that a and b begin with alike."""
+    low, high = 0, min(len(a), len(b))
+    while low < high:
+        middle = (low + high + 1) // 2
+        if a[:middle] == b[:middle]:
+            low = middle
+        else:
+            high = middle - 1
+    return low
+
+
+def written_in_place(found, old, new):
+    """Whether found is what a write of new over old in place leaves when it
+    stops: old with some of the zeros that reserve the space of a longer
+    new after it, or, once they are all there, new's first bytes and then
+    what lay there before."""
+    reserved = old + bytes(max(len(new) - len(old), 0))
+    done = common_prefix(found, new)
+    if done == 0:
+        return len(old) <= len(found) <= len(reserved) and found == reserved[:len(found)]
+    return len(found) == len(reserved) and found[done:] == reserved[done:]
 
 
 class KilledPlacingTest(KovdanTestCase):
@@ -90,7 +115,7 @@ class KilledWriteTest(KovdanTestCase):
         seed = random.randrange(1 << 32)
         moments = random.Random(seed)
         for kill in signals:
-            outcomes = {"old": 0, "new": 0, "torn": 0, "left": 0}
+            outcomes = {"old": 0, "new": 0, "in place": 0, "torn": 0, "left": 0}
             # Random moments, one in each slice of the run, and the late ones.
             points = [(i + moments.random()) / self.TRIALS * 1.2 for i in range(self.TRIALS)]
             for point in points + self.LATE_POINTS:
@@ -103,11 +128,13 @@ class KilledWriteTest(KovdanTestCase):
                     run.wait()
                     with open(target, "rb") as f:
                         found = f.read()
-                    outcome = "old" if found == old else "new" if found == new else "torn"
+                    outcome = ("old" if found == old else "new" if found == new
+                               else "in place" if written_in_place(found, old, new) else "torn")
                     outcomes[outcome] += 1
                     left = sorted(os.listdir(folder))
                     outcomes["left"] += len(left) - 1
-                    self.assertIn(outcome, ["old", "new"])
+                    self.assertIn(outcome, ["old", "new"] if LINUX_CALLS else
+                                  ["old", "new", "in place"])
                     self.assertEqual(left, ["out.txt"])
                     # Nothing either after the next run.
                     self.assertEqual(self.kovdan("/W", target), (0, b""))
@@ -115,8 +142,10 @@ class KilledWriteTest(KovdanTestCase):
             print(f"kills by {kill.name}{' (named new files)' if 'LD_PRELOAD' in self.env else ''}: "
                   f"{len(points) + len(self.LATE_POINTS)} trials, "
                   f"{outcomes['old']} old whole, {outcomes['new']} new whole, "
-                  f"{outcomes['torn']} torn, {outcomes['left']} files left", file=sys.stderr)
-            self.assertGreater(outcomes["old"], 0, outcomes)
+                  f"{outcomes['in place']} half written in place, {outcomes['torn']} torn, "
+                  f"{outcomes['left']} files left", file=sys.stderr)
+            # Both sides of the moment the file changes are reached.
+            self.assertGreater(outcomes["old"] + outcomes["in place"], 0, outcomes)
             self.assertGreater(outcomes["new"], 0, outcomes)
 
 

@@ -13,7 +13,7 @@ import sys
 import unittest
 
 from kovdan_e2e import CLONE_NEWNS, MS_BIND, MS_PRIVATE, MS_REC, MNT_DETACH, KovdanTestCase
-from kovdan_e2e import checked, groups_of, libc, require_root
+from kovdan_e2e import LINUX_CALLS, checked, groups_of, libc, require_root
 from sized_texts import MIB, sized_text
 
 INTRUDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "intruder.py")
@@ -126,8 +126,11 @@ class SwapTest(IntruderTestCase):
                                      content == b"mallory's own text\n", "her text as alice's")
                     if status == 0:
                         self.assertEqual(content, self.text)
+                        # A new file is given the mode without its set-id
+                        # bits; one written in place by root keeps them.
+                        mode = 0o755 if LINUX_CALLS else 0o4755
                         self.assertEqual((found.st_uid, found.st_gid, stat.S_IMODE(found.st_mode)),
-                                         (self.alice.pw_uid, self.team, 0o755))
+                                         (self.alice.pw_uid, self.team, mode))
                         outcomes["landed"] += 1
                     else:
                         self.assertEqual(status, 2)

@@ -2,15 +2,15 @@
 // The calls whose best form only Linux has, each with a portable form that
 // does the same job on any POSIX system, with less speed or less reach:
 // platform/posix/linux/ and platform/posix/portable/ hold the two, and the
-// build takes one of them (KOVDAN_LINUX_CALLS). Outside them only the
-// replacement of a file still does (unnamed files, extended attributes,
-// reserved space), since that is what its callers are promised.
+// build takes one of them (KOVDAN_LINUX_CALLS).
 
 #include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/posix/base/Descriptor.h"
 
@@ -52,6 +52,32 @@ int OpenToInspect(const char* name);
 // description locks as well as record locks where the system has both. As
 // fcntl(F_GETLK).
 int ProbeLock(int fd, struct flock& probe);
+// Makes a file without a name in the directory, open for reading and
+// writing, that only this user may open; -1 with errno, EOPNOTSUPP where
+// the file system or the system makes none.
+int OpenUnnamedFile(int directory);
+// Gives a file that OpenUnnamedFile made the name `name` in `directory`;
+// false with errno: EEXIST for a name taken, EOPNOTSUPP where the system
+// will not link it.
+bool LinkUnnamedFile(int fd, int directory, const char* name);
+
+// A file's extended attributes, by name.
+using TExtendedAttributes = std::vector<std::pair<std::string, std::string>>;
+// Reads the attributes of the file at `path` itself, not of what a link
+// names; false with errno where they cannot be read, or where one of them
+// is an access control list, which a copy would not keep: EOPNOTSUPP
+// wherever the system has no way to read them.
+bool ReadExtendedAttributes(const char* path, TExtendedAttributes& attributes);
+// Gives them to the open file; false with errno.
+bool WriteExtendedAttributes(int fd, const TExtendedAttributes& attributes);
+
+// Reserves the disk space of the file's first `bytes`, so that writing them
+// cannot run out of space: on Linux beyond the file's end, keeping its size;
+// elsewhere by writing zeros from its end up to `bytes`. True without a
+// reservation where the file system cannot make one; false with errno, and
+// the file keeps its size.
+bool ReserveSpace(int fd, off_t bytes);
+
 // Fills `bytes` with random ones; false with errno.
 bool RandomBytes(void* bytes, std::size_t size);
 

@@ -2,19 +2,26 @@
 
 #include <fcntl.h>
 #include <link.h>
+#include <linux/falloc.h>
 #include <sys/mman.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace kovdan::platform::posix {
 
 namespace {
+
+const char* const AccessControlList = "system.posix_acl_access";
 
 struct TModuleSearch {
   std::uintptr_t Address = 0;
@@ -89,6 +96,62 @@ void* MapForReading(int fd, std::size_t bytes) {
 int OpenToInspect(const char* name) { return open(name, O_PATH | O_CLOEXEC); }
 
 int ProbeLock(int fd, struct flock& probe) { return fcntl(fd, F_OFD_GETLK, &probe); }
+
+int OpenUnnamedFile(int directory) {
+  int fd = openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  // Kernels and file systems without unnamed files say so in three ways.
+  if (fd < 0 && (errno == EISDIR || errno == EINVAL)) errno = EOPNOTSUPP;
+  return fd;
+}
+
+bool LinkUnnamedFile(int fd, int directory, const char* name) {
+  if (linkat(fd, "", directory, name, AT_EMPTY_PATH) == 0) return true;
+  // Without the privilege to link a descriptor, its /proc name serves.
+  if (errno == ENOENT || errno == EPERM) {
+    std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, proc.c_str(), directory, name, AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno == ENOENT || errno == EPERM) errno = EOPNOTSUPP;
+  }
+  return false;
+}
+
+bool ReadExtendedAttributes(const char* path, TExtendedAttributes& attributes) {
+  attributes.clear();
+  ssize_t size = llistxattr(path, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  size = llistxattr(path, names.data(), names.size());
+  if (size < 0) return false;
+  names.resize(static_cast<std::size_t>(size));
+  for (std::size_t start = 0; start < names.size(); start = names.find('\0', start) + 1) {
+    const char* name = names.c_str() + start;
+    if (std::string_view(name) == AccessControlList) {
+      errno = EOPNOTSUPP;
+      return false;
+    }
+    ssize_t length = lgetxattr(path, name, nullptr, 0);
+    if (length < 0) return false;
+    std::string value(static_cast<std::size_t>(length), '\0');
+    length = lgetxattr(path, name, value.data(), value.size());
+    if (length < 0) return false;
+    value.resize(static_cast<std::size_t>(length));
+    attributes.emplace_back(name, std::move(value));
+  }
+  return true;
+}
+
+bool WriteExtendedAttributes(int fd, const TExtendedAttributes& attributes) {
+  for (const auto& [name, value] : attributes) {
+    if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
+}
+
+// Keeps the size, so that a run killed before the end leaves no zeros
+// after the old text.
+bool ReserveSpace(int fd, off_t bytes) {
+  return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes) == 0 || errno == EOPNOTSUPP;
+}
 
 bool RandomBytes(void* bytes, std::size_t size) {
   return getrandom(bytes, size, 0) == static_cast<ssize_t>(size);

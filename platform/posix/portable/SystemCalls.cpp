@@ -4,17 +4,22 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace kovdan::platform::posix {
 
 namespace {
+
+constexpr std::size_t ZeroBlock = 64 * 1024;
 
 // Set after the call that made the descriptor, not with it: a program
 // started from another thread in between would inherit it. This one
@@ -82,6 +87,53 @@ int OpenToInspect(const char* name) {
 }
 
 int ProbeLock(int fd, struct flock& probe) { return fcntl(fd, F_GETLK, &probe); }
+
+int OpenUnnamedFile(int) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+bool LinkUnnamedFile(int, int, const char*) {
+  errno = EOPNOTSUPP;
+  return false;
+}
+
+// POSIX has no call to read them. A file whose attributes are unknown may
+// hold an access control list or a label, which a new file would not have:
+// it must be written in place.
+bool ReadExtendedAttributes(const char*, TExtendedAttributes& attributes) {
+  attributes.clear();
+  errno = EOPNOTSUPP;
+  return false;
+}
+
+bool WriteExtendedAttributes(int, const TExtendedAttributes& attributes) {
+  if (attributes.empty()) return true;
+  errno = EOPNOTSUPP;
+  return false;
+}
+
+// Only what lies beyond the end can be reserved without an allocation call
+// (posix_fallocate is not everywhere): by writing it. A failure cuts the
+// file back to its old end. The position is kept.
+bool ReserveSpace(int fd, off_t bytes) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return false;
+  const std::vector<char> zeros(ZeroBlock);
+  for (off_t end = status.st_size; end < bytes;) {
+    std::size_t count = std::min(ZeroBlock, static_cast<std::size_t>(bytes - end));
+    ssize_t written = pwrite(fd, zeros.data(), count, end);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      int error = written == 0 ? ENOSPC : errno;
+      if (ftruncate(fd, status.st_size) != 0) return false;
+      errno = error;
+      return false;
+    }
+    end += written;
+  }
+  return true;
+}
 
 bool RandomBytes(void* bytes, std::size_t size) {
   TDescriptor source(open("/dev/urandom", O_RDONLY | O_CLOEXEC));

@@ -22,6 +22,12 @@ using namespace platform;
 using posix::TPosixPlatform;
 
 constexpr uid_t Other = 12345;
+// Built with Linux's forms of the calls: they read a file's extended
+// attributes, make files without a name and reserve space beyond a file's
+// end. The portable forms cannot tell whether a rename would drop an ACL
+// or a label, so they replace no existing file (the caller writes it in
+// place); they give a new file a hidden name, and reserve by writing zeros.
+constexpr bool LinuxCalls = KOVDAN_LINUX_CALLS;
 
 class FileReplacementTest : public ::testing::Test {
  protected:
@@ -51,6 +57,16 @@ class FileReplacementTest : public ::testing::Test {
     lstat(path.c_str(), &status);
     return status;
   }
+  // What the portable form does with an existing file: nothing, for the
+  // caller to write it in place.
+  void ExpectNoReplacementOf(const std::string& path) {
+    std::vector<std::string> before = Names();
+    std::string bytes = FileBytes(path);
+    EXPECT_EQ(FOs.BeginReplaceFile(path.c_str()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EOPNOTSUPP));
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(FileBytes(path), bytes);
+  }
 
   TTemporaryDirectory FDirectory;
   TPosixPlatform FOs{0, nullptr};
@@ -64,6 +80,7 @@ TEST_F(FileReplacementTest, NewFileIsNowhereUntilItsCommitAndThenIsTheFile) {
   chmod(path.c_str(), 0640);
   bool root = geteuid() == 0;
   if (root) chown(path.c_str(), Other, Other);
+  if (!LinuxCalls) return ExpectNoReplacementOf(path);
   ino_t oldInode = StatusOf(path).st_ino;
   HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
   ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
@@ -80,6 +97,28 @@ TEST_F(FileReplacementTest, NewFileIsNowhereUntilItsCommitAndThenIsTheFile) {
     EXPECT_EQ(status.st_uid, Other);
     EXPECT_EQ(status.st_gid, Other);
   }
+}
+
+// Where no file can be made without a name, the new one has a hidden name
+// that only its maker may open, until the commit renames it.
+TEST_F(FileReplacementTest, NewFileForANewNameIsPrivateUntilItsCommit) {
+  std::string path = FDirectory / "out.txt";
+  HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
+  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+  EXPECT_TRUE(Write(replacement, "new"));
+  std::vector<std::string> names = Names();
+  if (LinuxCalls) {
+    EXPECT_EQ(names, std::vector<std::string>{});
+  } else {
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind(".out.txt.kovdan-", 0), 0u) << names[0];
+    struct stat status = StatusOf(FDirectory / names[0]);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_uid, geteuid());
+  }
+  EXPECT_TRUE(FOs.CommitReplaceFile(replacement)) << FOs.GetLastError();
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
+  EXPECT_EQ(FileBytes(path), "new");
 }
 
 TEST_F(FileReplacementTest, ModeOfTheNewFile) {
@@ -102,6 +141,10 @@ TEST_F(FileReplacementTest, ModeOfTheNewFile) {
       WriteBytes(path, "old");
       chmod(path.c_str(), c.Old);
     }
+    if (c.Old != 0 && !LinuxCalls) {
+      ExpectNoReplacementOf(path);
+      continue;
+    }
     mode_t previous = umask(c.Umask);
     HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
     umask(previous);
@@ -117,6 +160,7 @@ TEST_F(FileReplacementTest, ExtendedAttributesGoOverToTheNewFile) {
   std::string path = FDirectory / "out.txt";
   WriteBytes(path, "old");
   ASSERT_EQ(setxattr(path.c_str(), "user.note", "kept", 4, 0), 0) << errno;
+  if (!LinuxCalls) return ExpectNoReplacementOf(path);
   HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
   ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
   EXPECT_TRUE(FOs.CommitReplaceFile(replacement));
@@ -136,6 +180,7 @@ TEST_F(FileReplacementTest, FileCapabilitiesDoNotGoOverToTheNewFile) {
   const unsigned char capabilities[20] = {1, 0, 0, 2, 0, 4};
   ASSERT_EQ(setxattr(path.c_str(), "security.capability", capabilities, sizeof capabilities, 0), 0)
       << errno;
+  if (!LinuxCalls) return ExpectNoReplacementOf(path);
   HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
   ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
   EXPECT_TRUE(Write(replacement, "new"));
@@ -215,16 +260,26 @@ TEST_F(FileReplacementTest, FileOfAnotherUserIsNotReplaced) {
 }
 
 TEST_F(FileReplacementTest, AbandonedReplacementLeavesNothing) {
-  std::string path = FDirectory / "out.txt";
-  WriteBytes(path, "old");
-  HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
-  ASSERT_NE(replacement, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(Write(replacement, "new"));
-  EXPECT_TRUE(FOs.AbandonReplaceFile(replacement));
-  EXPECT_EQ(FileBytes(path), "old");
-  EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
-  EXPECT_FALSE(FOs.AbandonReplaceFile(replacement));
-  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EBADF));
+  for (bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "an existing file" : "a new name");
+    TTemporaryDirectory directory;
+    std::string path = directory / "out.txt";
+    if (existing) WriteBytes(path, "old");
+    std::vector<std::string> before = NamesIn(directory.Path());
+    if (existing && !LinuxCalls) {
+      EXPECT_EQ(FOs.BeginReplaceFile(path.c_str()), INVALID_HANDLE_VALUE);
+      EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EOPNOTSUPP));
+      continue;
+    }
+    HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
+    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+    EXPECT_TRUE(Write(replacement, "new"));
+    EXPECT_TRUE(FOs.AbandonReplaceFile(replacement));
+    EXPECT_EQ(FileBytes(path), existing ? "old" : "");
+    EXPECT_EQ(NamesIn(directory.Path()), before);
+    EXPECT_FALSE(FOs.AbandonReplaceFile(replacement));
+    EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EBADF));
+  }
 }
 
 // The new file can be read back from its start, for a copy in place.
@@ -248,11 +303,13 @@ TEST_F(FileReplacementTest, WritingOverOldBytesKeepsThemUntilTheCut) {
   HANDLE file = OpenOverOldBytes(path);
   ASSERT_NE(file, INVALID_HANDLE_VALUE) << FOs.GetLastError();
   EXPECT_TRUE(FOs.ReserveFileSpace(file, 1 << 20));
-  // The reservation keeps the size: a run killed now leaves the old text.
-  EXPECT_EQ(StatusOf(path).st_size, 26);
   EXPECT_GE(StatusOf(path).st_blocks * 512, 1 << 20);
+  // Linux's reservation keeps the size: a run killed now leaves the old
+  // text. The portable one writes zeros after it.
+  std::string after = LinuxCalls ? "" : std::string((1 << 20) - 26, '\0');
+  EXPECT_EQ(FileBytes(path), "old content that is longer" + after);
   EXPECT_TRUE(Write(file, "new"));
-  EXPECT_EQ(FileBytes(path), "new content that is longer");
+  EXPECT_EQ(FileBytes(path), "new content that is longer" + after);
   EXPECT_TRUE(FOs.SetEndOfFile(file));
   EXPECT_TRUE(FOs.CloseHandle(file));
   EXPECT_EQ(FileBytes(path), "new");
