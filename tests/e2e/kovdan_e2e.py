@@ -267,6 +267,14 @@ class KovdanTestCase(unittest.TestCase):
         kept = outermost_within("/tmp", [os.path.realpath(self.dir), SOURCE_DIR, BUILD_DIR])
         self._mount_tmpfs("/tmp", "size=1g,mode=1777", kept=kept)
 
+    def private_keymaps(self):
+        """Gives the X servers that the test starts a keymap folder of their
+        own: each compiles its keymap into /var/lib/xkb under its display's
+        number, which is :0 for every private display, so two starting at
+        once read each other's half-written file and one of them ends."""
+        require_root(self, "a keymap folder of the X server's own")
+        self._mount_tmpfs("/var/lib/xkb", "size=16m,mode=0755")
+
     def private_shm(self):
         """Gives the test process, and all it starts from now on, a /dev/shm
         of its own, for the peers that make shared memory there."""

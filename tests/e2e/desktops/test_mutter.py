@@ -19,6 +19,7 @@ class MutterTestCase(DesktopWindowTestCase):
         # Xwayland's sockets: abstract ones, which are per network namespace,
         # and files in /tmp/.X11-unix.
         self.private_tmp()
+        self.private_keymaps()
         checked(libc.unshare(CLONE_NEWNET))
         os.mkdir("/tmp/.X11-unix")
         os.chmod("/tmp/.X11-unix", 0o1777)

@@ -75,6 +75,7 @@ class XDisplay:
 def start_display(test):
     """An XDisplay for test, in a /tmp of the test's own; the test ends it."""
     test.private_tmp()
+    test.private_keymaps()
     log = open(test.path("Xvfb.log"), "wb")
     test.addCleanup(log.close)
     display = XDisplay(log)
