@@ -1,7 +1,7 @@
 """Cases that every desktop clipboard (X11, Wayland) must pass against its
 peer tools. A suite mixes a class in ahead of its session's test case and
-gives what differs: place(data) by kovdan, and peer_places(data) and
-peer_reads() by the desktop's peer."""
+gives what differs: place(data) by kovdan; peer_places(data) and
+peer_reads(), the desktop's clipboard peer, come with the session."""
 
 import os
 import select

@@ -55,8 +55,5 @@ class KovdanToWlPasteTest(InteropTestCase):
 class WlCopyToKovdanTest(PeerToKovdanCases, InteropTestCase):
     SIZES = SIZES
 
-    def peer_places(self, data):
-        self.wl_copy(data)
-
 if __name__ == "__main__":
     unittest.main()

@@ -12,14 +12,6 @@ class OwnershipTest(OwnershipCases, WaylandTestCase):
         super().setUp()
         self.start_compositor()
 
-    def peer_places(self, data):
-        self.wl_copy(data)
-
-    def peer_reads(self):
-        status, text = self.wl_paste()
-        self.assertEqual(status, 0)
-        return text
-
 
 if __name__ == "__main__":
     unittest.main()

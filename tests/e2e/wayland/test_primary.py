@@ -20,14 +20,6 @@ class PrimaryTest(PrimarySelectionCases, WaylandTestCase):
         super().setUp()
         self.start_compositor()
 
-    def peer_places(self, data):
-        self.wl_copy(data)
-
-    def peer_reads(self):
-        status, text = self.wl_paste()
-        self.assertEqual(status, 0)
-        return text
-
     def peer_places_primary(self, peer, data):
         self.wl_copy(data, "--primary")
 

@@ -172,6 +172,15 @@ class WaylandTestCase(processes.DesktopTestCase):
         connection.close()
         self.assertEqual(done.returncode, 0, tail(log))
 
+    # The clipboard's peer for the shared desktop cases.
+    def peer_places(self, data):
+        self.wl_copy(data)
+
+    def peer_reads(self):
+        status, text = self.wl_paste()
+        self.assertEqual(status, 0)
+        return text
+
     def wl_paste(self, *options):
         """What wl-paste -n reads: (exit status, bytes)."""
         done = self.run_peer("wl-paste", "-n", *options)

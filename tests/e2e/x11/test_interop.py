@@ -61,8 +61,5 @@ class KovdanToPeersTest(InteropTestCase):
 class PeersToKovdanTest(PeerToKovdanCases, InteropTestCase):
     SIZES = SIZES
 
-    def peer_places(self, data):
-        self.xclip_owns(data)
-
 if __name__ == "__main__":
     unittest.main()

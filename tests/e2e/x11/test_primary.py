@@ -16,14 +16,6 @@ class PrimaryTest(PrimarySelectionCases, X11TestCase):
     PRIMARY_PEERS = ("xclip", "xsel")
     PRIMARY_SIZES = SIZES
 
-    def peer_places(self, data):
-        self.xclip_owns(data)
-
-    def peer_reads(self):
-        done = self.run_peer("xclip", "-o", "-selection", "clipboard")
-        self.assertEqual(done.returncode, 0, done.stderr)
-        return done.stdout
-
     def peer_places_primary(self, peer, data):
         if peer == "xclip":
             owner = self.start_peer("xclip", "-i", "-selection", "primary", "-quiet",

@@ -97,6 +97,15 @@ class X11TestCase(processes.DesktopTestCase):
         self.display.stop()
         self.assert_no_leftovers()
 
+    # The clipboard's peer for the shared desktop cases.
+    def peer_places(self, data):
+        self.xclip_owns(data)
+
+    def peer_reads(self):
+        done = self.run_peer("xclip", "-o", "-selection", "clipboard")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout
+
     def xclip_owns(self, data):
         """xclip takes CLIPBOARD with data; returns once it holds it."""
         peer = self.start_peer("xclip", "-i", "-selection", "clipboard", "-quiet",
