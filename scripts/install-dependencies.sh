@@ -8,7 +8,7 @@ build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev libwayland-dev libw
 test_packages=(
   googletest python3 clang libclang-rt-14-dev clang-format clang-tidy
   g++-mingw-w64-x86-64 wine wine64
-  vim neovim mandoc groff-base
+  vim neovim mandoc groff-base man-db
   xvfb xclip xsel xterm tmux screen util-linux iproute2 procps time locales e2fsprogs
   passwd acl attr
   sway wl-clipboard xdg-utils

@@ -1,5 +1,6 @@
 """What an installation holds: cmake --install into any prefix gives a
-kovdan that works, its manual page and its README."""
+kovdan that works, its manual pages, which man finds by the user's
+language, and its README."""
 
 import gzip
 import os
@@ -9,8 +10,12 @@ import unittest
 from kovdan_e2e import README, KovdanTestCase
 
 BUILD_DIR = os.environ.get("KOVDAN_BUILD_DIR", "")
-MANUAL_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "doc",
-                           "kovdan.1")
+DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "doc")
+# Installed manual page -> its source.
+MANUAL_PAGES = {
+    os.path.join("share", "man", "man1", "kovdan.1.gz"): os.path.join(DOC, "kovdan.1"),
+    os.path.join("share", "man", "ja", "man1", "kovdan.1.gz"): os.path.join(DOC, "ja", "kovdan.1"),
+}
 
 
 def read_bytes(path):
@@ -34,11 +39,34 @@ class InstallTest(KovdanTestCase):
                 source = self.write_file("source.txt", b"installed\r\n")
                 self.assertEqual(self.kovdan("/R", source), (0, b""))
                 self.assertEqual(self.kovdan("/W"), (0, b"installed\r\n"))
-                manual = os.path.join(prefix, "share", "man", "man1", "kovdan.1.gz")
-                with gzip.open(manual) as f:
-                    self.assertEqual(f.read(), read_bytes(MANUAL_PAGE))
+                for installed, source in MANUAL_PAGES.items():
+                    with gzip.open(os.path.join(prefix, installed)) as f:
+                        self.assertEqual(f.read(), read_bytes(source))
                 self.assertEqual(read_bytes(os.path.join(prefix, "share", "doc", "kovdan",
                                                          "README.md")), read_bytes(README))
+
+    def test_man_finds_the_page_of_the_users_language(self):
+        prefix = self.path("usr")
+        self.install(prefix)
+        english = os.path.join(prefix, "share", "man", "man1", "kovdan.1.gz")
+        japanese = os.path.join(prefix, "share", "man", "ja", "man1", "kovdan.1.gz")
+        cases = [
+            ({"LANG": "C"}, [], english),
+            ({"LANG": "en_US.UTF-8"}, [], english),
+            ({"LANG": "ja_JP.UTF-8"}, [], japanese),
+            ({"LANG": "C", "LC_MESSAGES": "ja_JP.UTF-8"}, [], japanese),
+            ({"LANG": "C"}, ["-L", "ja"], japanese),
+            ({"LANG": "ja_JP.UTF-8"}, ["-L", "C"], english),
+        ]
+        for language, options, page in cases:
+            with self.subTest(language=language, options=options):
+                env = {"PATH": self.env["PATH"], "HOME": self.dir,
+                       "MANPATH": os.path.join(prefix, "share", "man"), **language}
+                result = subprocess.run(["man", *options, "-w", "kovdan"], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((result.returncode, result.stdout.decode()), (0, page + "\n"),
+                                 result.stderr.decode())
 
     def command(self, *args):
         return [self.program, *args]

@@ -1,52 +1,168 @@
-"""The manual page: lint-clean, and saying what the program says and what
-the README's recipes say, word for word."""
+"""The manual pages, English and Japanese: lint-clean, rendering without a
+warning where their readers render them, listing every message the
+program prints, and saying what the README's recipes say, word for word."""
 
 import os
+import re
 import subprocess
 import unittest
 
-from kovdan_e2e import (BAD_OPTION, CANNOT_LOAD, CANNOT_WRITE, CLIPBOARD_ERROR, FILE_NOT_FOUND,
-                        USAGE, readme_recipe)
+from kovdan_e2e import USAGE, readme_recipe
 
-MANUAL_PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "doc",
-                           "kovdan.1")
+DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "doc")
+ENGLISH_PAGE = os.path.join(DOC, "kovdan.1")
+JAPANESE_PAGE = os.path.join(DOC, "ja", "kovdan.1")
+
+# What standard error can say, with the printf placeholders of the
+# program's format strings. A page's DIAGNOSTICS gives each message its own
+# heading, and describes the texts that fill in or follow one.
+MESSAGES = {
+    ENGLISH_PAGE: {
+        "headings": {
+            "kovdan: invalid option %s",
+            "kovdan: cannot open the clipboard: %s",
+            "kovdan: the clipboard holds no text: %s",
+            "kovdan: cannot write %s: %s",
+            "kovdan: cannot write standard output: %s",
+            "kovdan: cannot read %s as a text file: %s",
+            "kovdan: cannot load %s into memory: %s",
+            "kovdan: warning: %s: the text ends at its first NUL byte; "
+            "the %zu bytes from it on were left out",
+        },
+        "described": [
+            "Try 'kovdan --help' for more information.",
+            "it is empty",
+            "it holds only %s",
+            "kovdan: warning: %s: the text ends at its first NUL byte; "
+            "the byte from it on was left out",
+            "standard input",
+        ],
+    },
+    JAPANESE_PAGE: {
+        "headings": {
+            "kovdan: オプションが間違っています: %s",
+            "kovdan: クリップボードが開けられません: %s",
+            "kovdan: クリップボードにテキストデータがありません: %s",
+            "kovdan: %s ファイルに書けません: %s",
+            "kovdan: 標準出力に書けません: %s",
+            "kovdan: %s がテキストファイルとして読めません: %s",
+            "kovdan: %s: ファイルがメモリに読めれません: %s",
+            "kovdan: 警告: %s: テキストは最初の NUL バイトで終わります。"
+            "そこからの %zu バイトは読み込まれませんでした",
+        },
+        "described": [
+            "詳しくは 'kovdan --help' を見てください。",
+            "空です",
+            "%s だけがあります",
+            "標準入力",
+        ],
+    },
+}
+
+# Placeholders of the pages' headings that stand for a count.
+COUNTS = {"count", "バイト数"}
+
+
+def run(command, env=None):
+    result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=60, env=env)
+    return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+
+def in_locale(language):
+    """The environment with only LANG choosing the language, as a user's
+    shell has it."""
+    env = {name: value for name, value in os.environ.items()
+           if not name.startswith("LC_") and name != "LANGUAGE"}
+    env["LANG"] = language
+    return env
+
+
+def section(source, name):
+    """The roff lines of the section, and the name of the section after it."""
+    lines = source.split("\n")
+    start = lines.index(f".SH {name}") + 1
+    end = next(i for i in range(start, len(lines)) if lines[i].startswith(".SH "))
+    return lines[start:end], lines[end][len(".SH "):]
+
+
+def unescape(text):
+    for escape, character in [(r"\-", "-"), (r"\(aq", "'"), (r"\e", "\\"), (r"\~", " ")]:
+        text = text.replace(escape, character)
+    return text
+
+
+def headings(lines):
+    """The tags of the section's paragraphs, their italic words turned into
+    the placeholders they stand for."""
+    found = set()
+    for tag_line, tag in zip(lines, lines[1:]):
+        if tag_line != ".TP" or not tag.startswith(".B "):
+            continue
+        text = tag[len(".B "):].strip('"')
+        text = re.sub(r"\\fI(.*?)\\fP",
+                      lambda word: "%zu" if word.group(1) in COUNTS else "%s", text)
+        found.add(unescape(text))
+    return found
+
+
+def rendered(page, *options):
+    """The page as a terminal shows it, plain, without its indent."""
+    status, text, errors = run(["groff", "-k", "-Tutf8", "-man", "-P-cbou", "-rLL=200n",
+                                *options, page])
+    assert (status, errors) == (0, ""), errors
+    return "\n".join(line[7:] if line.startswith(" " * 7) else line.strip()
+                     for line in text.splitlines())
 
 
 class ManualPageTest(unittest.TestCase):
-    def tool(self, *command):
-        result = subprocess.run(list(command), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=60)
-        return result.returncode, result.stdout.decode(), result.stderr.decode()
+    def test_lint_clean_and_rendered_without_warnings(self):
+        # The English page as man shows it in any locale, C's ASCII too;
+        # the Japanese one as a UTF-8 terminal shows it.
+        cases = [
+            (ENGLISH_PAGE, "C", "ascii"),
+            (ENGLISH_PAGE, "C.UTF-8", "utf8"),
+            (JAPANESE_PAGE, "C.UTF-8", "utf8"),
+            (JAPANESE_PAGE, "C", "utf8"),
+        ]
+        for page, language, device in cases:
+            with self.subTest(page=page, language=language, device=device):
+                self.assertEqual(run(["groff", "-k", "-man", f"-T{device}", "-ww", "-z", page],
+                                     env=in_locale(language)), (0, "", ""))
+        for page in [ENGLISH_PAGE, JAPANESE_PAGE]:
+            with self.subTest(page=page, linter="mandoc"):
+                self.assertEqual(run(["mandoc", "-T", "lint", page]), (0, "", ""))
 
-    def rendered(self):
-        """The page as a terminal shows it, plain, without its indent."""
-        status, text, errors = self.tool("groff", "-k", "-Tutf8", "-man", "-P-cbou",
-                                         "-rLL=200n", MANUAL_PAGE)
-        self.assertEqual((status, errors), (0, ""))
-        return "\n".join(line[7:] if line.startswith(" " * 7) else line.strip()
-                         for line in text.splitlines())
+    def test_the_english_page_is_ascii(self):
+        with open(ENGLISH_PAGE, "rb") as f:
+            source = f.read()
+        self.assertEqual([line for line in source.split(b"\n") if not line.isascii()], [])
 
-    def test_lint_clean(self):
-        self.assertEqual(self.tool("mandoc", "-T", "lint", MANUAL_PAGE), (0, "", ""))
-        self.assertEqual(self.tool("groff", "-k", "-Tutf8", "-ww", "-man", "-z", MANUAL_PAGE),
-                         (0, "", ""))
+    def test_diagnostics_list_every_message(self):
+        for page, title in [(ENGLISH_PAGE, "DIAGNOSTICS"), (JAPANESE_PAGE, "診断")]:
+            with self.subTest(page=page):
+                with open(page, encoding="utf-8") as f:
+                    lines, next_title = section(f.read(), title)
+                expected = MESSAGES[page]
+                listed = {heading for heading in headings(lines) if heading.startswith("kovdan: ")}
+                self.assertEqual(listed, expected["headings"])
+                text = rendered(page)
+                text = text[text.index(f"\n{title}\n"):text.index(f"\n{next_title}\n")]
+                diagnostics = " ".join(text.split())
+                for described in expected["described"]:
+                    # A placeholder is the one word that names it.
+                    pattern = r"\S+".join(re.escape(part) for part in described.split("%s"))
+                    self.assertRegex(diagnostics, pattern)
 
-    def assertInPage(self, text, page):
-        if text not in page:
-            self.fail(f"the manual page does not say {text!r}")
-
-    def test_every_message_and_the_usage_text(self):
-        page = self.rendered()
-        for message in [BAD_OPTION, CLIPBOARD_ERROR, CANNOT_WRITE, FILE_NOT_FOUND, CANNOT_LOAD]:
-            with self.subTest(message=message.decode()):
-                self.assertInPage(message.decode().strip(), page)
-        self.assertInPage(USAGE.decode().strip("\n"), page)
+    def test_the_japanese_page_shows_the_japanese_usage_text(self):
+        self.assertIn(USAGE.decode().strip("\n"), rendered(JAPANESE_PAGE))
 
     def test_the_readme_editor_recipes_word_for_word(self):
-        page = self.rendered()
-        for language in ["vim", "lua", "tmux"]:
-            with self.subTest(recipe=language):
-                self.assertInPage(readme_recipe(language), page)
+        for page in [ENGLISH_PAGE, JAPANESE_PAGE]:
+            text = rendered(page)
+            for language in ["vim", "lua", "tmux"]:
+                with self.subTest(page=page, recipe=language):
+                    self.assertIn(readme_recipe(language), text)
 
 
 if __name__ == "__main__":
