@@ -7,7 +7,7 @@ import re
 import subprocess
 import unittest
 
-from kovdan_e2e import USAGE, readme_recipe
+from kovdan_e2e import WINDOWS_USAGE, readme_recipe
 
 DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "doc")
 ENGLISH_PAGE = os.path.join(DOC, "kovdan.1")
@@ -155,7 +155,7 @@ class ManualPageTest(unittest.TestCase):
                     self.assertRegex(diagnostics, pattern)
 
     def test_the_japanese_page_shows_the_japanese_usage_text(self):
-        self.assertIn(USAGE.decode().strip("\n"), rendered(JAPANESE_PAGE))
+        self.assertIn(WINDOWS_USAGE.decode().strip("\n"), rendered(JAPANESE_PAGE))
 
     def test_the_readme_editor_recipes_word_for_word(self):
         for page in [ENGLISH_PAGE, JAPANESE_PAGE]:
