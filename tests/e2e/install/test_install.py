@@ -1,13 +1,14 @@
 """What an installation holds: cmake --install into any prefix gives a
 kovdan that works, its manual pages, which man finds by the user's
-language, and its README."""
+language, its README, its copyright and licence, and the shells'
+completions where each shell looks."""
 
 import gzip
 import os
 import subprocess
 import unittest
 
-from kovdan_e2e import README, KovdanTestCase
+from kovdan_e2e import README, SOURCE_DIR, KovdanTestCase
 
 BUILD_DIR = os.environ.get("KOVDAN_BUILD_DIR", "")
 DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "doc")
@@ -15,6 +16,14 @@ DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
 MANUAL_PAGES = {
     os.path.join("share", "man", "man1", "kovdan.1.gz"): os.path.join(DOC, "kovdan.1"),
     os.path.join("share", "man", "ja", "man1", "kovdan.1.gz"): os.path.join(DOC, "ja", "kovdan.1"),
+}
+COPYRIGHT = os.path.join(SOURCE_DIR, "packaging", "copyright")
+COMPLETIONS = os.path.join(SOURCE_DIR, "completions")
+# Where bash-completion and fish look under a prefix, from the completions'
+# sources.
+SHELL_COMPLETIONS = {
+    os.path.join("share", "bash-completion", "completions", "kovdan"): "kovdan.bash",
+    os.path.join("share", "fish", "vendor_completions.d", "kovdan.fish"): "kovdan.fish",
 }
 
 
@@ -24,13 +33,23 @@ def read_bytes(path):
 
 
 class InstallTest(KovdanTestCase):
-    def install(self, prefix):
+    def install(self, prefix, destination=None):
+        env = dict(os.environ, DESTDIR=destination) if destination else None
         result = subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix],
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, timeout=120)
+                                stderr=subprocess.STDOUT, env=env, timeout=120)
         self.assertEqual(result.returncode, 0, result.stdout.decode(errors="replace"))
 
-    def test_any_prefix_holds_a_working_program_its_manual_and_readme(self):
+    def assertCompletionsIn(self, root, zsh_folder):
+        for place, source in SHELL_COMPLETIONS.items():
+            self.assertEqual(read_bytes(os.path.join(root, place)),
+                             read_bytes(os.path.join(COMPLETIONS, source)), place)
+        zsh = os.path.join(root, "share", "zsh")
+        self.assertEqual(os.listdir(zsh), [zsh_folder])
+        self.assertEqual(read_bytes(os.path.join(zsh, zsh_folder, "_kovdan")),
+                         read_bytes(os.path.join(COMPLETIONS, "_kovdan")))
+
+    def test_any_prefix_holds_a_working_program_its_documents_and_completions(self):
         for name in ["usr", "opt/kovdan 0.6", "home/ユーザー/.local"]:
             with self.subTest(prefix=name):
                 prefix = self.path(name)
@@ -42,8 +61,18 @@ class InstallTest(KovdanTestCase):
                 for installed, source in MANUAL_PAGES.items():
                     with gzip.open(os.path.join(prefix, installed)) as f:
                         self.assertEqual(f.read(), read_bytes(source))
-                self.assertEqual(read_bytes(os.path.join(prefix, "share", "doc", "kovdan",
-                                                         "README.md")), read_bytes(README))
+                documents = os.path.join(prefix, "share", "doc", "kovdan")
+                self.assertEqual(read_bytes(os.path.join(documents, "README.md")),
+                                 read_bytes(README))
+                self.assertEqual(read_bytes(os.path.join(documents, "copyright")),
+                                 read_bytes(COPYRIGHT))
+                self.assertCompletionsIn(prefix, "site-functions")
+
+    def test_zsh_completion_of_the_system_prefix_goes_where_debian_zsh_looks(self):
+        # Packaging installs as this does: into a staging folder, prefix /usr.
+        staging = self.path("staging")
+        self.install("/usr", destination=staging)
+        self.assertCompletionsIn(os.path.join(staging, "usr"), "vendor-completions")
 
     def test_man_finds_the_page_of_the_users_language(self):
         prefix = self.path("usr")
