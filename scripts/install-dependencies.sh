@@ -15,6 +15,9 @@ test_packages=(
   # Real desktops and the native Qt 5 and GTK 3 windows the tests run on them.
   kwin-wayland mutter weston xwayland dbus-daemon wtype
   python3-pyqt5 qtwayland5 python3-gi gir1.2-gtk-3.0
+  # The shells whose completions are tried, and the Debian package's build
+  # and check.
+  zsh fish dpkg-dev file lintian
 )
 # dpkg-shlibdeps (dpkg-dev) and file compute the package's Depends.
 package_packages=(g++-mingw-w64-x86-64 dpkg-dev file lintian)
