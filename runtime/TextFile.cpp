@@ -35,8 +35,7 @@ void TTextFile::Assign(std::string name) {
   FOpen = false;
 }
 
-void TTextFile::Rewrite(std::uint64_t length) {
-  TPlatform& os = Current();
+void TTextFile::Reset() {
   FFill = 0;
   FOpen = false;
   FFailed = false;
@@ -44,13 +43,37 @@ void TTextFile::Rewrite(std::uint64_t length) {
   FOverwriting = false;
   FWritten = 0;
   FBorrowed = FName.empty();
-  DWORD error = ERROR_SUCCESS;
+}
+
+void TTextFile::Rewrite(std::uint64_t length) {
+  Reset();
+  Opened(FBorrowed ? OpenStandardOutput() : OpenNamed(length));
+}
+
+bool TTextFile::RewriteUnsized() {
+  Reset();
   if (FBorrowed) {
-    FHandle = os.GetStdHandle(STD_OUTPUT_HANDLE);
-    if (FHandle == INVALID_HANDLE_VALUE) error = os.GetLastError();
-  } else {
-    error = OpenNamed(length);
+    Opened(OpenStandardOutput());
+    return true;
   }
+  switch (Target()) {
+    case TTarget::tgReplaced:
+      FHandle = Current().BeginReplaceFile(FName.c_str());
+      if (FHandle == INVALID_HANDLE_VALUE) return false;
+      FReplacing = true;
+      Opened(ERROR_SUCCESS);
+      return true;
+    case TTarget::tgDevice:
+      Opened(OpenThrough());
+      return true;
+    case TTarget::tgOther:
+      break;
+  }
+  return false;
+}
+
+void TTextFile::Opened(DWORD error) {
+  TPlatform& os = Current();
   if (error != ERROR_SUCCESS) {
     SetInOutRes(error);
     return;
@@ -65,30 +88,39 @@ void TTextFile::Rewrite(std::uint64_t length) {
   FOpen = true;
 }
 
-// A new name, or a file on disk that may be written.
-bool TTextFile::IsReplaceable() {
+DWORD TTextFile::OpenStandardOutput() {
+  TPlatform& os = Current();
+  FHandle = os.GetStdHandle(STD_OUTPUT_HANDLE);
+  return FHandle == INVALID_HANDLE_VALUE ? os.GetLastError() : ERROR_SUCCESS;
+}
+
+TTextFile::TTarget TTextFile::Target() {
   TPlatform& os = Current();
   DWORD attributes = os.GetFileAttributesA(FName.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  if ((attributes & WrittenThroughAttributes) != 0) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return TTarget::tgReplaced;
+  if ((attributes & WrittenThroughAttributes & ~FILE_ATTRIBUTE_DEVICE) != 0) {
+    return TTarget::tgOther;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return TTarget::tgDevice;
   // Win32 gives a device such as NUL the attributes of a file: only its
   // handle tells.
   HANDLE probe =
       os.CreateFileA(FName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return false;
+  if (probe == INVALID_HANDLE_VALUE) return TTarget::tgOther;
   bool disk = os.GetFileType(probe) == FILE_TYPE_DISK;
   os.CloseHandle(probe);
-  return disk;
+  return disk ? TTarget::tgReplaced : TTarget::tgDevice;
+}
+
+DWORD TTextFile::OpenThrough() {
+  FHandle = OpenForWriting(FName, CREATE_ALWAYS);
+  return FHandle == INVALID_HANDLE_VALUE ? Current().GetLastError() : ERROR_SUCCESS;
 }
 
 DWORD TTextFile::OpenNamed(std::uint64_t length) {
-  TPlatform& os = Current();
-  if (!IsReplaceable()) {
-    FHandle = OpenForWriting(FName, CREATE_ALWAYS);
-    return FHandle == INVALID_HANDLE_VALUE ? os.GetLastError() : ERROR_SUCCESS;
-  }
-  FHandle = os.BeginReplaceFile(FName.c_str());
+  if (Target() != TTarget::tgReplaced) return OpenThrough();
+  FHandle = Current().BeginReplaceFile(FName.c_str());
   if (FHandle != INVALID_HANDLE_VALUE) {
     FReplacing = true;
     return ERROR_SUCCESS;
@@ -202,6 +234,14 @@ void TTextFile::Close() {
     return;
   }
   CloseInPlace(FHandle, FOverwriting);
+}
+
+void TTextFile::CloseIncomplete() {
+  if (FReplacing) {
+    Discard();
+    return;
+  }
+  Close();
 }
 
 void TTextFile::FinishReplacement() {

@@ -34,14 +34,37 @@ class TTextFile {
   // bytes that will be written, is reserved before a file is written over
   // its old bytes.
   void Rewrite(std::uint64_t length = 0);
+  // Opens for output where no length is needed beforehand: a replacement of
+  // the named file, a device or a pipe, standard output. False, with
+  // nothing opened or touched and no error pending, where the file would be
+  // written over its old bytes (a link, a file that cannot be replaced),
+  // whose space must be reserved first: Rewrite with the length then.
+  bool RewriteUnsized();
   void Write(std::string_view bytes);
   // The end-of-write flush: a character device gets the buffered bytes now.
   void Flush();
   void Close();
+  // Closes an output whose source failed part way: a replacement is
+  // removed and the old file stays whole, while standard output, a device
+  // or a pipe keep what reached them.
+  void CloseIncomplete();
   bool IsOpen() const { return FOpen; }
 
  private:
-  bool IsReplaceable();
+  enum class TTarget : std::uint8_t {
+    tgReplaced,  // a new name or a file on disk
+    tgDevice,    // a device or a pipe: written through, no old bytes to keep
+    tgOther,     // a link, a read-only file, a directory, a name the probe cannot open
+  };
+
+  // Resets the state of the last open.
+  void Reset();
+  TTarget Target();
+  platform::DWORD OpenStandardOutput();
+  // Opens the named file as it stands, cut: whatever is not replaced.
+  platform::DWORD OpenThrough();
+  // Makes the open handle the output, or records the error of the open.
+  void Opened(platform::DWORD error);
   // Opens the named file; 0, or the error code of the failure.
   platform::DWORD OpenNamed(std::uint64_t length);
   // Opens the named file without cutting it; a file on disk is then written

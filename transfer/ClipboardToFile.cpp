@@ -72,13 +72,39 @@ class TStreamWindow {
   std::optional<DWORD> FError;
 };
 
-// Writes the text as it arrives; a failure of the stream part way leaves
-// what was written and raises as the clipboard does.
+void RaiseClipboardError(DWORD error) {
+  runtime::Raise<clipboard::ETextCbException>(runtime::SysErrorMessage(error));
+}
+
+// Writes a text in hand, opening the output for its length: the old file is
+// touched only once the whole text is there.
+void WriteWhole(runtime::TTextFile& output, std::string_view text) {
+  output.Rewrite(text.size());
+  output.Write(text);
+  output.Flush();
+  output.Close();
+}
+
+// Writes the text as it arrives. A failure of the stream part way leaves
+// what reached standard output, a device or a pipe, keeps the old file of
+// a replacement whole, and raises as the clipboard does. A file that would
+// be written over its old bytes gets the text once it is all in hand.
 void StreamText(HANDLE stream, const std::string& fileName) {
   TStreamWindow window(stream);
   runtime::TTextFile output(OutputBufferBytes);
   output.Assign(fileName);
-  output.Rewrite();
+  if (!output.RewriteUnsized()) {
+    std::string held;
+    bool more = true;
+    while (more) {
+      std::string_view text;
+      more = window.Next(text);
+      held.append(text);
+    }
+    if (window.Failed()) RaiseClipboardError(*window.Failed());
+    WriteWhole(output, held);
+    return;
+  }
   bool more = true;
   // A write that failed ends the transfer: the rest has nowhere to go.
   while (more && !runtime::IOPending()) {
@@ -86,20 +112,19 @@ void StreamText(HANDLE stream, const std::string& fileName) {
     more = window.Next(text);
     output.Write(text);
   }
+  if (window.Failed()) {
+    output.CloseIncomplete();
+    RaiseClipboardError(*window.Failed());
+  }
   output.Flush();
   output.Close();
-  if (window.Failed()) {
-    runtime::Raise<clipboard::ETextCbException>(runtime::SysErrorMessage(*window.Failed()));
-  }
 }
 
 void WriteHeldText(TPlatform& os, clipboard::TTextClipboard& clipboard,
                    const std::string& fileName) {
   HGLOBAL handle = clipboard.GetTextHandle();
   const auto* text = static_cast<const char*>(os.GlobalLock(handle));
-  if (text == nullptr) {
-    runtime::Raise<clipboard::ETextCbException>(runtime::SysErrorMessage(os.GetLastError()));
-  }
+  if (text == nullptr) RaiseClipboardError(os.GetLastError());
   std::size_t blockSize = os.GlobalSize(handle);
   // The text ends at its first NUL, and the reading stays within the block.
   const void* nul = std::memchr(text, 0, blockSize);
@@ -110,10 +135,7 @@ void WriteHeldText(TPlatform& os, clipboard::TTextClipboard& clipboard,
   // file.
   runtime::TTextFile output(OutputBufferBytes);
   output.Assign(fileName);
-  output.Rewrite(length);
-  output.Write(std::string_view(text, length));
-  output.Flush();
-  output.Close();
+  WriteWhole(output, std::string_view(text, length));
   os.GlobalUnlock(clipboard.GetTextHandle());
 }
 
@@ -123,9 +145,7 @@ TTransferResult ClipboardToFile(clipboard::TTextClipboard& clipboard, const std:
   TPlatform& os = Current();
   try {
     clipboard.Open();
-    // Standard output takes the text as it arrives; a named file still
-    // needs it whole before the old one is replaced.
-    HANDLE stream = fileName.empty() ? clipboard.GetTextStream() : INVALID_HANDLE_VALUE;
+    HANDLE stream = clipboard.GetTextStream();
     if (stream != INVALID_HANDLE_VALUE) {
       StreamText(stream, fileName);
     } else {

@@ -50,8 +50,8 @@ TEST_F(ClipboardToFileTest, WritesTheTextIntoTheFileInTheOrderOfSteps) {
   Fake.PutClipboardBlock(std::string("abc\0", 4));
   EXPECT_EQ(Write(), transfer::trDone);
   EXPECT_EQ(PlatformCalls(),
-            (Calls{"OpenClipboard", "GetClipboardData", "GlobalLock", "GlobalSize",
-                   "GetFileAttributesA", "CreateFileA", "GetFileType", "CloseHandle",
+            (Calls{"OpenClipboard", "GetClipboardStream", "GetClipboardData", "GlobalLock",
+                   "GlobalSize", "GetFileAttributesA", "CreateFileA", "GetFileType", "CloseHandle",
                    "BeginReplaceFile", "GetFileType", "WriteFile", "CommitReplaceFile",
                    "GetClipboardData", "GlobalUnlock", "CloseClipboard"}));
   EXPECT_EQ(Fake.Files["out.txt"].Bytes, "abc");
@@ -108,7 +108,7 @@ TEST_F(ClipboardToFileTest, ClipboardThatCannotBeOpenedKeepsTheFile) {
 TEST_F(ClipboardToFileTest, ClipboardWithoutTextKeepsTheFileAndStaysOpen) {
   EXPECT_EQ(Write(), transfer::trClipboardError);
   EXPECT_TRUE(FileKept());
-  EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "GetClipboardData"}));
+  EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "GetClipboardStream", "GetClipboardData"}));
   EXPECT_EQ(Clipboard.OpenCount(), 1);
 }
 
@@ -354,8 +354,9 @@ TEST_F(ClipboardToFileTest, OtherExceptionsPassOutUnchanged) {
   EXPECT_EQ(Clipboard.OpenCount(), 1);
 }
 
-// A clipboard that streams its text: standard output gets it a window at a
-// time, cut at the first NUL wherever that falls, never held whole.
+// A clipboard that streams its text: standard output, a device or a file's
+// replacement gets it a window at a time, cut at the first NUL wherever
+// that falls, never held whole.
 class StreamedClipboardToFileTest : public ClipboardToFileTest {
  protected:
   void SetUp() override {
@@ -365,6 +366,14 @@ class StreamedClipboardToFileTest : public ClipboardToFileTest {
   void TearDown() override {
     EXPECT_EQ(Fake.LiveVirtualBlocks(), 0u);
     ClipboardToFileTest::TearDown();
+  }
+
+  // Whether some of the text was written before the stream's last read.
+  bool WrittenAsItArrived() const {
+    Calls calls = Fake.Calls();
+    auto firstWrite = std::find(calls.begin(), calls.end(), "WriteFile");
+    auto lastRead = std::find(calls.rbegin(), calls.rend(), "ReadFile").base();
+    return firstWrite < lastRead;
   }
 };
 
@@ -380,38 +389,51 @@ TEST_F(StreamedClipboardToFileTest, WritesTheTextUpToItsFirstNulWhereverItFalls)
     std::size_t Nul;
   };
   const std::size_t none = std::string::npos;
-  for (const TCase& c : {
-           TCase{"empty", 0, none},
-           TCase{"one byte", 1, none},
-           TCase{"the first window", F, none},
-           TCase{"the first window and a byte", F + 1, none},
-           TCase{"a huge window more", F + W, none},
-           TCase{"a huge window more and a byte", F + W + 1, none},
-           TCase{"NUL in the first window", F + 10, 5},
-           TCase{"NUL in a later window", F + 2 * W, F + W + 7},
-           TCase{"NUL on a window's edge", F + 2 * W, F + W},
-           TCase{"NUL that ends a window", F + 2 * W, F + W - 1},
-           TCase{"NUL first", 10, 0},
-       }) {
-    SCOPED_TRACE(c.Name);
-    std::string block(c.Length, '\0');
-    for (std::size_t i = 0; i < c.Length; ++i) block[i] = static_cast<char>('a' + i % 23);
-    if (c.Nul != none) block[c.Nul] = '\0';
-    Fake.StdOut.clear();
-    Fake.ClearCalls();
-    Fake.PutClipboardBlock(block);
-    EXPECT_EQ(Write(""), transfer::trDone);
-    EXPECT_EQ(Fake.StdOut, block.substr(0, c.Nul == none ? c.Length : c.Nul));
-    Calls calls = Fake.Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "GetClipboardData"), 0);
-    // Nothing is read past the window that holds the NUL.
-    EXPECT_EQ(static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "ReadFile")),
-              windowsTo(c.Nul == none ? c.Length : c.Nul));
-    // Only a text longer than the first window takes page memory.
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "VirtualAlloc"),
-              (c.Nul == none ? c.Length : c.Nul) >= F ? 1 : 0);
-    EXPECT_EQ(Clipboard.OpenCount(), 0);
+  for (const char* target : {"", "out.txt"}) {
+    for (const TCase& c : {
+             TCase{"empty", 0, none},
+             TCase{"one byte", 1, none},
+             TCase{"the first window", F, none},
+             TCase{"the first window and a byte", F + 1, none},
+             TCase{"a huge window more", F + W, none},
+             TCase{"a huge window more and a byte", F + W + 1, none},
+             TCase{"NUL in the first window", F + 10, 5},
+             TCase{"NUL in a later window", F + 2 * W, F + W + 7},
+             TCase{"NUL on a window's edge", F + 2 * W, F + W},
+             TCase{"NUL that ends a window", F + 2 * W, F + W - 1},
+             TCase{"NUL first", 10, 0},
+         }) {
+      SCOPED_TRACE(std::string(c.Name) + " into " + (*target ? target : "standard output"));
+      std::string block(c.Length, '\0');
+      for (std::size_t i = 0; i < c.Length; ++i) block[i] = static_cast<char>('a' + i % 23);
+      if (c.Nul != none) block[c.Nul] = '\0';
+      Fake.StdOut.clear();
+      Fake.Files = {{"out.txt", TFakePlatform::TFile{"old content that is longer"}}};
+      Fake.ClearCalls();
+      Fake.PutClipboardBlock(block);
+      EXPECT_EQ(Write(target), transfer::trDone);
+      std::string expected = block.substr(0, c.Nul == none ? c.Length : c.Nul);
+      EXPECT_EQ(*target ? Fake.Files["out.txt"].Bytes : Fake.StdOut, expected);
+      EXPECT_TRUE(Fake.Replacements().empty());
+      EXPECT_EQ(Fake.CallCount("GetClipboardData"), 0u);
+      // Nothing is read past the window that holds the NUL.
+      EXPECT_EQ(Fake.CallCount("ReadFile"), windowsTo(expected.size()));
+      // Only a text longer than the first window takes page memory.
+      EXPECT_EQ(Fake.CallCount("VirtualAlloc"), expected.size() >= F ? 1u : 0u);
+      EXPECT_EQ(Clipboard.OpenCount(), 0);
+    }
   }
+}
+
+TEST_F(StreamedClipboardToFileTest, NamedFileTakesTheTextThroughItsReplacementInTheOrderOfSteps) {
+  Fake.PutClipboardBlock(std::string("abc\0", 4));
+  EXPECT_EQ(Write(), transfer::trDone);
+  EXPECT_EQ(PlatformCalls(),
+            (Calls{"OpenClipboard", "GetClipboardStream", "GetFileAttributesA", "CreateFileA",
+                   "GetFileType", "CloseHandle", "BeginReplaceFile", "GetFileType", "ReadFile",
+                   "WriteFile", "CommitReplaceFile", "CloseHandle", "CloseClipboard"}));
+  EXPECT_EQ(Fake.Files["out.txt"].Bytes, "abc");
+  EXPECT_EQ(FileNames(), Calls{"out.txt"});
 }
 
 TEST_F(StreamedClipboardToFileTest, StreamThatFailsPartWayKeepsWhatWasWrittenAndIsClipboardError) {
@@ -422,6 +444,123 @@ TEST_F(StreamedClipboardToFileTest, StreamThatFailsPartWayKeepsWhatWasWrittenAnd
   EXPECT_EQ(Fake.StdOut, std::string(transfer::FirstStreamWindowBytes + W, 'z'));
   // As after any refusal of the clipboard: closed when the program ends.
   EXPECT_EQ(Clipboard.OpenCount(), 1);
+  EXPECT_EQ(runtime::IOResult(), 0u);
+}
+
+// However the transfer into a replacement ends early, the old file stays
+// whole and nothing of the new one is left.
+TEST_F(StreamedClipboardToFileTest, FailurePartWayIntoANamedFileKeepsTheOldOne) {
+  const std::size_t W = transfer::StreamWindowBytes;
+  struct TCase {
+    const char* Name;
+    void (*Arrange)(TFakePlatform&);
+    transfer::TTransferResult Result;
+  };
+  for (const TCase& c : {
+           TCase{"the owner stops after the first window",
+                 [](TFakePlatform& f) { f.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 1); },
+                 transfer::trClipboardError},
+           TCase{"the owner stops after a megabyte was written",
+                 [](TFakePlatform& f) { f.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 2); },
+                 transfer::trClipboardError},
+           TCase{"the disk fills",
+                 [](TFakePlatform& f) { f.FailNext("WriteFile", ERROR_DISK_FULL, 1, 1); },
+                 transfer::trCannotWrite},
+           TCase{"a write takes fewer bytes than it was given",
+                 [](TFakePlatform& f) { f.ShortenNextWrite(100); }, transfer::trCannotWrite},
+           TCase{"the commit fails",
+                 [](TFakePlatform& f) { f.FailNext("CommitReplaceFile", ERROR_ACCESS_DENIED); },
+                 transfer::trCannotWrite},
+       }) {
+    SCOPED_TRACE(c.Name);
+    Fake.Files = {{"out.txt", TFakePlatform::TFile{"old content that is longer"}}};
+    Fake.ClearCalls();
+    Fake.PutClipboardBlock(std::string(3 * W, 'y'));
+    c.Arrange(Fake);
+    EXPECT_EQ(Write(), c.Result);
+    EXPECT_TRUE(FileKept());
+    EXPECT_EQ(FileNames(), Calls{"out.txt"});
+    EXPECT_TRUE(Fake.Replacements().empty());
+    EXPECT_EQ(Fake.CallCount("AbandonReplaceFile"), 1u);
+    // A failed write ends the reading with it.
+    if (c.Result == transfer::trCannotWrite && Fake.CallCount("CommitReplaceFile") == 0) {
+      EXPECT_LT(Fake.CallCount("ReadFile"), 4u);
+    }
+    EXPECT_EQ(runtime::IOResult(), 0u);
+    Clipboard.Release();
+  }
+}
+
+// A replacement, a device or a pipe takes the text as it arrives; a file
+// that would be written over its old bytes gets it once it is all in hand
+// and its length reserved, so that a failing owner never touches it.
+TEST_F(StreamedClipboardToFileTest, WhereTheTextIsWrittenAsItArrives) {
+  const std::size_t W = transfer::StreamWindowBytes;
+  const std::string text(2 * W, 'q');
+  enum TWay { Replaced, CopiedInPlace, HeldThenOverOldBytes, HeldThenThrough, Through };
+  struct TCase {
+    const char* Name;
+    void (*Arrange)(TFakePlatform&);
+    TWay Way;
+  };
+  for (const TCase& c : {
+           TCase{"a new name", [](TFakePlatform& f) { f.Files.erase("out.txt"); }, Replaced},
+           TCase{"a file on disk", [](TFakePlatform&) {}, Replaced},
+           TCase{"a file the system will not rename over",
+                 [](TFakePlatform& f) { f.Files["out.txt"].RenameRefused = true; }, CopiedInPlace},
+           TCase{"a file a rename would change",
+                 [](TFakePlatform& f) { f.Files["out.txt"].KeptOnlyInPlace = true; },
+                 HeldThenOverOldBytes},
+           TCase{"a directory the user may not write",
+                 [](TFakePlatform& f) { f.FailNext("BeginReplaceFile", ERROR_ACCESS_DENIED, 2); },
+                 HeldThenOverOldBytes},
+           TCase{"a name whose probe fails",
+                 [](TFakePlatform& f) { f.FailNext("CreateFileA", ERROR_ACCESS_DENIED, 2); },
+                 HeldThenThrough},
+           TCase{"a device", [](TFakePlatform& f) { f.Files["out.txt"].Type = FILE_TYPE_CHAR; },
+                 Through},
+           TCase{"a pipe", [](TFakePlatform& f) { f.Files["out.txt"].Type = FILE_TYPE_PIPE; },
+                 Through},
+       }) {
+    SCOPED_TRACE(c.Name);
+    Fake.Files = {{"out.txt", TFakePlatform::TFile{"old content that is longer"}}};
+    Fake.ClearCalls();
+    Fake.PutClipboardBlock(text);
+    c.Arrange(Fake);
+    EXPECT_EQ(Write(), transfer::trDone);
+    EXPECT_EQ(Fake.Files["out.txt"].Bytes, text);
+    EXPECT_EQ(FileNames(), Calls{"out.txt"});
+    EXPECT_TRUE(Fake.Replacements().empty());
+    EXPECT_EQ(WrittenAsItArrived(), c.Way != HeldThenOverOldBytes && c.Way != HeldThenThrough);
+    EXPECT_EQ(Fake.CallCount("CommitReplaceFile"), c.Way == Replaced || c.Way == CopiedInPlace);
+    bool overwritten = c.Way == CopiedInPlace || c.Way == HeldThenOverOldBytes;
+    EXPECT_EQ(Fake.Files["out.txt"].Reserved,
+              overwritten ? std::optional<std::uint64_t>{text.size()} : std::nullopt);
+  }
+}
+
+// An owner that fails while a text for a file written in place is being
+// gathered costs that file nothing: it is not even opened.
+TEST_F(StreamedClipboardToFileTest, FailingOwnerLeavesAFileWrittenInPlaceUntouched) {
+  Fake.Files["out.txt"].KeptOnlyInPlace = true;
+  Fake.PutClipboardBlock(std::string(3 * transfer::StreamWindowBytes, 'y'));
+  Fake.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 2);
+  EXPECT_EQ(Write(), transfer::trClipboardError);
+  EXPECT_TRUE(FileKept());
+  EXPECT_EQ(Fake.Files["out.txt"].Reserved, std::nullopt);
+  EXPECT_EQ(Fake.CallCount("WriteFile"), 0u);
+}
+
+// A stream that fails part way into a device leaves what reached it, as
+// standard output does.
+TEST_F(StreamedClipboardToFileTest, DeviceKeepsWhatReachedItBeforeTheOwnerFailed) {
+  const std::size_t W = transfer::StreamWindowBytes;
+  Fake.Files["out.txt"] = TFakePlatform::TFile{};
+  Fake.Files["out.txt"].Type = FILE_TYPE_PIPE;
+  Fake.PutClipboardBlock(std::string(3 * W, 'z'));
+  Fake.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 2);
+  EXPECT_EQ(Write(), transfer::trClipboardError);
+  EXPECT_EQ(Fake.Files["out.txt"].Bytes, std::string(transfer::FirstStreamWindowBytes + W, 'z'));
   EXPECT_EQ(runtime::IOResult(), 0u);
 }
 
@@ -436,16 +575,14 @@ TEST_F(StreamedClipboardToFileTest, FailedWriteStopsTheReading) {
 }
 
 TEST_F(StreamedClipboardToFileTest, ClipboardWithoutTextWritesNothing) {
-  EXPECT_EQ(Write(""), transfer::trClipboardError);
-  EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "GetClipboardStream"}));
-}
-
-// The old file is replaced only by a text in hand.
-TEST_F(StreamedClipboardToFileTest, NamedFileTakesTheTextWhole) {
-  Fake.PutClipboardBlock(std::string("abc\0", 4));
-  EXPECT_EQ(Write(), transfer::trDone);
-  EXPECT_EQ(Fake.Files["out.txt"].Bytes, "abc");
-  EXPECT_EQ(Fake.CallCount("GetClipboardStream"), 0u);
+  for (const char* target : {"", "out.txt"}) {
+    SCOPED_TRACE(*target ? target : "standard output");
+    Fake.ClearCalls();
+    EXPECT_EQ(Write(target), transfer::trClipboardError);
+    EXPECT_EQ(PlatformCalls(), (Calls{"OpenClipboard", "GetClipboardStream"}));
+    EXPECT_TRUE(FileKept());
+    Clipboard.Release();
+  }
 }
 
 }  // namespace
