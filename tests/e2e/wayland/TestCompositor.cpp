@@ -12,13 +12,14 @@
 // With --wlr-version-1 the manager is zwlr_data_control_manager_v1 at version
 // 1, which has no primary selection, in place of ext_data_control_manager_v1.
 //
-//   offer TYPES FILE [once]
+//   offer TYPES FILE [once|stall]
 //                          the selection becomes an offer of the compositor's
 //                          own under TYPES (comma-separated, "-" for none),
 //                          whose text is FILE's bytes, written in a loop that
 //                          stops at its first failed write, or with "once" in
-//                          a single write(); for FILE "-" it never writes,
-//                          holding the pipe open
+//                          a single write(); with "stall" the pipe is held
+//                          open after the text instead of closed; for FILE
+//                          "-" it never writes, holding the pipe open
 //   read TYPE FILE LIMIT   asks the client's source of the selection for TYPE
 //                          and copies what arrives into FILE; after LIMIT
 //                          bytes (-1: no limit) it stops reading, holding
@@ -65,6 +66,7 @@ struct TSelection {
   std::vector<std::string> Types;
   std::optional<std::string> Text;  // none: never written
   bool OneWrite = false;
+  bool Stall = false;
   unsigned Generation = 0;
 };
 
@@ -115,7 +117,11 @@ const struct ext_data_control_offer_v1_interface OfferImplementation = {
           if (written <= 0 || Selection.OneWrite) break;
           sent += static_cast<std::size_t>(written);
         }
-        close(descriptor);
+        if (Selection.Stall) {
+          HeldOpen.push_back(descriptor);
+        } else {
+          close(descriptor);
+        }
       } else {
         HeldOpen.push_back(descriptor);
       }
@@ -269,10 +275,12 @@ void Run(const std::string& line) {
   std::vector<std::string> words = Split(line, ' ');
   if (words.empty()) return;
   bool once = words.size() == 4 && words[3] == "once";
-  if (words[0] == "offer" && (words.size() == 3 || once)) {
+  bool stall = words.size() == 4 && words[3] == "stall";
+  if (words[0] == "offer" && (words.size() == 3 || once || stall)) {
     TSelection next;
     next.Own = true;
     next.OneWrite = once;
+    next.Stall = stall;
     if (words[1] != "-") next.Types = Split(words[1], ',');
     if (words[2] != "-") {
       std::ifstream file(words[2], std::ios::binary);

@@ -2,6 +2,7 @@
 plays the other programs: a source that never writes, an offer without
 text, readers that take their time or stop half way."""
 
+import os
 import time
 import unittest
 
@@ -90,9 +91,29 @@ class ExtDataControlTest(WaylandTestCase):
 
     def test_a_source_that_never_writes_is_given_up(self):
         self.offer(["text/plain"], None)
+        self.write_file("out", b"kept")
+        for target in ((), ("out",)):
+            with self.subTest(target):
+                started = time.monotonic()
+                self.assertEqual(self.kovdan("/W", *target), (2, CLIPBOARD_ERROR))
+                self.assertLess(time.monotonic() - started, GIVE_UP)
+                self.assertEqual(self.read_file("out"), b"kept")
+
+    def test_a_source_that_stops_part_way_keeps_the_old_file(self):
+        # More than the pipe and the first windows hold reaches the file's
+        # replacement before the source falls silent.
+        data = sized_text(4 * MIB + 5, seed=6)
+        self.offer(["text/plain"], data, "stall")
+        self.write_file("out", b"kept")
+        before = sorted(os.listdir(self.dir))
         started = time.monotonic()
-        self.assertEqual(self.kovdan("/W"), (2, CLIPBOARD_ERROR))
+        self.assertEqual(self.kovdan("/W", "out"), (2, CLIPBOARD_ERROR))
         self.assertLess(time.monotonic() - started, GIVE_UP)
+        self.assertEqual(self.read_file("out"), b"kept")
+        self.assertEqual(sorted(os.listdir(self.dir)), before)
+        status, output = self.kovdan("/W")
+        self.assertEqual(status, 2)
+        self.assertSameBytes(output, data + CLIPBOARD_ERROR)
 
     def test_a_reader_that_stops_holds_up_no_other(self):
         data = sized_text(8 * MIB)

@@ -6,6 +6,7 @@
 //   test-owner endless-incr    lists UTF8_STRING and sends it by INCR in 1 MiB
 //                              chunks that never end
 //   test-owner drip            the same, one byte a second
+//   test-owner stopping-incr   as endless-incr, but falls silent after three chunks
 //   test-owner image TYPE      lists only TYPE, and answers every target but
 //                              TARGETS with standard input's bytes as TYPE
 //
@@ -29,8 +30,10 @@ using namespace kovdan::tests::x11;
 
 namespace {
 
-const std::set<std::string> Manners = {"silent",       "only", "stalled-incr",
-                                       "endless-incr", "drip", "image"};
+const std::set<std::string> Manners = {"silent", "only",  "stalled-incr", "endless-incr",
+                                       "drip",   "image", "stopping-incr"};
+// What the stopping owner sends of each text before it falls silent.
+constexpr int StoppingChunks = 3;
 
 void Put(TPeerDisplay& x, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
          std::uint8_t format, std::uint32_t units, const void* data) {
@@ -59,11 +62,12 @@ int main(int argc, char** argv) {
   if (Manners.count(manner) == 0 || (named && argc < 3)) {
     std::fputs(
         "usage: test-owner silent | only TARGET | stalled-incr | endless-incr | drip"
-        " | image TYPE\n",
+        " | stopping-incr | image TYPE\n",
         stderr);
     return 64;
   }
-  bool endless = manner == "endless-incr" || manner == "drip";
+  bool endless = manner == "endless-incr" || manner == "drip" || manner == "stopping-incr";
+  int chunksSent = 0;
   std::string text;
   if (named) text.assign(std::istreambuf_iterator<char>(std::cin), {});
   TPeerDisplay x;
@@ -86,6 +90,7 @@ int main(int argc, char** argv) {
       auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
       if (notify->state != XCB_PROPERTY_DELETE) continue;
       if (manner == "drip") sleep(1);
+      if (manner == "stopping-incr" && ++chunksSent > StoppingChunks) continue;
       Put(x, notify->window, notify->atom, served, 8, static_cast<std::uint32_t>(chunk.size()),
           chunk.data());
       xcb_flush(x.Raw());
@@ -103,6 +108,7 @@ int main(int argc, char** argv) {
       Put(x, request->requestor, request->property, XCB_ATOM_ATOM, 32, 2, listed);
       property = request->property;
     } else if (endless && request->target == served) {
+      chunksSent = 0;
       const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
       xcb_change_window_attributes(x.Raw(), request->requestor, XCB_CW_EVENT_MASK, &mask);
       const std::uint32_t size = 1U << 30;

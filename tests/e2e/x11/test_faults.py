@@ -18,15 +18,7 @@ from sized_texts import MIB, first_difference, sized_text
 
 # The reader's bounds: the whole transfer, connecting, and the text's size.
 TRANSFER_TIMEOUT = 30
-CONNECT_TIMEOUT = 5
-MAX_TEXT = 2**31 - 1
-# What a run may take beyond its deadline on a busy machine.
-SLACK = 10
-PNG = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(range(1, 200))
-
-
-# The reader's bounds: the whole transfer, connecting, and the text's size.
-TRANSFER_TIMEOUT = 30
+PROGRESS_TIMEOUT = 3
 CONNECT_TIMEOUT = 5
 MAX_TEXT = 2**31 - 1
 # What a run may take beyond its deadline on a busy machine.
@@ -105,6 +97,21 @@ class FaultTest(X11TestCase):
         came = output[:-len(CLIPBOARD_ERROR)]
         self.assertGreater(len(came), 0)
         self.assertEqual(came, b"x" * len(came))
+
+    def test_owner_that_stops_part_way_keeps_the_old_file(self):
+        # Three MiB reach the file's replacement before the owner falls silent.
+        self.write_file("out", b"old")
+        owner = self.start_peer(helper("test-owner"), "stopping-incr")
+        self.assertEqual(owner.stdout.readline(), b"owning\n")
+        before = sorted(os.listdir(self.dir))
+        status, output, seconds, _ = self.timed_kovdan("/W", "out")
+        self.assertEqual((status, output), (2, CLIPBOARD_ERROR))
+        self.assertLess(seconds, PROGRESS_TIMEOUT + SLACK)
+        self.assertEqual(self.read_file("out"), b"old")
+        self.assertEqual(sorted(os.listdir(self.dir)), before)
+        status, output = self.kovdan("/W", timeout=PROGRESS_TIMEOUT + SLACK)
+        self.assertEqual(status, 2)
+        self.assertEqual(output, b"x" * (3 * MIB) + CLIPBOARD_ERROR)
 
     def test_owner_with_only_an_image_has_no_text(self):
         self.write_file("out", b"old")

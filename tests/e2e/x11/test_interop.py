@@ -11,10 +11,15 @@ from sized_texts import KIB, MIB, sized_text
 # 16 MiB + 1 and 256 MiB are above the server's largest request, so they
 # travel by INCR; 1 MiB + 1 is one property read in pieces.
 SIZES = {
+    "empty": 0,
     "1_byte": 1,
+    # the first window of the stream that writes the text out, a huge
+    # window after it, and one byte more of each
     "64_KiB": 64 * KIB,
+    "64_KiB_plus_1": 64 * KIB + 1,
+    "64_KiB_plus_2_MiB": 64 * KIB + 2 * MIB,
+    "64_KiB_plus_2_MiB_plus_1": 64 * KIB + 2 * MIB + 1,
     "1_MiB_plus_1": MIB + 1,
-    # a window of the stream that writes the text out, and one byte more
     "2_MiB": 2 * MIB,
     "2_MiB_plus_1": 2 * MIB + 1,
     "16_MiB_plus_1": 16 * MIB + 1,
