@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "runtime/InOutResult.h"
@@ -33,8 +32,8 @@ class TStreamWindow {
 
   // The next window of the text, its part before the first NUL; false
   // once the text has ended with it: at a NUL, at the end of the stream, or
-  // at a failure of the stream, after which Failed() holds the last error
-  // and the window what came before it.
+  // at a failure of the stream, after which Failed() is true, Error() holds
+  // the last error and the window what came before it.
   bool Next(std::string_view& text) {
     char* bytes = FFirst.get();
     std::size_t size = FirstStreamWindowBytes;
@@ -49,13 +48,17 @@ class TStreamWindow {
         Current().ReadFile(FStream, bytes, static_cast<DWORD>(size), &read, nullptr) != 0;
     const void* nul = std::memchr(bytes, 0, read);
     // A text that reached its NUL is whole, whatever follows.
-    if (!received && nul == nullptr) FError = Current().GetLastError();
+    if (!received && nul == nullptr) {
+      FFailed = true;
+      FError = Current().GetLastError();
+    }
     std::size_t length =
         nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : read;
     text = {bytes, length};
     return received && nul == nullptr && read == size;
   }
-  std::optional<DWORD> Failed() const { return FError; }
+  bool Failed() const { return FFailed; }
+  DWORD Error() const { return FError; }
 
  private:
   static char* AllocateLarge() {
@@ -69,7 +72,8 @@ class TStreamWindow {
   std::unique_ptr<char[]> FFirst;
   bool FUsedFirst = false;
   char* FLarge = nullptr;
-  std::optional<DWORD> FError;
+  bool FFailed = false;
+  DWORD FError = ERROR_SUCCESS;
 };
 
 void RaiseClipboardError(DWORD error) {
@@ -101,7 +105,7 @@ void StreamText(HANDLE stream, const std::string& fileName) {
       more = window.Next(text);
       held.append(text);
     }
-    if (window.Failed()) RaiseClipboardError(*window.Failed());
+    if (window.Failed()) RaiseClipboardError(window.Error());
     WriteWhole(output, held);
     return;
   }
@@ -114,7 +118,7 @@ void StreamText(HANDLE stream, const std::string& fileName) {
   }
   if (window.Failed()) {
     output.CloseIncomplete();
-    RaiseClipboardError(*window.Failed());
+    RaiseClipboardError(window.Error());
   }
   output.Flush();
   output.Close();
