@@ -187,6 +187,12 @@ void TTextFile::Write(std::string_view bytes) {
   const char* next = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0 && !FWriteFailed) {
+    if (FFill > 0 && left >= FBufferSize) {
+      // A large piece after a small one, as a stream's windows come, is not
+      // copied through the buffer: what waits there goes out first.
+      HandOver(FHandle, FBuffer.get(), std::exchange(FFill, 0));
+      continue;
+    }
     if (FFill == 0 && left >= FBufferSize) {
       // A whole buffer's worth goes to the system as it stands: the same
       // blocks a copy through the buffer would give, without the copy.

@@ -436,6 +436,23 @@ TEST_F(StreamedClipboardToFileTest, NamedFileTakesTheTextThroughItsReplacementIn
   EXPECT_EQ(FileNames(), Calls{"out.txt"});
 }
 
+// Only the first, small window waits in the output's buffer; the huge ones
+// go out as they stand.
+TEST_F(StreamedClipboardToFileTest, WindowsAreWrittenWithoutACopyThroughTheBuffer) {
+  const std::size_t MiB = std::size_t{1024} * 1024;
+  const std::size_t F = transfer::FirstStreamWindowBytes;
+  const std::string text(F + 2 * transfer::StreamWindowBytes + 5, 'w');
+  for (const char* target : {"", "out.txt"}) {
+    SCOPED_TRACE(*target ? target : "standard output");
+    Fake.StdOut.clear();
+    Fake.WriteSizes.clear();
+    Fake.PutClipboardBlock(text);
+    EXPECT_EQ(Write(target), transfer::trDone);
+    EXPECT_EQ(*target ? Fake.Files["out.txt"].Bytes : Fake.StdOut, text);
+    EXPECT_EQ(Fake.WriteSizes, (std::vector<DWORD>{F, MiB, MiB, MiB, MiB, 5}));
+  }
+}
+
 TEST_F(StreamedClipboardToFileTest, StreamThatFailsPartWayKeepsWhatWasWrittenAndIsClipboardError) {
   const std::size_t W = transfer::StreamWindowBytes;
   Fake.PutClipboardBlock(std::string(3 * W, 'z'));
