@@ -213,8 +213,10 @@ BOOL TPosixPlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* r
   int fd = DescriptorOfHandle(handle);
   auto* data = static_cast<char*>(buffer);
   DWORD done = 0;
+  bool ended = false;
   BOOL result = fd < 0 ? Fail(EBADF, FALSE) : TRUE;
-  while (result == TRUE && done < bytes) {
+  if (result == TRUE) CopyIntoStoreFile(fd, buffer, bytes, done, ended);
+  while (result == TRUE && done < bytes && !ended) {
     ssize_t n = ::read(fd, data + done, bytes - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

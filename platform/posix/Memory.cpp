@@ -22,17 +22,22 @@ HGLOBAL TPosixPlatform::GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT fla
   if (heap == nullptr || (flags & ~GMEM_MOVEABLE) != 0 || bytes == 0 || bytes > heap->Size()) {
     return Fail(EINVAL, HGLOBAL{nullptr});
   }
-  heap->Shrink(bytes);
+  if (!heap->Shrink(bytes)) return Fail(errno, HGLOBAL{nullptr});
   return block;
 }
 
+// A locked block of its own pages is one that ReadFile may fill from a
+// file by handing it the file's pages (StoreBlocks.cpp).
 void* TPosixPlatform::GlobalLock(HGLOBAL block) {
   if (block == nullptr) return Fail(EINVAL, static_cast<void*>(nullptr));
+  auto* heap = dynamic_cast<THeapBlock*>(ToBlock(block));
+  if (heap != nullptr && heap->HasOwnPages()) FLockedBlocks[heap->Data()] = heap;
   return ToBlock(block)->Data();
 }
 
 BOOL TPosixPlatform::GlobalUnlock(HGLOBAL block) {
   if (block == nullptr) return Fail(EINVAL, FALSE);
+  FLockedBlocks.erase(ToBlock(block)->Data());
   return TRUE;
 }
 
@@ -42,6 +47,7 @@ HGLOBAL TPosixPlatform::GlobalFree(HGLOBAL block) {
   // it here would free it twice.
   auto* heap = dynamic_cast<THeapBlock*>(ToBlock(block));
   if (heap == nullptr) return Fail(EINVAL, block);
+  FLockedBlocks.erase(heap->Data());
   delete heap;
   return nullptr;
 }

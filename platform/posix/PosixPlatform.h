@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/posix/FileReplacement.h"
 #include "platform/posix/backends/ClipboardBackend.h"
 #include "platform/posix/backends/ClipboardStream.h"
+#include "platform/posix/base/Descriptor.h"
+#include "platform/posix/base/GlobalBlock.h"
 
 namespace kovdan::platform::posix {
 
@@ -69,6 +72,16 @@ class TPosixPlatform final : public TPlatform {
 
  private:
   bool IsClipboardStream(HANDLE handle) const;
+  // A large read of a disk file into a locked block, on a machine whose
+  // clipboard is the store: copied in the kernel into a new file in the
+  // store's directory, which becomes the block, so that the store later
+  // takes that file as it is. `done` says how much came, `ended` whether
+  // the file ended; both stay 0 and false where this is not such a read or
+  // the copy failed, and the rest is an ordinary read's.
+  void CopyIntoStoreFile(int fd, void* buffer, DWORD bytes, DWORD& done, bool& ended);
+  // The directory of the store, not open where the clipboard is a
+  // desktop's or the directory is unusable.
+  int StoreBlockDirectory();
   BOOL ReadClipboardStream(void* buffer, DWORD bytes, DWORD* read);
   void CloseClipboardStream();
 
@@ -86,6 +99,11 @@ class TPosixPlatform final : public TPlatform {
   // The length of each mapping VirtualAlloc made: a release names only its
   // start.
   std::unordered_map<void*, std::size_t> FRegions;
+  // The heap blocks of their own pages that are locked now, by address.
+  std::unordered_map<const void*, THeapBlock*> FLockedBlocks;
+  // Where a block filled from a file is made a file: the store's directory,
+  // once looked for; not open where the clipboard is a desktop's.
+  std::optional<TDescriptor> FStoreBlockDirectory;
   // The replacements begun and not yet committed or abandoned, by their
   // descriptors.
   std::unordered_map<int, TReplacement> FReplacements;

@@ -19,6 +19,9 @@ bool IsSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
+bool NamesWayland() { return IsSet("WAYLAND_DISPLAY") || IsSet("WAYLAND_SOCKET"); }
+bool NamesX11() { return IsSet("DISPLAY"); }
+
 }  // namespace
 
 // A desktop's clipboard, when the environment names one, is chosen ahead of
@@ -29,8 +32,8 @@ bool IsSet(const char* name) {
 // store, and neither is a desktop that the program was built without. Over
 // SSH the store is the server's, and the user's terminal is sent a copy.
 std::unique_ptr<TClipboardBackend> CreateClipboardBackend(TSelection selection) {
-  bool wayland = IsSet("WAYLAND_DISPLAY") || IsSet("WAYLAND_SOCKET");
-  bool x11 = IsSet("DISPLAY");
+  bool wayland = NamesWayland();
+  bool x11 = NamesX11();
   std::string reason;
   if (wayland) {
     if (auto backend = OpenWaylandBackend(selection, reason)) return backend;
@@ -45,6 +48,10 @@ std::unique_ptr<TClipboardBackend> CreateClipboardBackend(TSelection selection) 
       IsSet("STY") ? osc52::TTerminalWrapping::twScreen : osc52::TTerminalWrapping::twNone;
   return std::make_unique<osc52::TTerminalCopyBackend>(std::move(store), osc52::ControllingTerminal,
                                                        selection, wrapping);
+}
+
+std::string StoreDirectoryIfHeadless() {
+  return NamesWayland() || NamesX11() ? std::string() : StoreDirectoryPath();
 }
 
 }  // namespace kovdan::platform::posix

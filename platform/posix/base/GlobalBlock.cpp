@@ -3,8 +3,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "platform/posix/base/SystemCalls.h"
 
@@ -61,13 +63,35 @@ std::unique_ptr<THeapBlock> THeapBlock::Allocate(std::size_t size) {
   return block;
 }
 
-void THeapBlock::Shrink(std::size_t size) {
+bool THeapBlock::MoveIntoFile(TDescriptor file, std::size_t filled) {
+  if (!FMapped || filled > Size()) {
+    errno = EINVAL;
+    return false;
+  }
+  auto tail = static_cast<ssize_t>(Size() - filled);
+  if (ftruncate(file.Get(), static_cast<off_t>(Size())) != 0 ||
+      pwrite(file.Get(), Data() + filled, static_cast<std::size_t>(tail),
+             static_cast<off_t>(filled)) != tail) {
+    return false;
+  }
+  // In place of the block's own pages, so that every pointer into it stays.
+  if (mmap(Data(), Size(), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, file.Get(), 0) ==
+      MAP_FAILED) {
+    return false;
+  }
+  FFile = std::move(file);
+  return true;
+}
+
+bool THeapBlock::Shrink(std::size_t size) {
+  if (FFile.IsOpen() && ftruncate(FFile.Get(), static_cast<off_t>(size)) != 0) return false;
   if (FMapped) {
     auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     std::size_t kept = (size + page - 1) / page * page;
     if (kept < Size()) munmap(Data() + kept, Size() - kept);
   }
   SetSize(size);
+  return true;
 }
 
 }  // namespace kovdan::platform::posix

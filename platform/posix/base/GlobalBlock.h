@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/Platform.h"
+#include "platform/posix/base/Descriptor.h"
 
 namespace kovdan::platform::posix {
 
@@ -30,8 +31,19 @@ class THeapBlock final : public TGlobalBlock {
   // Returns null when the memory cannot be had.
   static std::unique_ptr<THeapBlock> Allocate(std::size_t size);
   // Lowers the size in place; the pages past the new end go back to the
-  // system, so a file cut short by a NUL holds only its text.
-  void Shrink(std::size_t size);
+  // system, so a file cut short by a NUL holds only its text. False with
+  // errno, the size kept, when a block in a file cannot lower the file's.
+  bool Shrink(std::size_t size);
+  // Whether the block is large enough to have pages of its own, which a
+  // file's pages may then take the place of.
+  bool HasOwnPages() const { return FMapped; }
+  // Makes the open file, the block's size long, the block's bytes at the
+  // same address: its first `filled` bytes are the file's, the rest the
+  // block's as they were. False with errno; a map that failed may have
+  // taken the block's pages with it, so the caller's read fails too.
+  bool MoveIntoFile(TDescriptor file, std::size_t filled);
+  // The file that holds the bytes, -1 for memory.
+  int File() const { return FFile.Get(); }
   ~THeapBlock() override;
   THeapBlock(const THeapBlock&) = delete;
   THeapBlock& operator=(const THeapBlock&) = delete;
@@ -39,6 +51,7 @@ class THeapBlock final : public TGlobalBlock {
  private:
   THeapBlock(std::byte* bytes, std::size_t size, bool mapped);
   bool FMapped;
+  TDescriptor FFile;
 };
 
 // Anonymous memory straight from the kernel for blocks the size of a file:

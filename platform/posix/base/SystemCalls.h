@@ -44,6 +44,12 @@ void* GrowMapping(void* pages, std::size_t bytes, std::size_t grown);
 // in up front where the system can; nullptr with errno.
 void* MapForReading(int fd, std::size_t bytes);
 
+// Copies up to `bytes` from `source` to `target` inside the kernel, each at
+// and advancing its file position: copy_file_range (one file system) and
+// sendfile (any two) on Linux. As write(2); elsewhere ENOSYS.
+ssize_t CopyFileRange(int source, int target, std::size_t bytes);
+ssize_t SendFile(int source, int target, std::size_t bytes);
+
 // Opens a file only to ask what it is, without reading it (O_PATH on
 // Linux); elsewhere a read-only open that does not wait, which needs read
 // access. -1 with errno.

@@ -5,6 +5,7 @@
 #include <linux/falloc.h>
 #include <sys/mman.h>
 #include <sys/random.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/xattr.h>
@@ -91,6 +92,14 @@ void* GrowMapping(void* pages, std::size_t bytes, std::size_t grown) {
 void* MapForReading(int fd, std::size_t bytes) {
   void* data = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   return data == MAP_FAILED ? nullptr : data;
+}
+
+ssize_t CopyFileRange(int source, int target, std::size_t bytes) {
+  return copy_file_range(source, nullptr, target, nullptr, bytes, 0);
+}
+
+ssize_t SendFile(int source, int target, std::size_t bytes) {
+  return sendfile(target, source, nullptr, bytes);
 }
 
 int OpenToInspect(const char* name) { return open(name, O_PATH | O_CLOEXEC); }

@@ -81,6 +81,16 @@ void* MapForReading(int fd, std::size_t bytes) {
   return data == MAP_FAILED ? nullptr : data;
 }
 
+ssize_t CopyFileRange(int, int, std::size_t) {
+  errno = ENOSYS;
+  return -1;
+}
+
+ssize_t SendFile(int, int, std::size_t) {
+  errno = ENOSYS;
+  return -1;
+}
+
 // Read access is what it costs elsewhere.
 int OpenToInspect(const char* name) {
   return open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -11,6 +11,7 @@
 
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/LastError.h"
+#include "platform/posix/base/SystemCalls.h"
 #include "platform/posix/base/WriteAll.h"
 
 namespace kovdan::platform::posix {
@@ -21,10 +22,13 @@ constexpr int TemporaryAttempts = 100;
 
 std::string TemporaryPrefix(const char* name) { return std::string(".") + name + ".tmp-"; }
 
+std::string TemporaryName(const char* name, int attempt) {
+  return TemporaryPrefix(name) + std::to_string(getpid()) + "-" + std::to_string(attempt);
+}
+
 TDescriptor CreateTemporary(int dirfd, const char* name, std::string& temporary) {
-  std::string prefix = TemporaryPrefix(name) + std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
-    temporary = prefix + std::to_string(attempt);
+    temporary = TemporaryName(name, attempt);
     TDescriptor file(openat(dirfd, temporary.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                             S_IRUSR | S_IWUSR));
@@ -56,6 +60,16 @@ bool WriteTemporaryFile(int dirfd, const char* name, const std::byte* data, std:
   if (written) return true;
   unlinkat(dirfd, temporary.c_str(), 0);
   SetLastError(static_cast<DWORD>(error));
+  return false;
+}
+
+bool LinkTemporaryFile(int dirfd, const char* name, int fd, std::string& temporary) {
+  if (fchmod(fd, S_IRUSR | S_IWUSR) != 0 || fsync(fd) != 0) return false;
+  for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
+    temporary = TemporaryName(name, attempt);
+    if (LinkUnnamedFile(fd, dirfd, temporary.c_str())) return true;
+    if (errno != EEXIST) return false;
+  }
   return false;
 }
 

@@ -16,6 +16,11 @@ namespace kovdan::platform::posix {
 bool WriteTemporaryFile(int dirfd, const char* name, const std::byte* data, std::size_t size,
                         std::string& temporary);
 
+// Gives the open unnamed file fd, in the directory dirfd, mode 0600, syncs
+// it and links it beside name as a new temporary, whose name goes to
+// temporary. False with errno, and nothing left behind, on failure.
+bool LinkTemporaryFile(int dirfd, const char* name, int fd, std::string& temporary);
+
 // Renames the temporary over name; false with the last error set, and the
 // temporary removed, on failure.
 bool MoveTemporaryIntoPlace(int dirfd, const std::string& temporary, const char* name);

@@ -211,7 +211,12 @@ HANDLE TStoreBackend::SetClipboardData(UINT format, HANDLE block) {
   // refusal; it replaces the old one only at the close. A text that cannot
   // be placed takes the emptying with it: the old text is kept.
   std::string staged;
-  if (!WriteTemporaryFile(FDirectoryFd.Get(), FTextFileName, text->Data(), text->Size(), staged)) {
+  // A text loaded from a file may be a new file here already, which then
+  // only needs a name; where it cannot get one, its bytes are written.
+  bool linked = text->File() >= 0 &&
+                LinkTemporaryFile(FDirectoryFd.Get(), FTextFileName, text->File(), staged);
+  if (!linked &&
+      !WriteTemporaryFile(FDirectoryFd.Get(), FTextFileName, text->Data(), text->Size(), staged)) {
     FEmptied = false;
     return nullptr;
   }

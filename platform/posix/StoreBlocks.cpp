@@ -1,0 +1,60 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/posix/PosixPlatform.h"
+#include "platform/posix/SelectBackend.h"
+#include "platform/posix/backends/store/StoreDirectory.h"
+#include "platform/posix/base/KernelCopy.h"
+#include "platform/posix/base/SystemCalls.h"
+
+namespace kovdan::platform::posix {
+
+namespace {
+
+bool IsRegularFile(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+int TPosixPlatform::StoreBlockDirectory() {
+  if (!FStoreBlockDirectory) {
+    std::string path = StoreDirectoryIfHeadless();
+    FStoreBlockDirectory.emplace(path.empty() ? TDescriptor() : OpenStoreDirectory(path));
+  }
+  return FStoreBlockDirectory->Get();
+}
+
+// A file read into fresh memory costs the zeroing of every page and then
+// a copy of its own into the store; a file of the store's with the same
+// bytes costs one copy in the kernel, and the scan for the text's end
+// reads the new file's pages where they are. Whatever fails on the way
+// (a full disk) leaves the file where it was, for the ordinary read: the
+// store then reports it as it reports any text it cannot keep.
+void TPosixPlatform::CopyIntoStoreFile(int fd, void* buffer, DWORD bytes, DWORD& done,
+                                       bool& ended) {
+  done = 0;
+  ended = false;
+  auto locked = FLockedBlocks.find(buffer);
+  if (locked == FLockedBlocks.end()) return;
+  THeapBlock& block = *locked->second;
+  if (block.File() >= 0 || bytes > block.Size() || !IsRegularFile(fd)) return;
+  int directory = StoreBlockDirectory();
+  if (directory < 0) return;
+  off_t start = lseek(fd, 0, SEEK_CUR);
+  TDescriptor file(OpenUnnamedFile(directory));
+  if (start < 0 || !file.IsOpen()) return;
+  TKernelCopy copy;
+  if (CopyInKernel(fd, file.Get(), bytes, copy) && copy.Copied != 0 &&
+      block.MoveIntoFile(std::move(file), copy.Copied)) {
+    done = static_cast<DWORD>(copy.Copied);
+    ended = copy.Ended;
+    return;
+  }
+  lseek(fd, start, SEEK_SET);
+}
+
+}  // namespace kovdan::platform::posix
