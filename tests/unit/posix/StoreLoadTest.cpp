@@ -1,0 +1,180 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "FileBytes.h"
+#include "TemporaryDirectory.h"
+#include "platform/posix/PosixPlatform.h"
+#include "platform/posix/base/GlobalBlock.h"
+#include "transfer/LoadTextFile.h"
+
+namespace kovdan::tests {
+namespace {
+
+using namespace platform;
+using posix::TPosixPlatform;
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+// The portable forms make no unnamed files, and a loaded file stays memory.
+constexpr bool LoadsIntoFiles = KOVDAN_LINUX_CALLS;
+
+// Printable bytes that differ from page to page, so that a page out of
+// place shows.
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, ' ');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(0x21 + (i / 4093 + i) % 90);
+  return bytes;
+}
+
+// A machine without a desktop, whose clipboard is a store of the test's
+// own; the platform installed, as the program's entry installs it.
+class StoreLoadTest : public ::testing::Test {
+ protected:
+  StoreLoadTest() { Install(FOs); }
+
+  std::string StoreDirectory() const { return FRuntime / "kovdan"; }
+
+  // The file loaded as /R loads it; its block, or null.
+  HGLOBAL Load(const std::string& bytes) {
+    WriteBytes(FRuntime / "source.txt", bytes);
+    if (transfer::LoadTextFile(FRuntime / "source.txt", FText)) return nullptr;
+    return FText.Block.Handle();
+  }
+
+  static int BlockFile(HGLOBAL block) {
+    return static_cast<posix::THeapBlock*>(posix::ToBlock(block))->File();
+  }
+
+  std::string BlockBytes(HGLOBAL block) {
+    std::string bytes(static_cast<const char*>(FOs.GlobalLock(block)), FOs.GlobalSize(block));
+    FOs.GlobalUnlock(block);
+    return bytes;
+  }
+
+  bool Place(HGLOBAL block) {
+    bool placed = FOs.OpenClipboard(nullptr) && FOs.EmptyClipboard() &&
+                  FOs.SetClipboardData(CF_TEXT, block) != nullptr;
+    if (placed) FText.Block.Release();
+    return FOs.CloseClipboard() && placed;
+  }
+
+  std::vector<std::string> StoreEntries() const {
+    std::vector<std::string> names;
+    DIR* directory = opendir(StoreDirectory().c_str());
+    while (dirent* entry = directory ? readdir(directory) : nullptr) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    if (directory) closedir(directory);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TTemporaryDirectory FRuntime;
+  TScopedEnvironment FRuntimeVariable{"XDG_RUNTIME_DIR", FRuntime.Path().c_str()};
+  TScopedEnvironment FNoX11{"DISPLAY", nullptr};
+  TScopedEnvironment FNoWayland{"WAYLAND_DISPLAY", nullptr};
+  TScopedEnvironment FNoWaylandSocket{"WAYLAND_SOCKET", nullptr};
+  TPosixPlatform FOs{0, nullptr};
+  transfer::TLoadedText FText;
+};
+
+// The text's rules hold on the store's own copy of the file, and the file
+// the store keeps is that copy: the text, its NUL, nothing else.
+TEST_F(StoreLoadTest, LargeFileBecomesTheStoresFileWithTheTextsRules) {
+  const std::string large = Pattern(3 * MiB);
+  struct TCase {
+    const char* What;
+    std::string File;
+    std::string Text;
+  } cases[] = {
+      {"plain", large, large},
+      {"Ctrl-Z at the end", large + '\x1a', large},
+      {"Ctrl-Z inside stays", large.substr(0, MiB) + '\x1a' + large,
+       large.substr(0, MiB) + '\x1a' + large},
+      {"NUL inside", large.substr(0, MiB + 7) + '\0' + large, large.substr(0, MiB + 7)},
+      {"NUL at 0", '\0' + large, ""},
+      {"NUL on a page's edge", large.substr(0, 2 * MiB) + '\0' + large, large.substr(0, 2 * MiB)},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    HGLOBAL block = Load(test.File);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(BlockFile(block) >= 0, LoadsIntoFiles);
+    EXPECT_EQ(BlockBytes(block), test.Text + '\0');
+    ASSERT_TRUE(Place(block));
+    EXPECT_EQ(FileBytes(StoreDirectory() + "/text"), test.Text + '\0');
+    struct stat status {};
+    ASSERT_EQ(stat((StoreDirectory() + "/text").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_nlink, 1u);
+    EXPECT_EQ(StoreEntries(), (std::vector<std::string>{"lock", "text"}));
+  }
+}
+
+// Only a block of its own pages is worth a file; a small or empty one is
+// memory as before.
+TEST_F(StoreLoadTest, SmallAndEmptyFilesStayInMemory) {
+  for (const std::string& bytes : {std::string(), std::string("a line\r\n\x1a")}) {
+    SCOPED_TRACE(bytes.size());
+    HGLOBAL block = Load(bytes);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(BlockFile(block), -1);
+    std::string text = bytes.empty() ? "" : "a line\r\n";
+    EXPECT_EQ(BlockBytes(block), text + '\0');
+    ASSERT_TRUE(Place(block));
+    EXPECT_EQ(FileBytes(StoreDirectory() + "/text"), text + '\0');
+  }
+}
+
+// A desktop's clipboard is served from memory by its owner; the store's
+// directory is not even looked at.
+TEST_F(StoreLoadTest, OnADesktopTheBlockStaysMemory) {
+  TScopedEnvironment display{"DISPLAY", ":98"};
+  TPosixPlatform os(0, nullptr);
+  Install(os);
+  const std::string bytes = Pattern(3 * MiB);
+  HGLOBAL block = Load(bytes);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(BlockFile(block), -1);
+  struct stat status {};
+  EXPECT_NE(stat(StoreDirectory().c_str(), &status), 0);
+  std::string held(static_cast<const char*>(os.GlobalLock(block)), os.GlobalSize(block));
+  EXPECT_EQ(held, bytes + '\0');
+  FText.Block.Reset(nullptr);
+}
+
+// A file that shrinks after its size was taken gives only what it still
+// holds: the read comes up short, which the load takes for a failure, and
+// the block holds none of the bytes that are gone.
+TEST_F(StoreLoadTest, FileThatShrinksBeforeTheCopyReadsShort) {
+  const std::string bytes = Pattern(4 * MiB);
+  const std::string name = FRuntime / "shrinking.txt";
+  WriteBytes(name, bytes);
+  HANDLE file = FOs.CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  HGLOBAL block = FOs.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes.size() + 1);
+  ASSERT_NE(block, nullptr);
+  auto* data = static_cast<char*>(FOs.GlobalLock(block));
+  const std::size_t kept = MiB + 3;
+  ASSERT_EQ(truncate(name.c_str(), static_cast<off_t>(kept)), 0);
+  DWORD read = 0;
+  EXPECT_TRUE(FOs.ReadFile(file, data, static_cast<DWORD>(bytes.size()), &read, nullptr));
+  EXPECT_EQ(read, kept);
+  EXPECT_EQ(BlockFile(block) >= 0, LoadsIntoFiles);
+  EXPECT_EQ(std::string(data, kept), bytes.substr(0, kept));
+  EXPECT_EQ(std::string(data + kept, bytes.size() + 1 - kept),
+            std::string(bytes.size() + 1 - kept, '\0'));
+  FOs.GlobalUnlock(block);
+  FOs.GlobalFree(block);
+  FOs.CloseHandle(file);
+}
+
+}  // namespace
+}  // namespace kovdan::tests
