@@ -72,10 +72,10 @@ class TPosixPlatform final : public TPlatform {
 
  private:
   bool IsClipboardStream(HANDLE handle) const;
-  // A large read of a disk file into a locked block, on a machine whose
-  // clipboard is the store: copied in the kernel into a new file in the
-  // store's directory, which becomes the block, so that the store later
-  // takes that file as it is. `done` says how much came, `ended` whether
+  // A read of a disk file into the start of a locked block of its own
+  // pages, on a machine whose clipboard is the store: copied in the kernel
+  // into a new file in the store's directory, which becomes the block, so
+  // that the store later takes that file as it is. `done` says how much came, `ended` whether
   // the file ended; both stay 0 and false where this is not such a read or
   // the copy failed, and the rest is an ordinary read's.
   void CopyIntoStoreFile(int fd, void* buffer, DWORD bytes, DWORD& done, bool& ended);
