@@ -55,6 +55,7 @@ void TKovdan::ParsePosixConventions(const std::vector<std::string>& arguments) {
 }
 
 void TKovdan::SetOption(const std::string& argument) {
+  FSubject.Argument = argument;
   if (argument.size() != 2) Fail(rcBadOption);
   switch (argument[1]) {
     case 'R':
@@ -73,14 +74,18 @@ void TKovdan::SetOption(const std::string& argument) {
 void TKovdan::SetFileName(const std::string& argument) { FFileName = argument; }
 
 void TKovdan::ClipboardToFile() {
-  TResultCode code =
-      ResultCodeOf(transfer::ClipboardToFile(*FClipboard, runtime::OutputFileName(FFileName)));
+  FSubject.Mode = FMode;
+  FSubject.FileName = FFileName;
+  TResultCode code = ResultCodeOf(
+      transfer::ClipboardToFile(*FClipboard, runtime::OutputFileName(FFileName), FSubject.Details));
   if (code != rcNone) Fail(code);
 }
 
 void TKovdan::FileToClipboard() {
-  TResultCode code =
-      ResultCodeOf(transfer::FileToClipboard(*FClipboard, runtime::InputFileName(FFileName)));
+  FSubject.Mode = FMode;
+  FSubject.FileName = FFileName;
+  TResultCode code = ResultCodeOf(
+      transfer::FileToClipboard(*FClipboard, runtime::InputFileName(FFileName), FSubject.Details));
   if (code != rcNone) Fail(code);
 }
 
@@ -89,7 +94,7 @@ void TKovdan::Destroy() {
     std::unique_ptr<clipboard::TTextClipboard> clipboard = std::move(FClipboard);
     clipboard->Release();
   }
-  ShowResult(FResult);
+  ShowResult(FResult, FSubject);
 }
 
 }  // namespace kovdan::app

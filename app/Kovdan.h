@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/Diagnostic.h"
 #include "app/ResultCode.h"
 #include "clipboard/NidClip.h"
 #include "runtime/Exception.h"
 
 namespace kovdan::app {
-
-enum TTransferMode : std::uint8_t { tmWrite = 0, tmRead = 1 };
 
 // Raised right after a result code has been stored; it carries nothing and
 // only interrupts the work. Run absorbs it.
@@ -44,6 +43,8 @@ class TKovdan {
   TTransferMode Mode() const { return FMode; }
   platform::TSelection Selection() const { return FClipboard->Selection(); }
   TResultCode Result() const { return FResult; }
+  // What the result's message speaks of.
+  const TResultSubject& Subject() const { return FSubject; }
 
  private:
   [[noreturn]] void Fail(TResultCode code);
@@ -53,6 +54,7 @@ class TKovdan {
   std::string FFileName;
   TTransferMode FMode = tmWrite;
   TResultCode FResult = rcNone;
+  TResultSubject FSubject;
 };
 
 }  // namespace kovdan::app

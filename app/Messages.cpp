@@ -1,8 +1,10 @@
 #include "app/Messages.h"
 
-#include "runtime/MessageCharset.h"
+#include "platform/Platform.h"
 
 namespace kovdan::app {
+
+using platform::Translatable;
 
 namespace {
 
@@ -44,36 +46,39 @@ constexpr TMessageTable CodePage932Messages{
     CodePage932Usage,
 };
 
-// POSIX says the same in UTF-8, names the program as it is installed there,
-// and alone has --version and the primary selection.
-constexpr std::array<std::string_view, 6> Utf8Usage{
+// POSIX names the program as it is installed there, alone has --version
+// and the primary selection, and speaks the user's language: these are the
+// English texts, which the catalog translates.
+constexpr std::array<std::string_view, 6> PosixUsage{
     "",
     "- Kovdan -  " KOVDAN_USAGE_VERSION "  by Nid",
     "   >kovdan /opt file_name",
-    "    /W   : クリップボードの内容をテキストファイルに書き出す",
-    "    /R   : テキストファイルの内容をクリップボードに読む",
-    "    -p   : クリップボードの代わりにプライマリセレクションを使う (--primary)",
+    Translatable("    /W   : write the clipboard's contents out to a text file"),
+    Translatable("    /R   : read a text file's contents onto the clipboard"),
+    Translatable("    -p   : use the primary selection instead of the clipboard (--primary)"),
 };
 
-constexpr TMessageTable Utf8Messages{
+constexpr TMessageTable PosixMessages{
     {
         "",
-        "クリップボードが開けられません",
+        Translatable("cannot open the clipboard: %s"),
         "",
-        "オプションが間違っています",
-        "クリップボードにテキストデータがありません",
-        "file_name ファイルに書けません",
-        "file_name がテキストファイルとして読めません",
-        "ファイルがメモリに読めれません",
+        Translatable("invalid option %s"),
+        Translatable("the clipboard holds no text: %s"),
+        Translatable("cannot write %s: %s"),
+        Translatable("cannot read %s as a text file: %s"),
+        Translatable("cannot load %s into memory: %s"),
         "kovdan " KOVDAN_VERSION,
     },
-    Utf8Usage,
+    PosixUsage,
 };
 
 }  // namespace
 
 const TMessageTable& Messages() {
-  return runtime::InMessageCharset(CodePage932Messages, Utf8Messages);
+  return platform::Current().Conventions().Messages == platform::TMessageStyle::msResultLines
+             ? CodePage932Messages
+             : PosixMessages;
 }
 
 }  // namespace kovdan::app

@@ -1,6 +1,7 @@
 #pragma once
-// What kovdan says to its user: a line for each result code and the usage
-// text, in code page 932 for Windows and in UTF-8 for POSIX.
+// What kovdan says to its user: a text for each result code and the usage
+// text. Windows prints its lines in code page 932; POSIX's are the English
+// forms of its messages, which the user's language translates.
 
 #include <array>
 #include <span>
@@ -10,12 +11,14 @@ namespace kovdan::app {
 
 struct TMessageTable {
   // By the code's low seven bits; an empty entry prints nothing. Entry 4 is
-  // a line that no operation stores; entry 8, the version, only POSIX has.
+  // a text that no operation stores on Windows; entry 8, the version, only
+  // POSIX has. POSIX's entries are formats: each %s is filled in the order
+  // of the message (the file's name, then the reason).
   std::array<std::string_view, 9> ResultLines;
   std::span<const std::string_view> UsageLines;
 };
 
-// The table in the character set of the platform's messages.
+// The table of the platform's messages.
 const TMessageTable& Messages();
 
 }  // namespace kovdan::app

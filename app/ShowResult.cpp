@@ -1,21 +1,42 @@
 #include "app/ShowResult.h"
 
+#include <string>
+
 #include "app/Messages.h"
+#include "platform/Platform.h"
 #include "runtime/StandardOutput.h"
 
 namespace kovdan::app {
 
-void ShowUsage() {
-  for (std::string_view line : Messages().UsageLines) runtime::WriteLine(line);
+namespace {
+
+bool SpeaksDiagnostics() {
+  return platform::Current().Conventions().Messages == platform::TMessageStyle::msDiagnostics;
 }
 
-void ShowResult(TResultCode code) {
+}  // namespace
+
+void ShowUsage() {
+  bool translated = SpeaksDiagnostics();
+  for (std::string_view line : Messages().UsageLines) {
+    // The empty line stays empty: a catalog keeps its header under "".
+    runtime::WriteLine(translated && !line.empty() ? platform::Current().GetText(line.data())
+                                                   : line);
+  }
+}
+
+void ShowResult(TResultCode code, const TResultSubject& subject) {
   unsigned entry = code & 0x7Fu;
   if (entry == rcUsage) {
     ShowUsage();
     return;
   }
   const TMessageTable& messages = Messages();
+  if (SpeaksDiagnostics() && entry != rcVersion) {
+    std::string text = DiagnosticText(static_cast<TResultCode>(entry), subject);
+    if (!text.empty()) runtime::WriteStandardError(text);
+    return;
+  }
   if (entry < messages.ResultLines.size() && !messages.ResultLines[entry].empty()) {
     runtime::WriteLine(messages.ResultLines[entry]);
   }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "app/Diagnostic.h"
 #include "app/ResultCode.h"
 
 namespace kovdan::app {
 
-// Prints the line of a code, the usage text for rcUsage, nothing for rcNone.
-// A failed write raises EInOutError.
-void ShowResult(TResultCode code);
+// Tells the result of the run: the usage text for rcUsage and the version
+// on standard output; the line of any other code on standard output on
+// Windows, and on POSIX its message, if it has one, on standard error.
+// A failed write of standard output raises EInOutError.
+void ShowResult(TResultCode code, const TResultSubject& subject);
 void ShowUsage();
 
 }  // namespace kovdan::app

@@ -18,14 +18,15 @@ constexpr const char* NoTextMessageCodePage932 =
 constexpr const char* NoTextMessageUtf8 = "テキスト形式のデータがクリップボードにありません";
 
 [[noreturn]] void RaiseLastError(DWORD code) {
-  runtime::Raise<ETextCbException>(runtime::SysErrorMessage(code));
+  runtime::Raise<ETextCbException>(runtime::SysErrorMessage(code), code, false);
 }
 
 [[noreturn]] void RaiseLastError() { RaiseLastError(Current().GetLastError()); }
 
 [[noreturn]] void RaiseNoText() {
   runtime::Raise<ETextCbException>(
-      runtime::InMessageCharset(NoTextMessageCodePage932, NoTextMessageUtf8));
+      runtime::InMessageCharset(NoTextMessageCodePage932, NoTextMessageUtf8),
+      Current().GetLastError(), true);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/Platform.h"
 #include "runtime/Exception.h"
@@ -15,7 +16,17 @@ namespace kovdan::clipboard {
 class ETextCbException : public runtime::Exception {
  public:
   using Exception::Exception;
+  ETextCbException(std::string message, platform::DWORD errorCode, bool noText)
+      : Exception(std::move(message)), FErrorCode(errorCode), FNoText(noText) {}
   const char* ClassName() const override { return "ETextCbException"; }
+  // The last error of the refusal; for a clipboard without text, what the
+  // clipboard said of what it holds.
+  platform::DWORD ErrorCode() const { return FErrorCode; }
+  bool NoText() const { return FNoText; }
+
+ private:
+  platform::DWORD FErrorCode = 0;
+  bool FNoText = false;
 };
 
 class TTextClipboard {

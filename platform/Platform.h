@@ -33,6 +33,9 @@ constexpr DWORD PAGE_READWRITE = 0x04;
 
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
 constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x2000;
+// FormatMessageA's language: 0 asks for the system's own wording, which the
+// exception report keeps; this one for the user's language.
+constexpr DWORD LANG_USER_DEFAULT = 0x0400;
 
 constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
@@ -55,6 +58,7 @@ constexpr DWORD FILE_END = 2;
 constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
 
 constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
+constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
 
 constexpr DWORD FILE_TYPE_UNKNOWN = 0;
 constexpr DWORD FILE_TYPE_DISK = 1;
@@ -71,6 +75,10 @@ constexpr DWORD ERROR_INVALID_HANDLE = 6;
 struct WIN32_FIND_DATAA {
   DWORD dwFileAttributes = 0;
 };
+
+// Marks a text that GetText translates where it is shown, so that the
+// catalog's extraction finds it; the text itself is unchanged.
+constexpr const char* Translatable(const char* text) { return text; }
 
 // Which of a desktop's selections the clipboard calls reach: the clipboard,
 // or the primary selection that selecting text makes. Windows has only the
@@ -89,6 +97,14 @@ enum class TMessageCharset : std::uint8_t {
   mcUtf8,
 };
 
+// How a run tells its result: Windows prints the result's line on standard
+// output; POSIX says "kovdan: ..." on standard error, naming the file and
+// the reason, in the user's language, and reports exceptions there too.
+enum class TMessageStyle : std::uint8_t {
+  msResultLines,
+  msDiagnostics,
+};
+
 struct TConventions {
   TArgumentRule ArgumentRule;
   TMessageCharset Charset;
@@ -103,12 +119,15 @@ struct TConventions {
   // Whether a named file that is no disk file (a pipe, a terminal) is read
   // to its end; Windows asks it its size, which it cannot give.
   bool LoadsStreams;
+  TMessageStyle Messages;
 };
 
 inline constexpr TConventions WindowsConventions{
-    TArgumentRule::arWindows, TMessageCharset::mcCodePage932, "\r\n", '\\', 50, 112, false};
+    TArgumentRule::arWindows,    TMessageCharset::mcCodePage932, "\r\n", '\\', 50, 112, false,
+    TMessageStyle::msResultLines};
 inline constexpr TConventions PosixConventions{
-    TArgumentRule::arPosix, TMessageCharset::mcUtf8, "\n", '/', 95, 28, true};
+    TArgumentRule::arPosix,      TMessageCharset::mcUtf8, "\n", '/', 95, 28, true,
+    TMessageStyle::msDiagnostics};
 
 class TPlatform {
  public:
@@ -151,6 +170,14 @@ class TPlatform {
   virtual DWORD GetLastError() = 0;
   virtual DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                                char* buffer, DWORD size, void* arguments) = 0;
+
+  // The program's own texts in the user's language (those marked
+  // Translatable where they are written): POSIX looks them up in
+  // the program's message catalog; Windows speaks them as they are written.
+  virtual const char* GetText(const char* text) { return text; }
+  virtual const char* GetPluralText(const char* singular, const char* plural, unsigned long count) {
+    return count == 1 ? singular : plural;
+  }
 
   // Files.
   virtual BOOL DeleteFileA(const char* name) = 0;

@@ -68,6 +68,13 @@ std::string ExceptionReportText(const Exception& exception) {
   return text;
 }
 
-void ShowException(const Exception& exception) { WriteLine(ExceptionReportText(exception)); }
+void ShowException(const Exception& exception) {
+  std::string text = ExceptionReportText(exception);
+  if (Current().Conventions().Messages == TMessageStyle::msDiagnostics) {
+    WriteStandardError(text + "\n");
+  } else {
+    WriteLine(text);
+  }
+}
 
 }  // namespace kovdan::runtime

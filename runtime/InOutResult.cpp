@@ -10,6 +10,7 @@ namespace kovdan::runtime {
 namespace {
 
 thread_local platform::DWORD inOutRes = 0;
+thread_local platform::DWORD firstInOutRes = 0;
 
 std::string InOutErrorMessage(platform::DWORD code) {
   if (code == ioFileNotOpen) return "File not open";
@@ -19,11 +20,21 @@ std::string InOutErrorMessage(platform::DWORD code) {
 
 }  // namespace
 
-void SetInOutRes(platform::DWORD code) { inOutRes = code; }
+void SetInOutRes(platform::DWORD code) {
+  inOutRes = code;
+  if (firstInOutRes == 0) firstInOutRes = code;
+}
 
 platform::DWORD IOResult() {
   platform::DWORD code = inOutRes;
   inOutRes = 0;
+  firstInOutRes = 0;
+  return code;
+}
+
+platform::DWORD IOResultCause() {
+  platform::DWORD code = firstInOutRes;
+  IOResult();
   return code;
 }
 

@@ -12,6 +12,9 @@ constexpr platform::DWORD ioFileNotOpen = 103;
 void SetInOutRes(platform::DWORD code);
 // Reads the pending code and resets it to 0.
 platform::DWORD IOResult();
+// As IOResult, but gives the first code recorded since the last reset: the
+// cause, where later steps failed only because of it.
+platform::DWORD IOResultCause();
 // Whether a code is pending, leaving it pending.
 bool IOPending();
 // Raises EInOutError when a code is pending.

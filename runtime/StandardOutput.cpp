@@ -27,6 +27,22 @@ void WriteLine(std::string_view text) {
   InOutCheck();
 }
 
+void WriteStandardError(std::string_view text) {
+  platform::TPlatform& os = platform::Current();
+  platform::HANDLE stream = os.GetStdHandle(platform::STD_ERROR_HANDLE);
+  if (stream == platform::INVALID_HANDLE_VALUE) return;
+  // A pipe may take less than asked; what it took is not written again.
+  while (!text.empty()) {
+    platform::DWORD written = 0;
+    if (!os.WriteFile(stream, text.data(), static_cast<platform::DWORD>(text.size()), &written,
+                      nullptr) ||
+        written == 0) {
+      return;
+    }
+    text.remove_prefix(written);
+  }
+}
+
 void CloseStandardOutput() {
   TTextFile& channel = Channel();
   if (channel.IsOpen()) channel.Close();

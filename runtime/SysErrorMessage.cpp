@@ -2,11 +2,13 @@
 
 namespace kovdan::runtime {
 
-std::string SysErrorMessage(platform::DWORD code) {
+namespace {
+
+std::string ErrorMessageIn(platform::DWORD code, platform::DWORD language) {
   using namespace platform;
   char buffer[256];
   DWORD n = Current().FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                     nullptr, code, 0, buffer, sizeof buffer, nullptr);
+                                     nullptr, code, language, buffer, sizeof buffer, nullptr);
   if (n > sizeof buffer) n = 0;
   while (n > 0) {
     auto last = static_cast<unsigned char>(buffer[n - 1]);
@@ -14,6 +16,14 @@ std::string SysErrorMessage(platform::DWORD code) {
     --n;
   }
   return std::string(buffer, n);
+}
+
+}  // namespace
+
+std::string SysErrorMessage(platform::DWORD code) { return ErrorMessageIn(code, 0); }
+
+std::string UserErrorMessage(platform::DWORD code) {
+  return ErrorMessageIn(code, platform::LANG_USER_DEFAULT);
 }
 
 }  // namespace kovdan::runtime

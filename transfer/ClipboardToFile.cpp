@@ -77,7 +77,7 @@ class TStreamWindow {
 };
 
 void RaiseClipboardError(DWORD error) {
-  runtime::Raise<clipboard::ETextCbException>(runtime::SysErrorMessage(error));
+  runtime::Raise<clipboard::ETextCbException>(runtime::SysErrorMessage(error), error, false);
 }
 
 // Writes a text in hand, opening the output for its length: the old file is
@@ -145,7 +145,8 @@ void WriteHeldText(TPlatform& os, clipboard::TTextClipboard& clipboard,
 
 }  // namespace
 
-TTransferResult ClipboardToFile(clipboard::TTextClipboard& clipboard, const std::string& fileName) {
+TTransferResult ClipboardToFile(clipboard::TTextClipboard& clipboard, const std::string& fileName,
+                                TTransferDetails& details) {
   TPlatform& os = Current();
   try {
     clipboard.Open();
@@ -156,13 +157,16 @@ TTransferResult ClipboardToFile(clipboard::TTextClipboard& clipboard, const std:
       WriteHeldText(os, clipboard, fileName);
     }
     clipboard.Close();
-  } catch (const clipboard::ETextCbException&) {
+  } catch (const clipboard::ETextCbException& refusal) {
     // A write failure left pending would otherwise fail the message's own
     // I/O test.
     runtime::IOResult();
+    details.Error = refusal.ErrorCode();
+    details.NoText = refusal.NoText();
     return trClipboardError;
   }
-  return runtime::IOResult() != 0 ? trCannotWrite : trDone;
+  details.Error = runtime::IOResultCause();
+  return details.Error != 0 ? trCannotWrite : trDone;
 }
 
 }  // namespace kovdan::transfer

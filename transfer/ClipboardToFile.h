@@ -16,7 +16,9 @@ constexpr std::size_t StreamWindowBytes = std::size_t{2} << 20;
 
 // Writes the clipboard's CF_TEXT text into the named file, or to standard
 // output for an empty name. Returns trClipboardError or trCannotWrite on
-// failure; any exception but a clipboard refusal passes out unchanged.
-TTransferResult ClipboardToFile(clipboard::TTextClipboard& clipboard, const std::string& fileName);
+// failure, with its reason in details; any exception but a clipboard
+// refusal passes out unchanged.
+TTransferResult ClipboardToFile(clipboard::TTextClipboard& clipboard, const std::string& fileName,
+                                TTransferDetails& details);
 
 }  // namespace kovdan::transfer

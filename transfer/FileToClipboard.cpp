@@ -5,15 +5,22 @@
 
 namespace kovdan::transfer {
 
-TTransferResult FileToClipboard(clipboard::TTextClipboard& clipboard, const std::string& fileName) {
-  if (!runtime::FileExists(fileName)) return trFileNotFound;
+TTransferResult FileToClipboard(clipboard::TTextClipboard& clipboard, const std::string& fileName,
+                                TTransferDetails& details) {
+  bool directory = false;
+  if (!runtime::FileExists(fileName, directory)) {
+    details.Error = directory ? 0 : platform::Current().GetLastError();
+    details.Own = directory ? TOwnReason::orDirectory : TOwnReason::orNone;
+    return trFileNotFound;
+  }
   TLoadedText text;
-  if (LoadTextFile(fileName, text)) return trCannotLoad;
+  if (LoadTextFile(fileName, text, details)) return trCannotLoad;
   if (text.Block.Handle() != nullptr) {
     clipboard.SetTextBlock(text.Block.Release());
   } else {
     clipboard.SetTextBuf(text.Stream.Memory());
   }
+  details.LeftOut = text.LeftOut;
   return trDone;
 }
 

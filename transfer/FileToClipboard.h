@@ -7,9 +7,11 @@
 
 namespace kovdan::transfer {
 
-// Places the named file's text on the clipboard as CF_TEXT. Returns
-// trFileNotFound or trCannotLoad, with the clipboard untouched; a clipboard
-// refusal passes out as ETextCbException.
-TTransferResult FileToClipboard(clipboard::TTextClipboard& clipboard, const std::string& fileName);
+// Places the named file's text on the clipboard as CF_TEXT, and says in
+// details how many bytes its first NUL left out. Returns trFileNotFound or
+// trCannotLoad with the reason in details, the clipboard untouched; a
+// clipboard refusal passes out as ETextCbException.
+TTransferResult FileToClipboard(clipboard::TTextClipboard& clipboard, const std::string& fileName,
+                                TTransferDetails& details);
 
 }  // namespace kovdan::transfer

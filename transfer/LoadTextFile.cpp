@@ -17,11 +17,19 @@ constexpr char CtrlZ = 0x1A;
 constexpr std::int64_t MaxFileBytes = std::numeric_limits<std::int32_t>::max();
 
 // Applies the text's two rules in place to the size bytes read, in a buffer
-// with room for one byte more. Gives the text's length.
-std::size_t EndText(char* bytes, std::size_t size) {
-  if (size >= 1 && bytes[size - 1] == CtrlZ) bytes[size - 1] = '\0';
+// with room for one byte more. Gives the text's length, and in leftOut the
+// bytes from the first NUL on.
+std::size_t EndText(char* bytes, std::size_t size, std::size_t& leftOut) {
+  std::size_t end = size;
+  if (size >= 1 && bytes[size - 1] == CtrlZ) {
+    bytes[size - 1] = '\0';
+    end = size - 1;
+  }
   bytes[size] = '\0';
-  return static_cast<std::size_t>(static_cast<char*>(std::memchr(bytes, '\0', size + 1)) - bytes);
+  auto length =
+      static_cast<std::size_t>(static_cast<char*>(std::memchr(bytes, '\0', size + 1)) - bytes);
+  leftOut = end - length;
+  return length;
 }
 
 // The block's lock, held for the read and the rules and given back on every
@@ -42,11 +50,14 @@ class TBlockLock {
   char* FBytes;
 };
 
-void LoadIntoBlock(runtime::TFileStream& file, runtime::TGlobalMemory& block) {
+void LoadIntoBlock(runtime::TFileStream& file, TLoadedText& text, TTransferDetails& details) {
   TPlatform& os = Current();
+  runtime::TGlobalMemory& block = text.Block;
   std::int64_t size = file.Size();
-  if (size < 0 || size > MaxFileBytes)
+  if (size < 0 || size > MaxFileBytes) {
+    if (size > MaxFileBytes) details.Own = TOwnReason::orTooLarge;
     runtime::Raise<runtime::EStreamError>("Stream size out of range");
+  }
   auto count = static_cast<std::size_t>(size);
   block.Reset(os.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, count + 1));
   if (block.Handle() == nullptr) runtime::Raise<runtime::EOutOfMemory>();
@@ -54,7 +65,7 @@ void LoadIntoBlock(runtime::TFileStream& file, runtime::TGlobalMemory& block) {
   {
     TBlockLock lock(block.Handle());
     if (count != 0) file.ReadBuffer(lock.Bytes(), count);
-    length = EndText(lock.Bytes(), count);
+    length = EndText(lock.Bytes(), count, text.LeftOut);
   }
   if (length == count) return;
   // Unlocked and moveable: a system that will not lower a large block in
@@ -67,27 +78,33 @@ void LoadIntoBlock(runtime::TFileStream& file, runtime::TGlobalMemory& block) {
 
 }  // namespace
 
-bool LoadTextFile(const std::string& name, TLoadedText& text) {
+bool LoadTextFile(const std::string& name, TLoadedText& text, TTransferDetails& details) {
   text.Block.Reset(nullptr);
   text.Stream.Clear();
+  text.LeftOut = 0;
   try {
     runtime::TFileStream file(name);
     // Windows takes every file's size first; a pipe or a serial port has
     // none, so there it cannot be loaded.
     if (file.IsDisk() || !Current().Conventions().LoadsStreams) {
-      LoadIntoBlock(file, text.Block);
+      LoadIntoBlock(file, text, details);
     } else {
       text.Stream.LoadFromStream(file);
       std::size_t size = text.Stream.Size();
       text.Stream.SetSize(size + 1);
-      EndText(text.Stream.Memory(), size);
+      EndText(text.Stream.Memory(), size, text.LeftOut);
     }
     return false;
+  } catch (const std::bad_alloc&) {
+    details.Own = TOwnReason::orOutOfMemory;
   } catch (...) {
-    text.Block.Reset(nullptr);
-    text.Stream.Clear();
-    return true;
+    // The failed call's error; none where the file ran short while read.
+    details.Error = Current().GetLastError();
   }
+  text.Block.Reset(nullptr);
+  text.Stream.Clear();
+  text.LeftOut = 0;
+  return true;
 }
 
 }  // namespace kovdan::transfer

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "runtime/GlobalMemory.h"
 #include "runtime/MemoryStream.h"
+#include "transfer/TransferResult.h"
 
 namespace kovdan::transfer {
 
@@ -16,11 +18,13 @@ namespace kovdan::transfer {
 struct TLoadedText {
   runtime::TGlobalMemory Block;
   runtime::TMemoryStream Stream;
+  // The file's bytes from its first NUL on, a final Ctrl-Z not counted.
+  std::size_t LeftOut = 0;
 };
 
 // Loads the named file; the file is closed again before it returns. Raises
-// nothing: returns true when the load failed, and then the text is empty,
-// with no block and no stream memory.
-bool LoadTextFile(const std::string& name, TLoadedText& text);
+// nothing: returns true when the load failed, with its reason in details,
+// and then the text is empty, with no block and no stream memory.
+bool LoadTextFile(const std::string& name, TLoadedText& text, TTransferDetails& details);
 
 }  // namespace kovdan::transfer

@@ -1,8 +1,11 @@
 #pragma once
 // How a transfer ended. The front end turns a failure into the run's result
-// code, which it alone prints.
+// code, which it alone prints, with the details that POSIX's messages give.
 
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/Platform.h"
 
 namespace kovdan::transfer {
 
@@ -12,6 +15,25 @@ enum TTransferResult : std::uint8_t {
   trCannotWrite,
   trFileNotFound,
   trCannotLoad,
+};
+
+// A failure's reason that is no system call's error.
+enum class TOwnReason : std::uint8_t {
+  orNone,
+  orDirectory,    // the file named for /R is a directory
+  orTooLarge,     // the file holds 2 GiB or more
+  orOutOfMemory,  // memory ran out while the file was loaded
+};
+
+struct TTransferDetails {
+  // Why the transfer failed: the last error of the call that failed, unless
+  // the program's own reason says it.
+  platform::DWORD Error = 0;
+  TOwnReason Own = TOwnReason::orNone;
+  // The clipboard was read and holds no text; Error says what it holds.
+  bool NoText = false;
+  // Of a text placed from a file: the bytes left out from its first NUL on.
+  std::size_t LeftOut = 0;
 };
 
 }  // namespace kovdan::transfer

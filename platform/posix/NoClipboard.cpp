@@ -11,7 +11,7 @@ BOOL TNoClipboard::OpenClipboard() {
 
 // Never open, so the calls of an open clipboard are refused too.
 BOOL TNoClipboard::CloseClipboard() {
-  SetLastErrorText("the clipboard is not open");
+  SetLastErrorText(Translatable("the clipboard is not open"));
   return FALSE;
 }
 

@@ -45,6 +45,8 @@ class TPosixPlatform final : public TPlatform {
   DWORD GetLastError() override;
   DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                        char* buffer, DWORD size, void* arguments) override;
+  const char* GetText(const char* text) override;
+  const char* GetPluralText(const char* singular, const char* plural, unsigned long count) override;
 
   BOOL DeleteFileA(const char* name) override;
   HANDLE BeginReplaceFile(const char* target) override;

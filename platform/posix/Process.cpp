@@ -16,9 +16,12 @@ namespace kovdan::platform::posix {
 std::vector<std::string> TPosixPlatform::GetArgumentVector() { return FArguments; }
 
 HANDLE TPosixPlatform::GetStdHandle(DWORD which) {
-  if (which != STD_OUTPUT_HANDLE) return Fail(EINVAL, INVALID_HANDLE_VALUE);
-  if (FClosedAtStart[STDOUT_FILENO]) return Fail(EBADF, INVALID_HANDLE_VALUE);
-  return HandleOfDescriptor(STDOUT_FILENO);
+  int fd = which == STD_OUTPUT_HANDLE  ? STDOUT_FILENO
+           : which == STD_ERROR_HANDLE ? STDERR_FILENO
+                                       : -1;
+  if (fd < 0) return Fail(EINVAL, INVALID_HANDLE_VALUE);
+  if (FClosedAtStart[fd]) return Fail(EBADF, INVALID_HANDLE_VALUE);
+  return HandleOfDescriptor(fd);
 }
 
 DWORD TPosixPlatform::GetFileType(HANDLE handle) {

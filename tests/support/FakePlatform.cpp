@@ -24,19 +24,24 @@ constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
 constexpr std::uintptr_t StdOutHandle = 0x11;
+constexpr std::uintptr_t StdErrHandle = 0x12;
 
 // Every call of TPlatform, by the name the fake records it under.
 const std::set<std::string, std::less<>> SeamCalls{
-    "Conventions",        "OpenClipboard",    "CloseClipboard",     "EmptyClipboard",
-    "GetClipboardData",   "SetClipboardData", "GetClipboardStream", "GlobalAlloc",
-    "GlobalReAlloc",      "GlobalLock",       "GlobalUnlock",       "GlobalFree",
-    "GlobalSize",         "VirtualAlloc",     "VirtualFree",        "GetLastError",
-    "FormatMessageA",     "DeleteFileA",      "BeginReplaceFile",   "CommitReplaceFile",
-    "AbandonReplaceFile", "ReserveFileSpace", "SetEndOfFile",       "GetFileAttributesA",
-    "CreateFileA",        "CloseHandle",      "WriteFile",          "ReadFile",
-    "SetFilePointer",     "FindFirstFileA",   "FindClose",          "GetCommandLineA",
-    "GetArgumentVector",  "GetStdHandle",     "GetFileType",        "GetModuleHandleExA",
-    "GetModuleFileNameA", "ExitProcess",
+    "Conventions",        "OpenClipboard",      "CloseClipboard",
+    "EmptyClipboard",     "GetClipboardData",   "SetClipboardData",
+    "GetClipboardStream", "GlobalAlloc",        "GlobalReAlloc",
+    "GlobalLock",         "GlobalUnlock",       "GlobalFree",
+    "GlobalSize",         "VirtualAlloc",       "VirtualFree",
+    "GetLastError",       "FormatMessageA",     "GetText",
+    "GetPluralText",      "DeleteFileA",        "BeginReplaceFile",
+    "CommitReplaceFile",  "AbandonReplaceFile", "ReserveFileSpace",
+    "SetEndOfFile",       "GetFileAttributesA", "CreateFileA",
+    "CloseHandle",        "WriteFile",          "ReadFile",
+    "SetFilePointer",     "FindFirstFileA",     "FindClose",
+    "GetCommandLineA",    "GetArgumentVector",  "GetStdHandle",
+    "GetFileType",        "GetModuleHandleExA", "GetModuleFileNameA",
+    "ExitProcess",
 };
 
 bool WildcardMatch(const char* pattern, const char* name) {
@@ -365,6 +370,20 @@ DWORD TFakePlatform::FormatMessageA(DWORD flags, const void*, DWORD messageId, D
   return static_cast<DWORD>(found->second.size());
 }
 
+const char* TFakePlatform::GetText(const char* text) {
+  Record("GetText");
+  auto found = Catalog.find(text);
+  return found == Catalog.end() ? text : found->second.c_str();
+}
+
+const char* TFakePlatform::GetPluralText(const char* singular, const char* plural,
+                                         unsigned long count) {
+  Record("GetPluralText");
+  auto found = Catalog.find(plural);
+  if (found != Catalog.end()) return found->second.c_str();
+  return count == 1 ? singular : plural;
+}
+
 BOOL TFakePlatform::DeleteFileA(const char* name) {
   if (Failing("DeleteFileA")) return 0;
   auto found = Files.find(name);
@@ -553,6 +572,10 @@ BOOL TFakePlatform::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DW
     StdOut.append(data, taken);
     return 1;
   }
+  if (reinterpret_cast<std::uintptr_t>(handle) == StdErrHandle) {
+    StdErr.append(data, taken);
+    return 1;
+  }
   TOpenFile* file = OpenFileOf(handle);
   if (file == nullptr) {
     LastError = ERROR_INVALID_HANDLE;
@@ -655,6 +678,7 @@ std::vector<std::string> TFakePlatform::GetArgumentVector() {
 
 HANDLE TFakePlatform::GetStdHandle(DWORD which) {
   if (Failing("GetStdHandle")) return INVALID_HANDLE_VALUE;
+  if (which == STD_ERROR_HANDLE) return AsPointer<HANDLE>(StdErrHandle);
   if (which != STD_OUTPUT_HANDLE) Violations.push_back("GetStdHandle of another handle");
   if (StdOutInvalid) {
     LastError = ERROR_INVALID_HANDLE;

@@ -106,6 +106,9 @@ class TFakePlatform : public TPlatform {
 
   DWORD LastError = 0;
   std::map<DWORD, std::string> SystemMessages;
+  // The translations GetText and GetPluralText give, by the English text
+  // (the plural form by its plural).
+  std::map<std::string, std::string, std::less<>> Catalog;
 
   std::map<std::string, TFile> Files;
   // File and search handles not closed yet, replacements included.
@@ -117,6 +120,7 @@ class TFakePlatform : public TPlatform {
   DWORD StdOutType = FILE_TYPE_PIPE;
   bool StdOutInvalid = false;
   std::string StdOut;
+  std::string StdErr;
   // Sizes of the WriteFile calls made, in order.
   std::vector<DWORD> WriteSizes;
 
@@ -149,6 +153,8 @@ class TFakePlatform : public TPlatform {
   DWORD GetLastError() override;
   DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                        char* buffer, DWORD size, void* arguments) override;
+  const char* GetText(const char* text) override;
+  const char* GetPluralText(const char* singular, const char* plural, unsigned long count) override;
   BOOL DeleteFileA(const char* name) override;
   HANDLE BeginReplaceFile(const char* target) override;
   BOOL CommitReplaceFile(HANDLE replacement) override;

@@ -31,8 +31,12 @@ class ClipboardToFileTest : public TFakeTest {
   }
 
   transfer::TTransferResult Write(const std::string& name = "out.txt") {
-    return transfer::ClipboardToFile(Clipboard, name);
+    Details = {};
+    return transfer::ClipboardToFile(Clipboard, name, Details);
   }
+
+  // What the last Write said of its failure.
+  transfer::TTransferDetails Details;
 
   bool FileKept() const { return Fake.Files.at("out.txt").Bytes == "old content that is longer"; }
 

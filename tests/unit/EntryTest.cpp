@@ -72,10 +72,11 @@ TEST_F(EntryTest, FailedMessageWriteIsReportedWhenTheChannelRecovers) {
   EXPECT_TRUE(Fake.StdOut.ends_with(".\nThe handle is invalid.\r\n")) << Fake.StdOut;
 }
 
-TEST_F(EntryTest, PosixRunUsesArgvAndUtf8) {
+TEST_F(EntryTest, PosixRunUsesArgvAndSaysItsFailureOnStandardError) {
   UsePosix({"-X"});
   EXPECT_EQ(RunProgram(), 2);
-  EXPECT_EQ(Fake.StdOut, "オプションが間違っています\n");
+  EXPECT_EQ(Fake.StdOut, "");
+  EXPECT_EQ(Fake.StdErr, "kovdan: invalid option -X\nTry 'kovdan --help' for more information.\n");
 }
 
 }  // namespace

@@ -15,27 +15,22 @@
 namespace kovdan::testing {
 namespace {
 
-const std::string UsageUtf8 =
+const std::string PosixUsage =
     "\n"
     "- Kovdan -  v06d  by Nid\n"
     "   >kovdan /opt file_name\n"
-    "    /W   : クリップボードの内容をテキストファイルに書き出す\n"
-    "    /R   : テキストファイルの内容をクリップボードに読む\n"
-    "    -p   : クリップボードの代わりにプライマリセレクションを使う (--primary)\n";
+    "    /W   : write the clipboard's contents out to a text file\n"
+    "    /R   : read a text file's contents onto the clipboard\n"
+    "    -p   : use the primary selection instead of the clipboard (--primary)\n";
 
 struct TMessageCase {
   unsigned Code;
   std::string CodePage932;
-  std::string Utf8;
 };
 
 const TMessageCase MessageCases[] = {
-    {1, cp932::ClipboardError, "クリップボードが開けられません"},
-    {3, cp932::BadOption, "オプションが間違っています"},
-    {4, cp932::NoText, "クリップボードにテキストデータがありません"},
-    {5, cp932::CannotWrite, "file_name ファイルに書けません"},
-    {6, cp932::FileNotFound, "file_name がテキストファイルとして読めません"},
-    {7, cp932::CannotLoad, "ファイルがメモリに読めれません"},
+    {1, cp932::ClipboardError}, {3, cp932::BadOption},    {4, cp932::NoText},
+    {5, cp932::CannotWrite},    {6, cp932::FileNotFound}, {7, cp932::CannotLoad},
 };
 
 class OutputTest : public TFakeTest {
@@ -47,28 +42,36 @@ class OutputTest : public TFakeTest {
 };
 
 TEST_F(OutputTest, UsageTextIs177BytesOfCodePage932) {
-  app::ShowResult(rcUsage);
+  app::ShowResult(rcUsage, {});
   std::string printed = Printed();
   EXPECT_EQ(printed, cp932::Usage);
   EXPECT_EQ(printed.size(), 177u);
 }
 
-TEST_F(OutputTest, UsageTextIsUtf8WithLineFeedsOnPosix) {
+TEST_F(OutputTest, UsageTextOnPosixIsInTheUsersLanguageWithLineFeeds) {
   UsePosix({});
-  app::ShowResult(rcUsage);
-  EXPECT_EQ(Printed(), UsageUtf8);
+  app::ShowResult(rcUsage, {});
+  EXPECT_EQ(Printed(), PosixUsage);
+  // Each line but the empty one, whose key is the catalog's header.
+  Fake.StdOut.clear();
+  Fake.Catalog["    /R   : read a text file's contents onto the clipboard"] = "    /R   : 読む";
+  Fake.Catalog[""] = "Content-Type: text/plain; charset=UTF-8";
+  app::ShowResult(rcUsage, {});
+  std::string translated = PosixUsage;
+  translated.replace(translated.find("    /R"), 57, "    /R   : 読む");
+  EXPECT_EQ(Printed(), translated);
 }
 
-TEST_F(OutputTest, EachMessageIsOneLineOfItsBytes) {
+TEST_F(OutputTest, EachMessageIsOneLineOfItsBytesOnWindowsAndNoneOnPosixsOutput) {
   for (const TMessageCase& c : MessageCases) {
     Fake.StdOut.clear();
     Fake.Convention = WindowsConventions;
-    app::ShowResult(static_cast<TResultCode>(c.Code));
+    app::ShowResult(static_cast<TResultCode>(c.Code), {});
     EXPECT_EQ(Printed(), c.CodePage932 + "\r\n") << c.Code;
     Fake.StdOut.clear();
     UsePosix({});
-    app::ShowResult(static_cast<TResultCode>(c.Code));
-    EXPECT_EQ(Printed(), c.Utf8 + "\n") << c.Code;
+    app::ShowResult(static_cast<TResultCode>(c.Code), {});
+    EXPECT_EQ(Printed(), "") << c.Code;
   }
 }
 
@@ -81,23 +84,23 @@ TEST_F(OutputTest, MessageByteCountsHold) {
 
 TEST_F(OutputTest, CodesWithoutALineAndTheirHighBitPrintAsTheirLowBits) {
   for (unsigned code : {0u, 8u, 0x7Fu, 0x80u}) {
-    app::ShowResult(static_cast<TResultCode>(code));
+    app::ShowResult(static_cast<TResultCode>(code), {});
     EXPECT_EQ(Printed(), "") << code;
   }
-  app::ShowResult(static_cast<TResultCode>(0x83));
+  app::ShowResult(static_cast<TResultCode>(0x83), {});
   EXPECT_EQ(Printed(), MessageCases[1].CodePage932 + "\r\n");
 }
 
 TEST_F(OutputTest, VersionIsOneLineOnPosixAndNothingOnWindows) {
-  app::ShowResult(rcVersion);
+  app::ShowResult(rcVersion, {});
   EXPECT_EQ(Printed(), "");
   UsePosix({});
-  app::ShowResult(rcVersion);
+  app::ShowResult(rcVersion, {});
   EXPECT_EQ(Printed(), "kovdan 0.6d\n");
 }
 
 TEST_F(OutputTest, NothingTouchesStandardOutputWhenNothingIsPrinted) {
-  app::ShowResult(rcNone);
+  app::ShowResult(rcNone, {});
   runtime::CloseStandardOutput();
   EXPECT_TRUE(Fake.Calls().empty());
 }
@@ -118,13 +121,13 @@ TEST_F(OutputTest, ExitStatusTellsFailureFromSuccessAndUsage) {
 
 TEST_F(OutputTest, ConsoleGetsEachLineAtOnceOtherTypesAtTheEnd) {
   Fake.StdOutType = FILE_TYPE_CHAR;
-  app::ShowResult(rcBadOption);
+  app::ShowResult(rcBadOption, {});
   EXPECT_EQ(Fake.StdOut.size(), 28u);
   runtime::CloseStandardOutput();
 
   Fake.StdOut.clear();
   Fake.StdOutType = FILE_TYPE_DISK;
-  app::ShowResult(rcBadOption);
+  app::ShowResult(rcBadOption, {});
   EXPECT_EQ(Fake.StdOut, "");
   EXPECT_EQ(Printed().size(), 28u);
 }
@@ -133,7 +136,7 @@ TEST_F(OutputTest, MissingStandardOutputRaisesInOutError) {
   for (bool invalid : {true, false}) {
     Fake.StdOutInvalid = invalid;
     Fake.StdOutType = FILE_TYPE_UNKNOWN;
-    EXPECT_EQ(RaisedBy([] { app::ShowResult(rcBadOption); }),
+    EXPECT_EQ(RaisedBy([] { app::ShowResult(rcBadOption, {}); }),
               (TRaised{"EInOutError", "File not open"}));
     EXPECT_EQ(Printed(), "");
   }
@@ -143,7 +146,7 @@ TEST_F(OutputTest, FailedWriteStopsTheUsageTextAtItsLine) {
   Fake.StdOutType = FILE_TYPE_CHAR;
   Fake.FailNext("WriteFile", 6);
   try {
-    app::ShowResult(rcUsage);
+    app::ShowResult(rcUsage, {});
     FAIL() << "no EInOutError";
   } catch (const runtime::EInOutError& error) {
     EXPECT_EQ(error.ErrorCode(), 6u);

@@ -25,13 +25,27 @@ bool TClipboardStream::Read(std::span<std::byte> into, std::size_t& count) {
     count += piece;
     FTotal += piece;
     if (FTotal > MaxTextBytes) {
-      SetLastErrorText("the clipboard's text is too large");
+      SetLastErrorText(Translatable("the clipboard's text is too large"));
       read = false;
       break;
     }
   }
   FLeft -= std::chrono::steady_clock::now() - started;
   return read;
+}
+
+void SetNoTextError(const std::vector<std::string>& offered) {
+  constexpr std::size_t NamedTypes = 5;
+  if (offered.empty()) {
+    SetLastErrorText(Translatable("it is empty"));
+    return;
+  }
+  std::string types;
+  for (std::size_t i = 0; i < offered.size() && i < NamedTypes; ++i) {
+    if (i != 0) types += ", ";
+    types += offered[i];
+  }
+  SetLastErrorText(Translatable("it holds only %s"), types);
 }
 
 }  // namespace kovdan::platform::posix

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstddef>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "platform/posix/backends/Bounds.h"
 #include "platform/posix/backends/Deadline.h"
@@ -39,5 +41,9 @@ class TClipboardStream {
   std::size_t FTotal = 0;
   bool FEnded = false;
 };
+
+// Sets the last error of a clipboard that holds no text: that it is empty,
+// or the types it holds instead (the first five, as the owner lists them).
+void SetNoTextError(const std::vector<std::string>& offered);
 
 }  // namespace kovdan::platform::posix

@@ -21,9 +21,15 @@ void SetLastError(DWORD code);
 void SetLastErrorFromErrno();
 // Sets an application code whose message is the given text.
 void SetLastErrorText(const std::string& text);
+// Sets an application code whose message is the format with its one %s
+// filled in: the user's language translates the format (see Translatable).
+void SetLastErrorText(const char* format, const std::string& argument);
 // The message of a code: strerror's text in the C locale, or the text given
 // to SetLastErrorText; empty for an unknown application code.
 std::string ErrorMessage(DWORD code);
+// The same in the user's language, where the system or the program's
+// catalog has a translation.
+std::string ErrorMessageForUser(DWORD code);
 
 // How a call fails: sets the last error to an errno value and gives the
 // call's failure value, as in `return Fail(EINVAL, FALSE);`.

@@ -42,7 +42,8 @@ class StoreLoadTest : public ::testing::Test {
   // The file loaded as /R loads it; its block, or null.
   HGLOBAL Load(const std::string& bytes) {
     WriteBytes(FRuntime / "source.txt", bytes);
-    if (transfer::LoadTextFile(FRuntime / "source.txt", FText)) return nullptr;
+    transfer::TTransferDetails details;
+    if (transfer::LoadTextFile(FRuntime / "source.txt", FText, details)) return nullptr;
     return FText.Block.Handle();
   }
 

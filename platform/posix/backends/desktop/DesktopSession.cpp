@@ -10,7 +10,7 @@ namespace kovdan::platform::posix {
 
 namespace {
 
-const char* const NotOpen = "the clipboard is not open";
+const char* const NotOpen = Translatable("the clipboard is not open");
 // A text held whole grows by this much per read, as the mapping allows.
 constexpr std::size_t ReceivePiece = std::size_t{1} << 20;
 
@@ -97,7 +97,7 @@ HANDLE TDesktopSession::SetClipboardData(UINT format, HANDLE block) {
     return nullptr;
   }
   if (format != CF_TEXT || block == nullptr) {
-    SetLastErrorText("the clipboard takes only text");
+    SetLastErrorText(Translatable("the clipboard takes only text"));
     return nullptr;
   }
   if (block != FPlaced.get()) FPlaced.reset(ToBlock(block));

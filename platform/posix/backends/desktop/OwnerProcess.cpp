@@ -116,13 +116,13 @@ bool Holds(pid_t owner, const std::string& report, bool complete, std::string& e
   if (!complete) {
     kill(owner, SIGKILL);
     Reap(owner);
-    error = "the clipboard owner did not take the clipboard in time";
+    error = Translatable("the clipboard owner did not take the clipboard in time");
     return false;
   }
   if (!report.empty() && report[0] == ReportHolding) return true;
   Reap(owner);
   if (report.empty()) {
-    error = "the clipboard owner ended before it took the clipboard";
+    error = Translatable("the clipboard owner ended before it took the clipboard");
   } else {
     error =
         report.size() > 1 ? report.substr(1) : "the clipboard owner could not take the clipboard";

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/posix/backends/ClipboardStream.h"
 #include "platform/posix/backends/store/ReplaceFile.h"
 #include "platform/posix/backends/store/StoreDirectory.h"
 #include "platform/posix/base/LastError.h"
@@ -66,7 +67,7 @@ TStoreBackend::~TStoreBackend() {
 
 bool TStoreBackend::RefuseUnlessOpen() const {
   if (IsOpen()) return false;
-  SetLastErrorText("the clipboard is not open");
+  SetLastErrorText(Translatable("the clipboard is not open"));
   return true;
 }
 
@@ -100,7 +101,7 @@ TDescriptor TStoreBackend::OpenLock(int directory) {
   }
   if (usable && flock(lock.Get(), LOCK_EX | LOCK_NB) == 0) return lock;
   if (usable && errno == EWOULDBLOCK) {
-    SetLastErrorText("the clipboard is held open by another process");
+    SetLastErrorText(Translatable("the clipboard is held open by another process"));
   } else {
     SetLastErrorText("the clipboard lock in " + FDirectory +
                      " cannot be taken: " + ErrorMessage(static_cast<DWORD>(errno)));
@@ -163,7 +164,9 @@ TDescriptor TStoreBackend::OpenText(std::size_t& size) {
   TDescriptor file(openat(FDirectoryFd.Get(), FTextFileName,
                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
   struct stat status {};
-  if (!file.IsOpen() || fstat(file.Get(), &status) != 0) {
+  if (!file.IsOpen() && errno == ENOENT) {
+    SetNoTextError({});
+  } else if (!file.IsOpen() || fstat(file.Get(), &status) != 0) {
     SetLastErrorFromErrno();
   } else if (!IsStoreText(status)) {
     SetLastErrorText("clipboard file " + FDirectory + "/" + FTextFileName +
@@ -172,7 +175,7 @@ TDescriptor TStoreBackend::OpenText(std::size_t& size) {
     size = static_cast<std::size_t>(status.st_size);
     return file;
   } else {
-    SetLastError(ENOENT);
+    SetNoTextError({});
   }
   return TDescriptor();
 }
@@ -182,7 +185,7 @@ HANDLE TStoreBackend::GetClipboardData(UINT format) {
   if (FPlaced) return ToHandle(FPlaced.get());
   if (FText) return ToHandle(FText.get());
   if (FEmptied) {
-    SetLastError(ENOENT);
+    SetNoTextError({});
     return nullptr;
   }
   std::size_t size = 0;

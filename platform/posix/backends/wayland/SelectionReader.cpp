@@ -20,7 +20,8 @@ namespace {
 // default 64 KiB needs; a smaller one still works.
 constexpr int PipeBytes = 1 << 20;
 
-const char* const Stalled = "the program that holds the clipboard stopped sending its text";
+const char* const Stalled =
+    Translatable("the program that holds the clipboard stopped sending its text");
 
 const char* ChooseTextType(const std::vector<std::string>& offered) {
   for (const char* type : TextTypes) {
@@ -67,10 +68,14 @@ class TPipeStream final : public TClipboardStream {
 }  // namespace
 
 std::unique_ptr<TClipboardStream> ReadClipboardText(TWaylandConnection& connection) {
-  const char* type =
-      connection.Selection() == nullptr ? nullptr : ChooseTextType(connection.SelectionTypes());
+  if (connection.Selection() == nullptr) {
+    SetNoTextError({});
+    return nullptr;
+  }
+  std::vector<std::string> offered = connection.SelectionTypes();
+  const char* type = ChooseTextType(offered);
   if (type == nullptr) {
-    SetLastErrorText("the clipboard holds no text");
+    SetNoTextError(offered);
     return nullptr;
   }
   TDescriptor reader;
@@ -88,7 +93,7 @@ std::unique_ptr<TClipboardStream> ReadClipboardText(TWaylandConnection& connecti
   writer.Reset();
   auto stream = std::make_unique<TPipeStream>(std::move(reader));
   if (!connection.Flush(TDeadline::After(ProgressTimeout))) {
-    SetLastErrorText("lost the connection to the Wayland display");
+    SetLastErrorText(Translatable("lost the connection to the Wayland display"));
     return nullptr;
   }
   return stream;

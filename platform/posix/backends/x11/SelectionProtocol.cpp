@@ -9,7 +9,7 @@ namespace kovdan::platform::posix::x11 {
 
 bool TakeSelection(TXConnection& connection, xcb_window_t window, xcb_timestamp_t& time,
                    bool& owning, std::string& error) {
-  const char* const Silent = "the X display did not answer";
+  const char* const Silent = Translatable("the X display did not answer");
   std::optional<xcb_timestamp_t> now = connection.AcquireTimestamp(window);
   if (!now) {
     error = Silent;
@@ -28,7 +28,7 @@ bool TakeSelection(TXConnection& connection, xcb_window_t window, xcb_timestamp_
   // Answered by now, as the server handles requests in order.
   TXReply<xcb_generic_error_t> refused(xcb_request_check(c, taking));
   if (refused) {
-    error = "the X server did not let us take the clipboard";
+    error = Translatable("the X server did not let us take the clipboard");
     return false;
   }
   owning = owner->owner == window;

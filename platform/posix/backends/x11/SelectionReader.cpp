@@ -15,7 +15,7 @@ namespace {
 // No single GetProperty reply is larger than this, whatever the text's size.
 constexpr std::uint32_t PieceBytes = 1U << 20;
 
-const char* const NoAnswer = "the program that holds the clipboard stopped answering";
+const char* const NoAnswer = Translatable("the program that holds the clipboard stopped answering");
 
 enum class TOutcome : std::uint8_t { toText, toRefused, toFailed };
 
@@ -187,6 +187,28 @@ TOutcome TSelectionStream::Convert(xcb_atom_t target) {
   return UsePiece(std::move(first)) ? TOutcome::toText : TOutcome::toFailed;
 }
 
+// The names of the targets an owner offers, the protocol's own left out; a
+// name the server does not give in time is left out too.
+std::vector<std::string> TypeNames(TXConnection& connection,
+                                   const std::vector<xcb_atom_t>& targets) {
+  const TXAtoms& atoms = connection.Atoms();
+  std::vector<xcb_get_atom_name_cookie_t> asked;
+  for (xcb_atom_t target : targets) {
+    if (target == atoms.Targets || target == atoms.Timestamp || target == atoms.Multiple) continue;
+    asked.push_back(xcb_get_atom_name(connection.Raw(), target));
+  }
+  std::vector<std::string> names;
+  TDeadline deadline = TDeadline::After(ProgressTimeout);
+  for (xcb_get_atom_name_cookie_t cookie : asked) {
+    TXReply<xcb_get_atom_name_reply_t> reply(static_cast<xcb_get_atom_name_reply_t*>(
+        connection.WaitForReply(cookie.sequence, deadline)));
+    if (!reply) continue;
+    names.emplace_back(xcb_get_atom_name_name(reply.get()),
+                       static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
+  }
+  return names;
+}
+
 }  // namespace
 
 std::unique_ptr<TClipboardStream> ReadClipboardText(TXConnection& connection) {
@@ -209,7 +231,9 @@ std::unique_ptr<TClipboardStream> ReadClipboardText(TXConnection& connection) {
         return nullptr;
     }
   }
-  SetLastErrorText("the clipboard holds no text");
+  // Without an owner there is no list; nor from an owner that refuses to
+  // give one, which is then taken for one that holds nothing.
+  SetNoTextError(offered ? TypeNames(connection, *offered) : std::vector<std::string>());
   return nullptr;
 }
 

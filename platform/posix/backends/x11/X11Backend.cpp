@@ -37,7 +37,7 @@ bool TX11Backend::Clear(std::string& error) {
     xcb_destroy_window(FConnection->Raw(), window);
   }
   if (time && FConnection->Sync()) return true;
-  error = "lost the connection to the X display";
+  error = Translatable("lost the connection to the X display");
   return false;
 }
 

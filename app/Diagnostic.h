@@ -1,0 +1,33 @@
+#pragma once
+// POSIX's messages: "kovdan: ..." for standard error, in the user's
+// language, naming the file as a shell would need it and the reason.
+
+#include <string>
+
+#include "app/ResultCode.h"
+#include "transfer/TransferResult.h"
+
+namespace kovdan::app {
+
+enum TTransferMode : std::uint8_t { tmWrite = 0, tmRead = 1 };
+
+// What a run's message speaks of, beside its result code.
+struct TResultSubject {
+  TTransferMode Mode = tmWrite;
+  // As the command line gave it: "-" or empty stands for standard input or
+  // output.
+  std::string FileName;
+  // The argument that was no option, for rcBadOption.
+  std::string Argument;
+  transfer::TTransferDetails Details;
+};
+
+// The name as the shell would need it typed: as it stands when every byte
+// is safe, else in single quotes, with control bytes as $'\n' or $'\ooo'.
+std::string ShellQuoted(const std::string& name);
+
+// The whole message of a result, its lines ended; empty where the result
+// says nothing (a success without a NUL to warn of, the usage, the version).
+std::string DiagnosticText(TResultCode code, const TResultSubject& subject);
+
+}  // namespace kovdan::app
