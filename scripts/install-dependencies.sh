@@ -4,7 +4,8 @@
 # when something is missing.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev libwayland-dev libwayland-bin)
+# gettext: msgfmt compiles the message catalogs.
+build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev libwayland-dev libwayland-bin gettext)
 test_packages=(
   googletest python3 clang libclang-rt-14-dev clang-format clang-tidy
   g++-mingw-w64-x86-64 wine wine64
@@ -18,6 +19,9 @@ test_packages=(
   # The shells whose completions are tried, and the Debian package's build
   # and check.
   zsh fish dpkg-dev file lintian
+  # The Japanese texts of the C library's error messages, for the messages
+  # tried in Japanese.
+  libc-l10n
 )
 # dpkg-shlibdeps (dpkg-dev) and file compute the package's Depends.
 package_packages=(g++-mingw-w64-x86-64 dpkg-dev file lintian)
@@ -33,6 +37,9 @@ case "${1:-build}" in
   *) echo "usage: $0 [build|test|package|bench]" >&2; exit 2 ;;
 esac
 
+sudo=()
+((EUID == 0)) || sudo=(sudo)
+
 missing=()
 for package in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -40,11 +47,15 @@ for package in "${wanted[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  sudo=()
-  ((EUID == 0)) || sudo=(sudo)
   # Another install may be running: wait for it rather than fail.
   wait_for_lock=(-o DPkg::Lock::Timeout=600)
   "${sudo[@]}" apt-get "${wait_for_lock[@]}" update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait_for_lock[@]}" install -y -qq \
     --no-install-recommends "${missing[@]}"
+fi
+
+# The messages tried in Japanese need that locale, which Debian does not
+# generate by default.
+if [[ ${1:-build} == test ]] && ! locale -a | grep -qix 'ja_JP\.utf-\?8'; then
+  "${sudo[@]}" localedef -i ja_JP -c -f UTF-8 -A /usr/share/locale/locale.alias ja_JP.UTF-8
 fi
