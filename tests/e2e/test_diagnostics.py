@@ -1,0 +1,303 @@
+"""What standard error says when a run goes wrong, in English in the C
+locale and in Japanese under ja_JP.UTF-8: the exact lines, with the name
+as a shell would quote it and the reason, nothing on standard output, and
+the exit status."""
+
+import fcntl
+import os
+import re
+import subprocess
+import unittest
+
+from kovdan_e2e import needs_desktops, require_root
+from processes import DesktopTestCase
+from sized_texts import MIB
+from wayland_session import TestCompositor
+from x11_session import helper, start_display
+
+ENGLISH = "C"
+JAPANESE = "ja_JP.UTF-8"
+LANGUAGES = [ENGLISH, JAPANESE]
+# The C library's own texts of the errors that the runs meet.
+NO_SUCH_FILE = {ENGLISH: "No such file or directory",
+                JAPANESE: "そのようなファイルやディレクトリはありません"}
+PERMISSION_DENIED = {ENGLISH: "Permission denied", JAPANESE: "許可がありません"}
+IS_A_DIRECTORY = {ENGLISH: "Is a directory", JAPANESE: "ディレクトリです"}
+NO_SPACE = {ENGLISH: "No space left on device", JAPANESE: "デバイスに空き領域がありません"}
+
+BAD_OPTION = {
+    ENGLISH: "kovdan: invalid option {0}\nTry 'kovdan --help' for more information.\n",
+    JAPANESE: "kovdan: オプションが間違っています: {0}\n詳しくは 'kovdan --help' を見てください。\n",
+}
+CANNOT_OPEN_CLIPBOARD = {ENGLISH: "kovdan: cannot open the clipboard: {0}\n",
+                         JAPANESE: "kovdan: クリップボードが開けられません: {0}\n"}
+NO_TEXT = {ENGLISH: "kovdan: the clipboard holds no text: {0}\n",
+           JAPANESE: "kovdan: クリップボードにテキストデータがありません: {0}\n"}
+EMPTY = {ENGLISH: "it is empty", JAPANESE: "空です"}
+CANNOT_WRITE = {ENGLISH: "kovdan: cannot write {0}: {1}\n",
+                JAPANESE: "kovdan: {0} ファイルに書けません: {1}\n"}
+CANNOT_WRITE_OUTPUT = {ENGLISH: "kovdan: cannot write standard output: {0}\n",
+                       JAPANESE: "kovdan: 標準出力に書けません: {0}\n"}
+CANNOT_READ = {ENGLISH: "kovdan: cannot read {0} as a text file: {1}\n",
+               JAPANESE: "kovdan: {0} がテキストファイルとして読めません: {1}\n"}
+CANNOT_LOAD = {ENGLISH: "kovdan: cannot load {0} into memory: {1}\n",
+               JAPANESE: "kovdan: {0}: ファイルがメモリに読めれません: {1}\n"}
+NUL_WARNING = {
+    ENGLISH: "kovdan: warning: {0}: the text ends at its first NUL byte; "
+             "the {1} bytes from it on were left out\n",
+    JAPANESE: "kovdan: 警告: {0}: テキストは最初の NUL バイトで終わります。"
+              "そこからの {1} バイトは読み込まれませんでした\n",
+}
+NUL_WARNING_ONE_BYTE = {
+    ENGLISH: "kovdan: warning: {0}: the text ends at its first NUL byte; "
+             "the byte from it on was left out\n",
+    JAPANESE: NUL_WARNING[JAPANESE].replace("{1}", "1"),
+}
+STANDARD_INPUT = {ENGLISH: "standard input", JAPANESE: "標準入力"}
+
+
+def same_in_both(text):
+    """A reason the program builds at run time, which stays English."""
+    return dict.fromkeys(LANGUAGES, text)
+
+
+def message(template, *parts):
+    """The message of each language, its parts given for all languages at
+    once or language by language."""
+    return {language: template[language].format(
+        *(part[language] if isinstance(part, dict) else part for part in parts))
+        for language in LANGUAGES}
+
+
+# Each failure: what makes it, given the test, which returns the run's
+# arguments and what standard error says in each language, and standard
+# output as the run has it (PIPE, or a file the failure needs).
+def bad_option(test):
+    return ("/x",), message(BAD_OPTION, "/x")
+
+
+def missing_source(test):
+    return ("/R", "missing.txt"), message(CANNOT_READ, "missing.txt", NO_SUCH_FILE)
+
+
+def directory_as_source(test):
+    os.mkdir(test.path("folder"))
+    return (("/R", "folder"),
+            message(CANNOT_READ, "folder", {ENGLISH: "it is a directory", JAPANESE: "ディレクトリです"}))
+
+
+def source_of_two_gib(test):
+    with open(test.path("huge"), "wb") as f:
+        f.truncate(2**31)
+    return (("/R", "huge"),
+            message(CANNOT_LOAD, "huge", {ENGLISH: "it is 2 GiB or larger", JAPANESE: "2 GiB 以上あります"}))
+
+
+def missing_target_folder(test):
+    test.put_clipboard(b"text")
+    return ("/W", "missing/out.txt"), message(CANNOT_WRITE, "missing/out.txt", NO_SUCH_FILE)
+
+
+def read_only_target(test):
+    test.put_clipboard(b"text")
+    test.write_file("read-only.txt", b"kept", mode=0o444)
+    return ("/W", "read-only.txt"), message(CANNOT_WRITE, "read-only.txt", PERMISSION_DENIED)
+
+
+def directory_as_target(test):
+    test.put_clipboard(b"text")
+    os.mkdir(test.path("folder"))
+    return ("/W", "folder"), message(CANNOT_WRITE, "folder", IS_A_DIRECTORY)
+
+
+def full_disk(test):
+    test.put_clipboard(b"x" * MIB)
+    test.small_disk("disk", 64 * 1024)
+    return ("/W", "disk/out.txt"), message(CANNOT_WRITE, "disk/out.txt", NO_SPACE)
+
+
+def full_standard_output(test):
+    test.put_clipboard(b"text")
+    test.stdout = open(test.device("full"), "wb")
+    test.addCleanup(test.stdout.close)
+    return ("/W",), message(CANNOT_WRITE_OUTPUT, NO_SPACE)
+
+
+def empty_store(test):
+    return ("/W", "out.txt"), message(NO_TEXT, EMPTY)
+
+
+def locked_store(test):
+    os.makedirs(test.store, mode=0o700, exist_ok=True)
+    lock = open(os.path.join(test.store, "lock"), "a")
+    test.addCleanup(lock.close)
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    return (("/W",),
+            message(CANNOT_OPEN_CLIPBOARD, "the clipboard is held open by another process"))
+
+
+def store_of_another_user(test):
+    require_root(test, "giving the store to another user")
+    os.makedirs(test.store, mode=0o700, exist_ok=True)
+    os.chown(test.store, 65534, 65534)
+    return (("/W",), message(CANNOT_OPEN_CLIPBOARD,
+                             f"clipboard directory {test.store} belongs to uid 65534"))
+
+
+def no_display(test):
+    name = test.x_display().unused_name()
+    test.env["DISPLAY"] = name
+    return ("/W",), message(CANNOT_OPEN_CLIPBOARD, same_in_both(f"cannot open display {name}"))
+
+
+def image_only_owner(test):
+    test.env["DISPLAY"] = test.x_display().name
+    owner = test.start_peer(helper("test-owner"), "image", "image/png", stdin=subprocess.PIPE)
+    owner.stdin.write(b"\x89PNG\r\n\x1a\n")
+    owner.stdin.close()
+    test.assertEqual(owner.stdout.readline(), b"owning\n")
+    return ("/W",), message(NO_TEXT, {ENGLISH: "it holds only image/png",
+                                      JAPANESE: "image/png だけがあります"})
+
+
+def compositor_without_data_control(test):
+    compositor = test.start_test_compositor("--no-data-control")
+    test.env["WAYLAND_DISPLAY"] = compositor.socket
+    return ("/W",), message(CANNOT_OPEN_CLIPBOARD, same_in_both(
+        f"the Wayland display {compositor.socket} offers no data-control clipboard"))
+
+
+# name, what makes the failure, the desktops it needs
+FAILURES = [
+    ("bad option", bad_option),
+    ("missing source", missing_source),
+    ("directory as source", directory_as_source),
+    ("source of 2 GiB", source_of_two_gib),
+    ("missing target folder", missing_target_folder),
+    ("read-only target", read_only_target),
+    ("directory as target", directory_as_target),
+    ("full disk", full_disk),
+    ("full standard output", full_standard_output),
+    ("empty store", empty_store),
+    ("locked store", locked_store),
+    ("store of another user", store_of_another_user),
+    ("no display", no_display, "x11"),
+    ("image-only owner", image_only_owner, "x11"),
+    ("compositor without data-control", compositor_without_data_control, "wayland"),
+]
+
+
+class DiagnosticsTestCase(DesktopTestCase):
+    """Runs whose standard error is read, in either language."""
+
+    def setUp(self):
+        super().setUp()
+        self.stdout = subprocess.PIPE
+
+    def x_display(self):
+        """The test's X display, in a network namespace where it alone
+        listens."""
+        display = start_display(self)
+        self.addCleanup(self.assert_no_leftovers)
+        self.addCleanup(display.stop)
+        return display
+
+    def start_test_compositor(self, *options):
+        compositor = TestCompositor(self.dir, *options)
+        self.peers.add(compositor.process.pid)
+        self.addCleanup(self.assert_no_leftovers)
+        self.addCleanup(compositor.stop)
+        return compositor
+
+    def run_in(self, language, *args, stdin=b""):
+        """(exit status, standard output, standard error) of a run in that
+        locale; standard output is None when it is not a pipe."""
+        result = subprocess.run(self.command(*args), cwd=self.dir,
+                                env=dict(self.env, LC_ALL=language), input=stdin,
+                                stdout=self.stdout, stderr=subprocess.PIPE,
+                                start_new_session=True, timeout=60)
+        return result.returncode, result.stdout, result.stderr.decode(errors="surrogateescape")
+
+    def assertSays(self, args, expected, status=2, stdin=b""):
+        for language in LANGUAGES:
+            with self.subTest(language=language):
+                output = b"" if self.stdout is subprocess.PIPE else None
+                self.assertEqual(self.run_in(language, *args, stdin=stdin),
+                                 (status, output, expected[language]))
+
+
+class FailureTest(DiagnosticsTestCase):
+    """A test for each failure of the table, on its own folder, store and
+    desktop."""
+
+
+def failure_test(make, *desktops):
+    @needs_desktops(*desktops)
+    def test(self):
+        args, expected = make(self)
+        self.assertSays(args, expected)
+    return test
+
+
+for name, make, *desktops in FAILURES:
+    setattr(FailureTest, "test_" + re.sub(r"\W", "_", name), failure_test(make, *desktops))
+
+
+class MessageTest(DiagnosticsTestCase):
+    def test_empty_clipboard_into_redirected_output_leaves_the_file_empty(self):
+        self.write_file("out.txt", b"")
+        for language in LANGUAGES:
+            with self.subTest(language=language), open(self.path("out.txt"), "wb") as out:
+                self.stdout = out
+                self.assertEqual(self.run_in(language, "/W"),
+                                 (2, None, message(NO_TEXT, EMPTY)[language]))
+                self.assertEqual(self.read_file("out.txt"), b"")
+
+    def test_nul_warning_counts_the_bytes_left_out(self):
+        # The count runs from the NUL to the end, after a final Ctrl-Z is
+        # dropped; the 7 bytes before the NUL are placed.
+        cases = [
+            (b"seven b\0" + b"x" * 4088, NUL_WARNING, 4089),
+            (b"seven b\0", NUL_WARNING_ONE_BYTE, None),
+            (b"seven b\0\x1a", NUL_WARNING_ONE_BYTE, None),
+            (b"seven b\0ab\x1a", NUL_WARNING, 3),
+        ]
+        for data, warning, count in cases:
+            with self.subTest(size=len(data), count=count):
+                self.write_file("nul.txt", data)
+                self.assertSays(("/R", "nul.txt"), message(warning, "nul.txt", count), status=0)
+                self.assertEqual(self.clipboard_block(), b"seven b\0")
+        with self.subTest("standard input"):
+            self.assertSays(("/R", "-"), message(NUL_WARNING, STANDARD_INPUT, 4089), status=0,
+                            stdin=b"seven b\0" + b"x" * 4088)
+            self.assertEqual(self.clipboard_block(), b"seven b\0")
+
+    def test_names_as_a_shell_quotes_them(self):
+        names = {
+            "plain-name_1.2+x,y:z@a%b^c=d.txt": "plain-name_1.2+x,y:z@a%b^c=d.txt",
+            "sub/ファイル.txt": "sub/ファイル.txt",
+            "my file.txt": "'my file.txt'",
+            "it's.txt": "'it'\\''s.txt'",
+            "two\nlines.txt": "'two'$'\\n''lines.txt'",
+            "a\tb": "'a'$'\\t''b'",
+            "bell\x07here": "'bell'$'\\007''here'",
+            "$HOME*.txt": "'$HOME*.txt'",
+        }
+        for name, shown in names.items():
+            with self.subTest(name=name):
+                self.assertSays(("/R", name), message(CANNOT_READ, shown, NO_SUCH_FILE))
+
+    def test_unhandled_exception_report_goes_to_standard_error_in_english(self):
+        self.write_file("in.txt", b"new")
+        locked_store(self)
+        for language in LANGUAGES:
+            with self.subTest(language=language):
+                status, output, errors = self.run_in(language, "/R", "in.txt")
+                self.assertEqual((status, output), (1, b""))
+                self.assertRegex(errors, r"\AException ETextCbException in module kovdan at "
+                                         r"[0-9A-F]{8}\.\n[^\n]+\.\n\Z")
+        self.assertIsNone(self.clipboard_block())
+
+
+if __name__ == "__main__":
+    unittest.main()
