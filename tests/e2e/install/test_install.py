@@ -8,7 +8,7 @@ import os
 import subprocess
 import unittest
 
-from kovdan_e2e import README, SOURCE_DIR, KovdanTestCase
+from kovdan_e2e import README, SOURCE_DIR, USAGE, KovdanTestCase
 
 BUILD_DIR = os.environ.get("KOVDAN_BUILD_DIR", "")
 DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "doc")
@@ -25,6 +25,15 @@ SHELL_COMPLETIONS = {
     os.path.join("share", "bash-completion", "completions", "kovdan"): "kovdan.bash",
     os.path.join("share", "fish", "vendor_completions.d", "kovdan.fish"): "kovdan.fish",
 }
+CATALOG = os.path.join("share", "locale", "ja", "LC_MESSAGES", "kovdan.mo")
+ENGLISH_USAGE = (
+    b"\n"
+    b"- Kovdan -  v06d  by Nid\n"
+    b"   >kovdan /opt file_name\n"
+    b"    /W   : write the clipboard's contents out to a text file\n"
+    b"    /R   : read a text file's contents onto the clipboard\n"
+    b"    -p   : use the primary selection instead of the clipboard (--primary)\n"
+)
 
 
 def read_bytes(path):
@@ -67,6 +76,20 @@ class InstallTest(KovdanTestCase):
                 self.assertEqual(read_bytes(os.path.join(documents, "copyright")),
                                  read_bytes(COPYRIGHT))
                 self.assertCompletionsIn(prefix, "site-functions")
+                self.assertSpeaksFromItsCatalog(prefix)
+
+    def assertSpeaksFromItsCatalog(self, prefix):
+        """The installed program finds its Japanese beside itself, under the
+        prefix, and speaks English without it."""
+        catalog = os.path.join(prefix, CATALOG)
+        self.assertEqual(read_bytes(catalog), read_bytes(os.path.join(BUILD_DIR, CATALOG)))
+        for language, usage in [("C", ENGLISH_USAGE), ("ja_JP.UTF-8", USAGE)]:
+            self.env["LC_ALL"] = language
+            self.assertEqual(self.kovdan("--help"), (0, usage), language)
+        os.rename(catalog, catalog + ".away")
+        self.assertEqual(self.kovdan("--help"), (0, ENGLISH_USAGE))
+        os.rename(catalog + ".away", catalog)
+        self.env["LC_ALL"] = "C"
 
     def test_zsh_completion_of_the_system_prefix_goes_where_debian_zsh_looks(self):
         # Packaging installs as this does: into a staging folder, prefix /usr.

@@ -18,6 +18,7 @@ PLACES = [
     "usr/bin/kovdan",
     "usr/share/man/man1/kovdan.1.gz",
     "usr/share/man/ja/man1/kovdan.1.gz",
+    "usr/share/locale/ja/LC_MESSAGES/kovdan.mo",
     DOCUMENTS + "README.md",
     DOCUMENTS + "changelog.gz",
     DOCUMENTS + "copyright",
