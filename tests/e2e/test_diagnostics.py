@@ -70,8 +70,7 @@ def message(template, *parts):
 
 
 # Each failure: what makes it, given the test, which returns the run's
-# arguments and what standard error says in each language, and standard
-# output as the run has it (PIPE, or a file the failure needs).
+# arguments and what standard error says in each language.
 def bad_option(test):
     return ("/x",), message(BAD_OPTION, "/x")
 
@@ -189,6 +188,16 @@ FAILURES = [
 
 class DiagnosticsTestCase(DesktopTestCase):
     """Runs whose standard error is read, in either language."""
+
+    @classmethod
+    def setUpClass(cls):
+        # Without it the C library falls back to C and every Japanese case
+        # fails for a reason it does not say.
+        available = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, check=True,
+                                   text=True).stdout.split()
+        if "ja_JP.utf8" not in available:
+            raise AssertionError("the ja_JP.UTF-8 locale is missing: "
+                                 "scripts/install-dependencies.sh test generates it")
 
     def setUp(self):
         super().setUp()
