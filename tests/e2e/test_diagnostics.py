@@ -132,7 +132,8 @@ def locked_store(test):
     test.addCleanup(lock.close)
     fcntl.flock(lock, fcntl.LOCK_EX)
     return (("/W",),
-            message(CANNOT_OPEN_CLIPBOARD, "the clipboard is held open by another process"))
+            message(CANNOT_OPEN_CLIPBOARD, {ENGLISH: "the clipboard is held open by another process",
+                                            JAPANESE: "クリップボードはほかのプロセスが開いています"}))
 
 
 def store_of_another_user(test):
