@@ -2,6 +2,8 @@
 warning where their readers render them, listing every message the
 program prints, and saying what the README's recipes say, word for word."""
 
+import gettext
+import io
 import os
 import re
 import subprocess
@@ -13,51 +15,62 @@ DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
 ENGLISH_PAGE = os.path.join(DOC, "kovdan.1")
 JAPANESE_PAGE = os.path.join(DOC, "ja", "kovdan.1")
 
-# What standard error can say, with the printf placeholders of the
-# program's format strings. A page's DIAGNOSTICS gives each message its own
-# heading, and describes the texts that fill in or follow one.
-MESSAGES = {
-    ENGLISH_PAGE: {
-        "headings": {
-            "kovdan: invalid option %s",
-            "kovdan: cannot open the clipboard: %s",
-            "kovdan: the clipboard holds no text: %s",
-            "kovdan: cannot write %s: %s",
-            "kovdan: cannot write standard output: %s",
-            "kovdan: cannot read %s as a text file: %s",
-            "kovdan: cannot load %s into memory: %s",
-            "kovdan: warning: %s: the text ends at its first NUL byte; "
-            "the %zu bytes from it on were left out",
+# What standard error can say, in the catalog's English with its printf
+# placeholders; each page has them in its own language, which the catalog
+# gives, so that the pages and the program cannot drift apart. A page's
+# DIAGNOSTICS gives each message its own heading, and describes the texts
+# that fill in or follow one.
+HEADINGS = [
+    "invalid option %s",
+    "cannot open the clipboard: %s",
+    "the clipboard holds no text: %s",
+    "cannot write %s: %s",
+    "cannot write standard output: %s",
+    "cannot read %s as a text file: %s",
+    "cannot load %s into memory: %s",
+]
+# The NUL warning's singular and plural; Japanese has one form.
+NUL_WARNING = (
+    "warning: %s: the text ends at its first NUL byte; the byte from it on was left out",
+    "warning: %s: the text ends at its first NUL byte; the %zu bytes from it on were left out",
+)
+DESCRIBED = ["Try 'kovdan --help' for more information.", "it is empty", "it holds only %s",
+             "standard input"]
+PREFIX = "kovdan: "
+CATALOG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "po",
+                       "ja.po")
+
+
+def japanese():
+    """The Japanese catalog, compiled as the build compiles it."""
+    compiled = subprocess.run(["msgfmt", "--check", "--output-file=-", CATALOG],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True,
+                              timeout=60).stdout
+    return gettext.GNUTranslations(io.BytesIO(compiled))
+
+
+def translated(catalog, english, plural=None):
+    """The Japanese of an English text, or of its plural for a count of 2."""
+    text = catalog.ngettext(english, plural, 2) if plural else catalog.gettext(english)
+    assert text not in (english, plural), f"the catalog does not translate {english!r}"
+    return text
+
+
+def messages():
+    """Each page's headings and described texts."""
+    catalog = japanese()
+    return {
+        ENGLISH_PAGE: {
+            "headings": {PREFIX + text for text in [*HEADINGS, NUL_WARNING[1]]},
+            "described": [*DESCRIBED, PREFIX + NUL_WARNING[0]],
         },
-        "described": [
-            "Try 'kovdan --help' for more information.",
-            "it is empty",
-            "it holds only %s",
-            "kovdan: warning: %s: the text ends at its first NUL byte; "
-            "the byte from it on was left out",
-            "standard input",
-        ],
-    },
-    JAPANESE_PAGE: {
-        "headings": {
-            "kovdan: オプションが間違っています: %s",
-            "kovdan: クリップボードが開けられません: %s",
-            "kovdan: クリップボードにテキストデータがありません: %s",
-            "kovdan: %s ファイルに書けません: %s",
-            "kovdan: 標準出力に書けません: %s",
-            "kovdan: %s がテキストファイルとして読めません: %s",
-            "kovdan: %s: ファイルがメモリに読めれません: %s",
-            "kovdan: 警告: %s: テキストは最初の NUL バイトで終わります。"
-            "そこからの %zu バイトは読み込まれませんでした",
+        JAPANESE_PAGE: {
+            "headings": {PREFIX + translated(catalog, text) for text in HEADINGS}
+            | {PREFIX + translated(catalog, *NUL_WARNING)},
+            "described": [translated(catalog, text) for text in DESCRIBED],
         },
-        "described": [
-            "詳しくは 'kovdan --help' を見てください。",
-            "空です",
-            "%s だけがあります",
-            "標準入力",
-        ],
-    },
-}
+    }
+
 
 # Placeholders of the pages' headings that stand for a count.
 COUNTS = {"count", "バイト数"}
@@ -139,11 +152,12 @@ class ManualPageTest(unittest.TestCase):
         self.assertEqual([line for line in source.split(b"\n") if not line.isascii()], [])
 
     def test_diagnostics_list_every_message(self):
+        expected_messages = messages()
         for page, title in [(ENGLISH_PAGE, "DIAGNOSTICS"), (JAPANESE_PAGE, "診断")]:
             with self.subTest(page=page):
                 with open(page, encoding="utf-8") as f:
                     lines, next_title = section(f.read(), title)
-                expected = MESSAGES[page]
+                expected = expected_messages[page]
                 listed = {heading for heading in headings(lines) if heading.startswith("kovdan: ")}
                 self.assertEqual(listed, expected["headings"])
                 text = rendered(page)
