@@ -164,17 +164,17 @@ TDescriptor TStoreBackend::OpenText(std::size_t& size) {
   TDescriptor file(openat(FDirectoryFd.Get(), FTextFileName,
                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
   struct stat status {};
-  if (!file.IsOpen() && errno == ENOENT) {
-    SetNoTextError({});
-  } else if (!file.IsOpen() || fstat(file.Get(), &status) != 0) {
+  bool opened = file.IsOpen() && fstat(file.Get(), &status) == 0;
+  if (!opened && errno != ENOENT) {
     SetLastErrorFromErrno();
-  } else if (!IsStoreText(status)) {
+  } else if (opened && !IsStoreText(status)) {
     SetLastErrorText("clipboard file " + FDirectory + "/" + FTextFileName +
                      " was not written by the clipboard store");
-  } else if (status.st_size > 0) {
+  } else if (opened && status.st_size > 0) {
     size = static_cast<std::size_t>(status.st_size);
     return file;
   } else {
+    // No text file, or one of no bytes: the store holds no text.
     SetNoTextError({});
   }
   return TDescriptor();
