@@ -6,6 +6,7 @@ they use."""
 
 import dataclasses
 import os
+import shutil
 import signal
 import statistics
 import subprocess
@@ -136,11 +137,20 @@ def same_file(path, data):
         return f.read() == data
 
 
-def end(process):
-    """Ends a foreground setter by its pid."""
+def end(process, tmp_before):
+    """Ends a foreground setter by its pid, and removes what it left in /tmp
+    since tmp_before (the names there when it started): wl-copy
+    --foreground ended so leaves its copy of the text behind, and over the
+    runs those copies would fill the private /tmp."""
     if process.poll() is None:
         os.kill(process.pid, signal.SIGTERM)
     process.wait()
+    for name in set(os.listdir("/tmp")) - tmp_before:
+        path = os.path.join("/tmp", name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path)
+        else:
+            os.remove(path)
 
 
 class Bench:
@@ -195,6 +205,7 @@ class Bench:
         before = live_children() | {self.server}
         row = {}
         setter = None
+        tmp_before = set(os.listdir("/tmp"))
         try:
             start = time.monotonic()
             setter, measured = self.start_set(tool, source)
@@ -228,7 +239,7 @@ class Bench:
             return None
         finally:
             if setter is not None:
-                end(setter)
+                end(setter, tmp_before)
             reap_ended()
 
     def round_trip_latency(self, name):
@@ -241,6 +252,7 @@ class Bench:
             data = b"trip %d" % number
             with open(source, "wb") as f:
                 f.write(data)
+            tmp_before = set(os.listdir("/tmp"))
             start = time.monotonic()
             command, stdin = tool.set_command(source)
             setter = None
@@ -263,7 +275,7 @@ class Bench:
                 raise RuntimeError(f"{name} never got its small text")
             samples.append(time.monotonic() - start)
             if setter is not None:
-                end(setter)
+                end(setter, tmp_before)
             reap_ended()
         return statistics.median(samples)
 
