@@ -7,7 +7,7 @@ import os
 import select
 import time
 
-from kovdan_e2e import CLIPBOARD_ERROR, CLOSED, ROUND_TRIPS
+from kovdan_e2e import CLOSED, ROUND_TRIPS, no_text
 from processes import EXIT_TIMEOUT, TIMEOUT, process_status, wait_for_exit
 from sized_texts import KIB, sized_text
 
@@ -30,9 +30,9 @@ class PeerToKovdanCases:
                 # the text at its first NUL.
                 text = data.split(b"\0")[0]
                 self.peer_places(data)
-                self.assertEqual(self.kovdan("/W", "out"), (0, b""))
+                self.assertEqual(self.kovdan("/W", "out"), (0, b"", b""))
                 self.assertEqual(self.read_file("out"), text)
-                self.assertEqual(self.kovdan("/W"), (0, text))
+                self.assertEqual(self.kovdan("/W"), (0, text, b""))
 
     def test_sizes(self):
         """Into a named file, and streamed as it arrives into standard
@@ -41,13 +41,14 @@ class PeerToKovdanCases:
             with self.subTest(name):
                 data = sized_text(size, seed=2)
                 self.peer_places(data)
-                self.assertEqual(self.kovdan("/W", "out", timeout=300), (0, b""))
+                self.assertEqual(self.kovdan("/W", "out", timeout=300), (0, b"", b""))
                 self.assertSameBytes(self.read_file("out"), data)
                 with open(self.path("streamed"), "wb") as streamed:
-                    self.assertEqual(self.kovdan("/W", stdout=streamed, timeout=300)[0], 0)
+                    self.assertEqual(self.kovdan("/W", stdout=streamed, timeout=300),
+                                     (0, None, b""))
                 self.assertSameBytes(self.read_file("streamed"), data)
-                status, piped = self.kovdan("/W", timeout=300)
-                self.assertEqual(status, 0)
+                status, piped, errors = self.kovdan("/W", timeout=300)
+                self.assertEqual((status, errors), (0, b""))
                 self.assertSameBytes(piped, data)
 
 
@@ -58,7 +59,7 @@ class OwnershipCases:
 
     def place(self, data, name="placed"):
         source = self.write_file(name, data)
-        self.assertEqual(self.kovdan("/R", source), (0, b""))
+        self.assertEqual(self.kovdan("/R", source), (0, b"", b""))
 
     def test_second_placement_replaces_the_first_whose_owner_ends(self):
         self.place(b"first")
@@ -73,7 +74,7 @@ class OwnershipCases:
         owner = self.only_owner()
         self.peer_places(b"theirs")
         self.assertTrue(wait_for_exit(owner), "the owner kept running")
-        self.assertEqual(self.kovdan("/W"), (0, b"theirs"))
+        self.assertEqual(self.kovdan("/W"), (0, b"theirs", b""))
 
     def test_copies_at_the_same_time_all_succeed_and_the_last_one_stays(self):
         # A copy that a later one replaced as it was being made did its job.
@@ -83,8 +84,9 @@ class OwnershipCases:
         for burst in range(PARALLEL_BURSTS):
             with self.subTest(burst=burst):
                 runs = [self.start_kovdan("/R", source) for source in sources]
-                results = [(run.stdout.read(), run.wait(timeout=TIMEOUT)) for run in runs]
-                failed = [(status, output) for output, status in results if status != 0]
+                results = [(run.stdout.read(), run.stderr.read(), run.wait(timeout=TIMEOUT))
+                           for run in runs]
+                failed = [result for result in results if result != (b"", b"", 0)]
                 self.assertEqual(failed, [], f"{len(failed)} of {PARALLEL_COPIES} copies failed")
                 owner = self.last_owner()
                 # The owner is the fork of the run whose copy the clipboard holds.
@@ -104,7 +106,8 @@ class OwnershipCases:
         # As a shell's x=$(kovdan /R f) does, the helper reads standard output
         # and error to their end: an owner that kept either open would hold
         # the caller until the timeout ends the test.
-        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text"), timeout=20), (0, b""))
+        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text"), timeout=20),
+                         (0, b"", b""))
         self.only_owner()
         self.assertEqual(self.peer_reads(), b"text")
 
@@ -116,7 +119,8 @@ class OwnershipCases:
         self.addCleanup(os.close, inherited_read)
         try:
             self.assertEqual(self.kovdan("/R", source, stdin=terminal_side, terminal=True,
-                                         pass_fds=[inherited_write], timeout=20), (0, b""))
+                                         pass_fds=[inherited_write], timeout=20),
+                             (0, b"", b""))
         finally:
             os.close(terminal_side)
             os.close(inherited_write)
@@ -143,7 +147,7 @@ class OwnershipCases:
         # must point at /dev/null.
         source = self.write_file("placed", b"text")
         self.assertEqual(self.kovdan("/R", source, stdin=CLOSED, stdout=CLOSED, timeout=20),
-                         (0, None))
+                         (0, None, b""))
         owner = self.only_owner()
         self.assertEqual([os.readlink(f"/proc/{owner}/fd/{fd}") for fd in (0, 1, 2)],
                          ["/dev/null"] * 3)
@@ -159,7 +163,7 @@ class PrimarySelectionCases:
 
     def place(self, data, *options, name="placed"):
         source = self.write_file(name, data)
-        self.assertEqual(self.kovdan(*options, "/R", source, timeout=300), (0, b""))
+        self.assertEqual(self.kovdan(*options, "/R", source, timeout=300), (0, b"", b""))
 
     def test_kovdan_places_the_primary_selection_for_the_peers(self):
         self.peer_places(b"the clipboard's")
@@ -178,20 +182,21 @@ class PrimarySelectionCases:
             for peer in self.PRIMARY_PEERS:
                 with self.subTest(name, peer=peer):
                     self.peer_places_primary(peer, data)
-                    self.assertEqual(self.kovdan("/W", "--primary", "out", timeout=300), (0, b""))
+                    self.assertEqual(self.kovdan("/W", "--primary", "out", timeout=300),
+                                     (0, b"", b""))
                     self.assertSameBytes(self.read_file("out"), data)
-                    status, written = self.kovdan("-p", timeout=300)
-                    self.assertEqual(status, 0)
+                    status, written, errors = self.kovdan("-p", timeout=300)
+                    self.assertEqual((status, errors), (0, b""))
                     self.assertSameBytes(written, data)
-                    self.assertEqual(self.kovdan("/W"), (0, b"ours on the clipboard"))
+                    self.assertEqual(self.kovdan("/W"), (0, b"ours on the clipboard", b""))
 
     def test_owner_of_one_selection_outlives_a_change_of_the_other(self):
         self.place(b"clipboard", name="clipboard")
         clipboard_owner = self.only_owner()
         self.place(b"primary", "-p", name="primary")
         primary_owner = (set(self.owners()) - {clipboard_owner}).pop()
-        self.assertEqual(self.kovdan("/W"), (0, b"clipboard"))
-        self.assertEqual(self.kovdan("/W", "-p"), (0, b"primary"))
+        self.assertEqual(self.kovdan("/W"), (0, b"clipboard", b""))
+        self.assertEqual(self.kovdan("/W", "-p"), (0, b"primary", b""))
 
         self.peer_places(b"theirs")
         self.assertTrue(wait_for_exit(clipboard_owner), "the clipboard's owner kept running")
@@ -204,11 +209,11 @@ class PrimarySelectionCases:
         self.peer_places_primary(peer, b"theirs too")
         self.assertTrue(wait_for_exit(primary_owner), "the primary selection's owner kept running")
         self.assertEqual(self.owners(), [clipboard_owner])
-        self.assertEqual(self.kovdan("/W"), (0, b"clipboard again"))
+        self.assertEqual(self.kovdan("/W"), (0, b"clipboard again", b""))
 
     def test_an_empty_primary_selection_is_a_clipboard_error_that_keeps_the_file(self):
         self.place(b"clipboard")
         self.write_file("out", b"old")
-        self.assertEqual(self.kovdan("--primary", "/W", "out"), (2, CLIPBOARD_ERROR))
+        self.assertEqual(self.kovdan("--primary", "/W", "out"), (2, b"", no_text("it is empty")))
         self.assertEqual(self.read_file("out"), b"old")
-        self.assertEqual(self.kovdan("/W"), (0, b"clipboard"))
+        self.assertEqual(self.kovdan("/W"), (0, b"clipboard", b""))

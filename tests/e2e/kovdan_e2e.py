@@ -112,12 +112,101 @@ WINDOWS_USAGE = (
     "    /W   : クリップボードの内容をテキストファイルに書き出す\n"
     "    /R   : テキストファイルの内容をクリップボードに読む\n"
 ).encode()
+# What ja_JP.UTF-8 shows.
 USAGE = WINDOWS_USAGE + "    -p   : クリップボードの代わりにプライマリセレクションを使う (--primary)\n".encode()
-CLIPBOARD_ERROR = "クリップボードが開けられません\n".encode()
-BAD_OPTION = "オプションが間違っています\n".encode()
-CANNOT_WRITE = "file_name ファイルに書けません\n".encode()
-FILE_NOT_FOUND = "file_name がテキストファイルとして読めません\n".encode()
-CANNOT_LOAD = "ファイルがメモリに読めれません\n".encode()
+# What the C locale of the suites shows.
+ENGLISH_USAGE = (
+    b"\n"
+    b"- Kovdan -  v06d  by Nid\n"
+    b"   >kovdan /opt file_name\n"
+    b"    /W   : write the clipboard's contents out to a text file\n"
+    b"    /R   : read a text file's contents onto the clipboard\n"
+    b"    -p   : use the primary selection instead of the clipboard (--primary)\n"
+)
+
+
+class Matching:
+    """Equal to the bytes that a pattern matches whole: a message whose
+    reason a test cannot know still takes its place in an exact tuple."""
+
+    def __init__(self, pattern):
+        self.pattern = re.compile(pattern, re.S)
+
+    def __eq__(self, other):
+        return isinstance(other, bytes) and self.pattern.fullmatch(other) is not None
+
+    def __repr__(self):
+        return f"Matching({self.pattern.pattern!r})"
+
+
+class Containing(str):
+    """A reason the test knows only some words of."""
+
+
+def reason_pattern(reason):
+    """The pattern of a reason: exact as a str, any line as None, a line
+    with the words as Containing."""
+    if reason is None:
+        return rb"[^\n]+"
+    if isinstance(reason, Containing):
+        return rb"[^\n]*" + re.escape(reason.encode()) + rb"[^\n]*"
+    return re.escape(reason.encode())
+
+
+def message(text, reason=None):
+    """A line of standard error in the C locale: "kovdan: text: reason"."""
+    if isinstance(reason, str) and not isinstance(reason, Containing):
+        return f"kovdan: {text}: {reason}\n".encode()
+    return Matching(re.escape(f"kovdan: {text}: ".encode()) + reason_pattern(reason) + rb"\n")
+
+
+def bad_option(argument):
+    return (f"kovdan: invalid option {argument}\n"
+            "Try 'kovdan --help' for more information.\n").encode()
+
+
+def cannot_open_clipboard(reason=None):
+    return message("cannot open the clipboard", reason)
+
+
+def no_text(reason="it is empty"):
+    return message("the clipboard holds no text", reason)
+
+
+def cannot_write(name, reason=None):
+    """Name None for standard output."""
+    return message("cannot write " + ("standard output" if name is None else name), reason)
+
+
+def cannot_read(name, reason=None):
+    """Name None for standard input."""
+    return message(f"cannot read {name or 'standard input'} as a text file", reason)
+
+
+def cannot_load(name, reason=None):
+    """Name None for standard input."""
+    return message(f"cannot load {name or 'standard input'} into memory", reason)
+
+
+def nul_warning(name, data):
+    """What /R of a file of data says on standard error: a warning when the
+    text ends at a NUL before the file does, counting from the NUL to the
+    end, a final Ctrl-Z left aside; else nothing."""
+    body = data[:-1] if data.endswith(b"\x1a") else data
+    if b"\0" not in body:
+        return b""
+    left_out = len(body) - body.index(b"\0")
+    what = "the byte from it on was left out" if left_out == 1 else \
+        f"the {left_out} bytes from it on were left out"
+    return f"kovdan: warning: {name}: the text ends at its first NUL byte; {what}\n".encode()
+
+
+def exception_report(exception, reason=None):
+    """The report of an unhandled exception of that class; its message is
+    the reason, ended by a full stop."""
+    return Matching(rb"Exception " + exception.encode() + rb" in module kovdan at [0-9A-F]{8}\.\n"
+                    + reason_pattern(reason) + rb"\.\n")
+
 
 # file bytes -> the text the clipboard holds
 ROUND_TRIPS = {
@@ -196,14 +285,14 @@ class KovdanTestCase(unittest.TestCase):
     def kovdan(self, *args, stdin=b"", stdout=subprocess.PIPE, terminal=False, pass_fds=(),
                timeout=60):
         """Runs the program in the test's folder; returns (exit status,
-        standard output bytes, or None when stdout is not PIPE).
+        standard output bytes, or None when stdout is not PIPE, standard
+        error bytes).
 
         stdin is bytes to read, an open file or descriptor, or CLOSED; stdout
         is PIPE, an open file or descriptor, or CLOSED. With terminal, the
         program's controlling terminal is its standard input. It always runs
         in a session of its own, so that it can never reach the terminal of
-        whoever runs the tests. Standard error is always read, and must stay
-        empty."""
+        whoever runs the tests."""
         closed = [fd for fd, given in ((0, stdin), (1, stdout)) if given is CLOSED]
 
         def prepare():
@@ -225,18 +314,18 @@ class KovdanTestCase(unittest.TestCase):
             preexec_fn=prepare,
             timeout=timeout,
         )
-        self.assertEqual(result.stderr, b"", "kovdan never writes to standard error")
-        return result.returncode, None if stdout is CLOSED else result.stdout
+        return result.returncode, None if stdout is CLOSED else result.stdout, result.stderr
 
     def start_kovdan(self, *args):
         """Starts the program in the test's folder, for a test that acts
         while it runs or waits for it itself: standard input at its end,
-        standard output a pipe, closed with the test."""
+        standard output and error pipes, closed with the test."""
         run = subprocess.Popen(self.command(*args), cwd=self.dir, env=self.env,
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               start_new_session=True)
+                               stderr=subprocess.PIPE, start_new_session=True)
         run.stdin.close()
         self.addCleanup(run.stdout.close)
+        self.addCleanup(run.stderr.close)
         return run
 
     def device(self, kind):
@@ -356,7 +445,7 @@ class KovdanTestCase(unittest.TestCase):
     def put_clipboard(self, text):
         """Places a text the way a user would: kovdan /R of a file."""
         source = self.write_file(".clipboard-source", text)
-        self.assertEqual(self.kovdan("/R", source), (0, b""))
+        self.assertEqual(self.kovdan("/R", source), (0, b"", nul_warning(source, text)))
         os.unlink(source)
 
     @contextlib.contextmanager

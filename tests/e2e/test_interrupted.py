@@ -13,7 +13,7 @@ import sys
 import time
 import unittest
 
-from kovdan_e2e import CANNOT_WRITE, LINUX_CALLS, KovdanTestCase
+from kovdan_e2e import LINUX_CALLS, KovdanTestCase, cannot_write, exception_report
 
 MIB = 1024 * 1024
 
@@ -63,7 +63,7 @@ class KilledPlacingTest(KovdanTestCase):
         durations = []
         for _ in range(3):
             started = time.monotonic()
-            self.assertEqual(self.kovdan("/R", source), (0, b""))
+            self.assertEqual(self.kovdan("/R", source), (0, b"", b""))
             durations.append(time.monotonic() - started)
         duration = max(durations)
         outcomes = {"old": 0, "new": 0}
@@ -78,7 +78,7 @@ class KilledPlacingTest(KovdanTestCase):
                 block = self.clipboard_block()
                 self.assertIn(block, [old + b"\0", new + b"\0"])
                 outcomes["old" if block == old + b"\0" else "new"] += 1
-                self.assertEqual(self.kovdan("/W", "out"), (0, b""))
+                self.assertEqual(self.kovdan("/W", "out"), (0, b"", b""))
                 self.assertEqual(self.read_file("out"), block[:-1])
                 self.assertEqual(self.store_entries(), ["lock", "text"])
         # The table reaches both sides of the moment the text is replaced.
@@ -109,7 +109,7 @@ class KilledWriteTest(KovdanTestCase):
         durations = []
         for _ in range(3):
             started = time.monotonic()
-            self.assertEqual(self.kovdan("/W", target), (0, b""))
+            self.assertEqual(self.kovdan("/W", target), (0, b"", b""))
             durations.append(time.monotonic() - started)
         duration = statistics.median(durations)
         seed = random.randrange(1 << 32)
@@ -137,7 +137,7 @@ class KilledWriteTest(KovdanTestCase):
                                   ["old", "new", "in place"])
                     self.assertEqual(left, ["out.txt"])
                     # Nothing either after the next run.
-                    self.assertEqual(self.kovdan("/W", target), (0, b""))
+                    self.assertEqual(self.kovdan("/W", target), (0, b"", b""))
                     self.assertEqual(sorted(os.listdir(folder)), ["out.txt"])
             print(f"kills by {kill.name}{' (named new files)' if 'LD_PRELOAD' in self.env else ''}: "
                   f"{len(points) + len(self.LATE_POINTS)} trials, "
@@ -156,13 +156,11 @@ class FullDiskTest(KovdanTestCase):
         self.store = os.path.join(self.runtime_dir, "kovdan")
         self.put_clipboard(b"old text")
         source = self.write_file("too-big.txt", pattern(2 * MIB, 3))
-        status, output = self.kovdan("/R", source)
-        self.assertEqual(status, 1)
-        self.assertRegex(output, rb"^Exception ETextCbException in module kovdan at [0-9A-F]{8}\."
-                                 rb"\nNo space left on device\.\n$")
+        self.assertEqual(self.kovdan("/R", source),
+                         (1, b"", exception_report("ETextCbException", "No space left on device")))
         self.assertEqual(self.clipboard_block(), b"old text\0")
         self.assertEqual(sorted(os.listdir(self.store)), ["lock", "text"])
-        self.assertEqual(self.kovdan("/W"), (0, b"old text"))
+        self.assertEqual(self.kovdan("/W"), (0, b"old text", b""))
 
     def file_on_a_small_disk(self, seed):
         """A file of 64 KiB alone on a disk of 1 MiB: its folder, its path
@@ -177,7 +175,8 @@ class FullDiskTest(KovdanTestCase):
     def test_file_on_a_full_disk_is_kept_byte_for_byte(self):
         folder, target, old = self.file_on_a_small_disk(4)
         self.put_clipboard(pattern(2 * MIB, 5))
-        self.assertEqual(self.kovdan("/W", target), (2, CANNOT_WRITE))
+        self.assertEqual(self.kovdan("/W", target),
+                         (2, b"", cannot_write(target, "No space left on device")))
         with open(target, "rb") as f:
             self.assertEqual(f.read(), old)
         self.assertEqual(os.listdir(folder), ["target.txt"])
@@ -188,7 +187,8 @@ class FullDiskTest(KovdanTestCase):
         for name in taken:
             open(os.path.join(folder, name), "wb").close()
         self.put_clipboard(pattern(2 * MIB, 5))
-        self.assertEqual(self.kovdan("/W", target), (2, CANNOT_WRITE))
+        self.assertEqual(self.kovdan("/W", target),
+                         (2, b"", cannot_write(target, "No space left on device")))
         with open(target, "rb") as f:
             self.assertEqual(f.read(), old)
         self.assertEqual(sorted(os.listdir(folder)), sorted(taken + ["target.txt"]))
@@ -198,7 +198,8 @@ class FullDiskTest(KovdanTestCase):
         # A second link: the file is written in place, after its space.
         os.link(target, os.path.join(folder, "link.txt"))
         self.put_clipboard(pattern(2 * MIB, 7))
-        self.assertEqual(self.kovdan("/W", target), (2, CANNOT_WRITE))
+        self.assertEqual(self.kovdan("/W", target),
+                         (2, b"", cannot_write(target, "No space left on device")))
         for name in ["target.txt", "link.txt"]:
             with open(os.path.join(folder, name), "rb") as f:
                 self.assertEqual(f.read(), old)

@@ -9,7 +9,7 @@ import threading
 import time
 import unittest
 
-from kovdan_e2e import CANNOT_LOAD, KovdanTestCase
+from kovdan_e2e import KovdanTestCase, cannot_load, nul_warning
 
 MIB = 1024 * 1024
 
@@ -38,14 +38,14 @@ class LoadedFileTest(KovdanTestCase):
                 source = os.path.join(folder, name + ".in")
                 with open(source, "wb") as f:
                     f.write(data)
-                self.assertEqual(self.kovdan("/R", source)[0], 0)
+                self.assertEqual(self.kovdan("/R", source), (0, b"", nul_warning(source, data)))
                 self.assertEqual(self.clipboard_block(), text + b"\0")
                 self.assertEqual(sorted(os.listdir(self.store)), ["lock", "text"])
                 self.assertEqual(os.stat(os.path.join(self.store, "text")).st_mode & 0o7777,
                                  0o600)
-                self.assertEqual(self.kovdan("/W", name + ".out"), (0, b""))
+                self.assertEqual(self.kovdan("/W", name + ".out"), (0, b"", b""))
                 self.assertEqual(self.read_file(name + ".out"), text)
-                self.assertEqual(self.kovdan("/W"), (0, text))
+                self.assertEqual(self.kovdan("/W"), (0, text, b""))
 
     def test_texts_beside_the_store(self):
         self.assert_round_trips(self.dir)
@@ -60,11 +60,11 @@ class LoadedFileTest(KovdanTestCase):
     def test_256_mib_byte_identical(self):
         data = pattern(256 * MIB)
         source = self.write_file("big.in", data)
-        self.assertEqual(self.kovdan("/R", source), (0, b""))
+        self.assertEqual(self.kovdan("/R", source), (0, b"", b""))
         del data
-        self.assertEqual(self.kovdan("/W", "big.out"), (0, b""))
+        self.assertEqual(self.kovdan("/W", "big.out"), (0, b"", b""))
         with open(self.path("big.stdout"), "wb") as output:
-            self.assertEqual(self.kovdan("/W", stdout=output), (0, None))
+            self.assertEqual(self.kovdan("/W", stdout=output), (0, None, b""))
         for copy in ("big.out", "big.stdout"):
             subprocess.run(["cmp", source, self.path(copy)], check=True)
         self.assertEqual(os.path.getsize(os.path.join(self.store, "text")), 256 * MIB + 1)
@@ -87,14 +87,15 @@ class LoadedFileTest(KovdanTestCase):
                 cut = threading.Thread(target=lambda: (time.sleep(delay),
                                                        os.truncate(source, len(half))))
                 cut.start()
-                status, output = self.kovdan("/R", source)
+                status, output, errors = self.kovdan("/R", source)
                 cut.join()
                 found = self.clipboard_block()
                 if status == 0:
+                    self.assertEqual((output, errors), (b"", b""))
                     self.assertIn(found, (whole + b"\0", half + b"\0"))
                     outcomes["whole" if found == whole + b"\0" else "half"] += 1
                 else:
-                    self.assertEqual((status, output), (2, CANNOT_LOAD))
+                    self.assertEqual((status, output, errors), (2, b"", cannot_load(source)))
                     self.assertEqual(found, b"old text\0")
                     outcomes["cannot load"] += 1
                 self.assertEqual(sorted(os.listdir(self.store)), ["lock", "text"])

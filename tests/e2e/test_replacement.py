@@ -13,7 +13,7 @@ import sys
 import unittest
 
 from kovdan_e2e import CLONE_NEWNS, MS_BIND, MS_PRIVATE, MS_REC, MNT_DETACH, KovdanTestCase
-from kovdan_e2e import LINUX_CALLS, checked, groups_of, libc, require_root
+from kovdan_e2e import LINUX_CALLS, cannot_write, checked, groups_of, libc, require_root
 from sized_texts import MIB, sized_text
 
 INTRUDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "intruder.py")
@@ -65,7 +65,7 @@ class WatcherTest(IntruderTestCase):
                 os.chmod(secret, 0o600)
                 watcher = self.start_intruder(mallory, "watch", shared)
                 for _ in range(self.RUNS):
-                    self.assertEqual(self.kovdan("/W", secret), (0, b""))
+                    self.assertEqual(self.kovdan("/W", secret), (0, b"", b""))
                 seen = self.stop_intruder(watcher)
                 print(f"watcher, {'un' if unnamed else ''}named new files: {self.RUNS} runs, "
                       f"{seen['opened']} new files opened, {seen['refused']} refused, "
@@ -115,7 +115,7 @@ class SwapTest(IntruderTestCase):
                 for _ in range(self.RUNS):
                     self.reset_report()
                     # A FIFO opened by its name would block the run for good.
-                    status, output = self.kovdan("/W", self.report, timeout=30)
+                    status, output, errors = self.kovdan("/W", self.report, timeout=30)
                     found = os.lstat(self.report)
                     if stat.S_ISREG(found.st_mode):
                         with open(self.report, "rb") as f:
@@ -125,6 +125,7 @@ class SwapTest(IntruderTestCase):
                     self.assertFalse(found.st_uid == self.alice.pw_uid and
                                      content == b"mallory's own text\n", "her text as alice's")
                     if status == 0:
+                        self.assertEqual((output, errors), (b"", b""))
                         self.assertEqual(content, self.text)
                         # A new file is given the mode without its set-id
                         # bits; one written in place by root keeps them.
@@ -133,7 +134,8 @@ class SwapTest(IntruderTestCase):
                                          (self.alice.pw_uid, self.team, mode))
                         outcomes["landed"] += 1
                     else:
-                        self.assertEqual(status, 2)
+                        self.assertEqual((status, output, errors),
+                                         (2, b"", cannot_write(self.report)))
                         self.assertNotEqual(content, self.text)
                         outcomes["refused"] += 1
                     # Hers may stay under a name she came too late for; none of root's.
@@ -158,7 +160,7 @@ class KeptAsItIsTest(KovdanTestCase):
     def test_hard_link_shares_the_new_text(self):
         path = self.write_file("a.txt", b"old content, longer than the new")
         os.link(path, self.path("b.txt"))
-        self.assertEqual(self.kovdan("/W", "a.txt"), (0, b""))
+        self.assertEqual(self.kovdan("/W", "a.txt"), (0, b"", b""))
         self.assertEqual(self.read_file("b.txt"), b"new text")
         self.assertEqual(os.stat(path).st_ino, os.stat(self.path("b.txt")).st_ino)
         self.assertEqual(sorted(os.listdir(self.dir)), ["a.txt", "b.txt", "run"])
@@ -168,7 +170,7 @@ class KeptAsItIsTest(KovdanTestCase):
         subprocess.run(["setfacl", "-m", f"u:{self.OTHER}:rw", path], check=True)
         before = subprocess.run(["getfacl", "-cn", path], check=True, capture_output=True).stdout
         inode = os.stat(path).st_ino
-        self.assertEqual(self.kovdan("/W", "shared.txt"), (0, b""))
+        self.assertEqual(self.kovdan("/W", "shared.txt"), (0, b"", b""))
         self.assertEqual(self.read_file("shared.txt"), b"new text")
         after = subprocess.run(["getfacl", "-cn", path], check=True, capture_output=True).stdout
         self.assertEqual(after, before)
@@ -178,7 +180,7 @@ class KeptAsItIsTest(KovdanTestCase):
     def test_extended_attributes_are_kept(self):
         path = self.write_file("noted.txt", b"old")
         subprocess.run(["setfattr", "-n", "user.note", "-v", "keep me", path], check=True)
-        self.assertEqual(self.kovdan("/W", "noted.txt"), (0, b""))
+        self.assertEqual(self.kovdan("/W", "noted.txt"), (0, b"", b""))
         self.assertEqual(self.read_file("noted.txt"), b"new text")
         self.assertEqual(os.getxattr(path, "user.note"), b"keep me")
         self.assertEqual(sorted(os.listdir(self.dir)), ["noted.txt", "run"])
@@ -215,7 +217,7 @@ class KeptAsItIsTest(KovdanTestCase):
         checked(libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None))
         checked(libc.mount(source.encode(), target.encode(), None, MS_BIND, None))
         self.addCleanup(lambda: checked(libc.umount2(target.encode(), MNT_DETACH)))
-        self.assertEqual(self.kovdan("/W", "target.txt"), (0, b""))
+        self.assertEqual(self.kovdan("/W", "target.txt"), (0, b"", b""))
         self.assertEqual(self.read_file("source.txt"), b"new text")
         self.assertEqual(sorted(os.listdir(self.dir)), ["run", "source.txt", "target.txt"])
 

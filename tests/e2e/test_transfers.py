@@ -10,8 +10,9 @@ import struct
 import subprocess
 import unittest
 
-from kovdan_e2e import (CANNOT_LOAD, CANNOT_WRITE, CLIPBOARD_ERROR, CLOSED, DEVICES,
-                        FILE_NOT_FOUND, ROUND_TRIPS, KovdanTestCase, require_root)
+from kovdan_e2e import (CLOSED, DEVICES, ROUND_TRIPS, KovdanTestCase, cannot_load,
+                        cannot_open_clipboard, cannot_read, cannot_write, exception_report,
+                        no_text, nul_warning, require_root)
 
 
 class RoundTripTest(KovdanTestCase):
@@ -19,39 +20,39 @@ class RoundTripTest(KovdanTestCase):
         for name, (data, text) in ROUND_TRIPS.items():
             with self.subTest(name):
                 source = self.write_file(name + ".in", data)
-                self.assertEqual(self.kovdan("/R", source), (0, b""))
+                self.assertEqual(self.kovdan("/R", source), (0, b"", nul_warning(source, data)))
                 self.assertEqual(self.clipboard_block(), text + b"\0")
-                self.assertEqual(self.kovdan("/W", name + ".out"), (0, b""))
+                self.assertEqual(self.kovdan("/W", name + ".out"), (0, b"", b""))
                 self.assertEqual(self.read_file(name + ".out"), text)
 
     def test_64_mib_text(self):
         data = bytes(range(1, 256)) * (64 * 1024 * 1024 // 255 + 1)
         data = data[: 64 * 1024 * 1024]
         source = self.write_file("big.in", data)
-        self.assertEqual(self.kovdan("-R", source), (0, b""))
-        self.assertEqual(self.kovdan("-W", "big.out"), (0, b""))
+        self.assertEqual(self.kovdan("-R", source), (0, b"", b""))
+        self.assertEqual(self.kovdan("-W", "big.out"), (0, b"", b""))
         self.assertEqual(self.read_file("big.out"), data)
 
     def test_write_to_each_kind_of_standard_output(self):
         self.put_clipboard(b"to stdout\r\n")
-        self.assertEqual(self.kovdan("/W"), (0, b"to stdout\r\n"))
+        self.assertEqual(self.kovdan("/W"), (0, b"to stdout\r\n", b""))
         with open(self.path("redirected"), "wb") as f:
-            self.assertEqual(self.kovdan("/W", stdout=f)[0], 0)
+            self.assertEqual(self.kovdan("/W", stdout=f), (0, None, b""))
         self.assertEqual(self.read_file("redirected"), b"to stdout\r\n")
 
     def test_a_name_alone_writes_like_w(self):
         self.put_clipboard(b"named")
-        self.assertEqual(self.kovdan("only-a-name.txt"), (0, b""))
+        self.assertEqual(self.kovdan("only-a-name.txt"), (0, b"", b""))
         self.assertEqual(self.read_file("only-a-name.txt"), b"named")
 
     def test_existing_longer_file_is_replaced_whole(self):
         self.write_file("out.txt", b"a much longer old content")
         self.put_clipboard(b"new")
-        self.assertEqual(self.kovdan("/W", "out.txt"), (0, b""))
+        self.assertEqual(self.kovdan("/W", "out.txt"), (0, b"", b""))
         self.assertEqual(self.read_file("out.txt"), b"new")
 
     def test_standard_input_is_read_to_its_end(self):
-        self.assertEqual(self.kovdan("/R", "/dev/stdin", stdin=b"piped\x1a"), (0, b""))
+        self.assertEqual(self.kovdan("/R", "/dev/stdin", stdin=b"piped\x1a"), (0, b"", b""))
         self.assertEqual(self.clipboard_block(), b"piped\0")
 
     def test_standard_input_that_is_a_socket(self):
@@ -59,7 +60,7 @@ class RoundTripTest(KovdanTestCase):
         with ours, theirs:
             ours.sendall(b"from a socket")
             ours.shutdown(socket.SHUT_WR)
-            self.assertEqual(self.kovdan("/R", "/dev/stdin", stdin=theirs), (0, b""))
+            self.assertEqual(self.kovdan("/R", "/dev/stdin", stdin=theirs), (0, b"", b""))
         self.assertEqual(self.clipboard_block(), b"from a socket\0")
 
 
@@ -71,30 +72,35 @@ class WriteFailureTest(KovdanTestCase):
     def test_empty_clipboard_keeps_the_named_file(self):
         os.unlink(os.path.join(self.store, "text"))
         self.write_file("keep.txt", b"precious")
-        self.assertEqual(self.kovdan("/W", "keep.txt"), (2, CLIPBOARD_ERROR))
+        self.assertEqual(self.kovdan("/W", "keep.txt"), (2, b"", no_text("it is empty")))
         self.assertEqual(self.read_file("keep.txt"), b"precious")
 
     def test_clipboard_held_open_keeps_the_named_file(self):
         self.write_file("keep.txt", b"precious")
         with self.clipboard_held_open():
-            self.assertEqual(self.kovdan("/W", "keep.txt"), (2, CLIPBOARD_ERROR))
+            self.assertEqual(self.kovdan("/W", "keep.txt"),
+                             (2, b"", cannot_open_clipboard(
+                                 "the clipboard is held open by another process")))
         self.assertEqual(self.read_file("keep.txt"), b"precious")
 
     def test_targets_that_cannot_be_written(self):
         self.write_file("read-only.txt", b"protected", mode=0o444)
         os.mkdir(self.path("a-directory"))
-        for target in ["read-only.txt", "missing-dir/out.txt", "a-directory"]:
+        for target, reason in [("read-only.txt", "Permission denied"),
+                               ("missing-dir/out.txt", "No such file or directory"),
+                               ("a-directory", "Is a directory")]:
             with self.subTest(target):
-                self.assertEqual(self.kovdan("/W", target), (2, CANNOT_WRITE))
+                self.assertEqual(self.kovdan("/W", target), (2, b"", cannot_write(target, reason)))
         self.assertEqual(self.read_file("read-only.txt"), b"protected")
         self.assertTrue(os.path.isdir(self.path("a-directory")))
 
     def test_devices_are_written_in_place_never_replaced(self):
         full, null = self.device("full"), self.device("null")
-        self.assertEqual(self.kovdan("/W", full), (2, CANNOT_WRITE))
-        self.assertEqual(self.kovdan("/W", null), (0, b""))
+        self.assertEqual(self.kovdan("/W", full),
+                         (2, b"", cannot_write(full, "No space left on device")))
+        self.assertEqual(self.kovdan("/W", null), (0, b"", b""))
         with open(null, "wb") as standard_output:
-            self.assertEqual(self.kovdan("/W", stdout=standard_output), (0, None))
+            self.assertEqual(self.kovdan("/W", stdout=standard_output), (0, None, b""))
         for device, kind in [(full, "full"), (null, "null")]:
             found = os.stat(device)
             self.assertTrue(stat.S_ISCHR(found.st_mode), device)
@@ -106,36 +112,35 @@ class WriteFailureTest(KovdanTestCase):
         null = self.device("null")
         with open(null, "rb") as holder:
             fcntl.flock(holder, fcntl.LOCK_EX)
-            self.assertEqual(self.kovdan("/W", null), (0, b""))
-            self.assertEqual(self.kovdan("/R", null), (0, b""))
+            self.assertEqual(self.kovdan("/W", null), (0, b"", b""))
+            self.assertEqual(self.kovdan("/R", null), (0, b"", b""))
         self.assertEqual(self.clipboard_block(), b"\0")
 
     def test_closed_standard_output_gets_no_file_in_its_place(self):
-        self.assertEqual(self.kovdan("/W", "out.txt", stdout=CLOSED), (0, None))
+        self.assertEqual(self.kovdan("/W", "out.txt", stdout=CLOSED), (0, None, b""))
         self.assertEqual(self.read_file("out.txt"), b"clip")
         os.unlink(os.path.join(self.store, "text"))
-        # With no text the message cannot be shown, and lands in no file.
-        self.assertEqual(self.kovdan("/W", "out.txt", stdout=CLOSED), (1, None))
+        # The message of no text goes to standard error, and lands in no file.
+        self.assertEqual(self.kovdan("/W", "out.txt", stdout=CLOSED),
+                         (2, None, no_text("it is empty")))
         self.assertEqual(self.read_file("out.txt"), b"clip")
         self.assertEqual(os.path.getsize(os.path.join(self.store, "lock")), 0)
 
     def test_closed_standard_output_named_is_no_success(self):
-        # The text would go to the /dev/null that holds the place; the
-        # message of the failure has nowhere to go either.
+        # The text would go to the /dev/null that holds the place.
         for name in ["/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"]:
             with self.subTest(name):
-                self.assertEqual(self.kovdan("/W", name, stdout=CLOSED), (1, None))
+                self.assertEqual(self.kovdan("/W", name, stdout=CLOSED),
+                                 (2, None, cannot_write(name)))
 
     def test_closed_pipe_as_standard_output(self):
         read_end, write_end = os.pipe()
         os.close(read_end)
         try:
-            status, _ = self.kovdan("/W", stdout=write_end)
+            self.assertEqual(self.kovdan("/W", stdout=write_end),
+                             (2, None, cannot_write(None, "Broken pipe")))
         finally:
             os.close(write_end)
-        # The message waits in the pipe's buffer and is lost with it at the
-        # end; the status still tells.
-        self.assertEqual(status, 2)
 
 
 class ReplaceTest(KovdanTestCase):
@@ -152,7 +157,7 @@ class ReplaceTest(KovdanTestCase):
         require_root(self, "giving a file to another user")
         path = self.write_file("out.txt", b"old", mode=0o640)
         os.chown(path, self.OTHER, self.OTHER)
-        self.assertEqual(self.kovdan("/W", "out.txt"), (0, b""))
+        self.assertEqual(self.kovdan("/W", "out.txt"), (0, b"", b""))
         self.assertEqual(self.read_file("out.txt"), b"new text")
         found = os.stat(path)
         self.assertEqual((stat.S_IMODE(found.st_mode), found.st_uid, found.st_gid),
@@ -162,7 +167,7 @@ class ReplaceTest(KovdanTestCase):
     def test_symbolic_link_is_written_through(self):
         target = self.write_file("target.txt", b"old")
         os.symlink("target.txt", self.path("link.txt"))
-        self.assertEqual(self.kovdan("/W", "link.txt"), (0, b""))
+        self.assertEqual(self.kovdan("/W", "link.txt"), (0, b"", b""))
         self.assertTrue(os.path.islink(self.path("link.txt")))
         self.assertEqual(self.read_file("target.txt"), b"new text")
         self.assertEqual(os.readlink(self.path("link.txt")), "target.txt")
@@ -197,9 +202,13 @@ class ReadFailureTest(KovdanTestCase):
 
     def test_names_that_find_no_file(self):
         os.mkdir(self.path("a-directory"))
-        for args in [("/R",), ("/R", "missing.txt"), ("/R", "a-directory"), ("/R", "/")]:
+        for args, name, reason in [(("/R",), None, "No such file or directory"),
+                                   (("/R", "missing.txt"), "missing.txt",
+                                    "No such file or directory"),
+                                   (("/R", "a-directory"), "a-directory", "it is a directory"),
+                                   (("/R", "/"), "/", "it is a directory")]:
             with self.subTest(args=args):
-                self.assertEqual(self.kovdan(*args), (2, FILE_NOT_FOUND))
+                self.assertEqual(self.kovdan(*args), (2, b"", cannot_read(name, reason)))
                 self.assert_clipboard_untouched()
 
     def test_file_locked_by_another_process(self):
@@ -215,12 +224,13 @@ class ReadFailureTest(KovdanTestCase):
         for name, lock in locks.items():
             with self.subTest(name), open(path, "r+b") as holder:
                 lock(holder)
-                self.assertEqual(self.kovdan("/R", "locked.txt"), (2, CANNOT_LOAD))
+                self.assertEqual(self.kovdan("/R", "locked.txt"),
+                                 (2, b"", cannot_load("locked.txt")))
                 self.assert_clipboard_untouched()
         # Readers' locks keep no other reader out.
         with open(path, "rb") as holder:
             fcntl.lockf(holder, fcntl.LOCK_SH)
-            self.assertEqual(self.kovdan("/R", "locked.txt"), (0, b""))
+            self.assertEqual(self.kovdan("/R", "locked.txt"), (0, b"", b""))
         self.assertEqual(self.clipboard_block(), b"abc\0")
 
     def test_closed_standard_input_is_no_empty_text(self):
@@ -228,7 +238,8 @@ class ReadFailureTest(KovdanTestCase):
         # empty the clipboard as a success.
         for name in ["-", "/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"]:
             with self.subTest(name):
-                self.assertEqual(self.kovdan("/R", name, stdin=CLOSED), (2, CANNOT_LOAD))
+                self.assertEqual(self.kovdan("/R", name, stdin=CLOSED),
+                                 (2, b"", cannot_load(None if name == "-" else name)))
                 self.assert_clipboard_untouched()
 
     def test_sparse_files_of_2_gib_and_more(self):
@@ -236,17 +247,17 @@ class ReadFailureTest(KovdanTestCase):
             with self.subTest(size=size):
                 with open(self.path("huge"), "wb") as f:
                     f.truncate(size)
-                self.assertEqual(self.kovdan("/R", "huge"), (2, CANNOT_LOAD))
+                self.assertEqual(self.kovdan("/R", "huge"),
+                                 (2, b"", cannot_load("huge", "it is 2 GiB or larger")))
                 self.assert_clipboard_untouched()
 
     def test_clipboard_held_open_ends_with_the_report(self):
         self.write_file("in.txt", b"new")
         with self.clipboard_held_open():
-            status, out = self.kovdan("/R", "in.txt")
-        self.assertEqual(status, 1)
-        first, second = out.split(b"\n", 1)
-        self.assertRegex(first, rb"^Exception ETextCbException in module kovdan at [0-9A-F]{8}\.$")
-        self.assertTrue(second.endswith(b".\n") and len(second) > 2, second)
+            self.assertEqual(self.kovdan("/R", "in.txt"),
+                             (1, b"", exception_report(
+                                 "ETextCbException",
+                                 "the clipboard is held open by another process")))
         self.assert_clipboard_untouched()
 
 

@@ -180,8 +180,9 @@ class NativeWindowCases:
     PLACED = SIZES
 
     def kovdan_writes(self):
-        status, output = self.kovdan("/W", "out")
-        return status, self.read_file("out") if status == 0 else output
+        """(status, the text written, standard error) of /W into a file."""
+        status, _, errors = self.kovdan("/W", "out")
+        return status, self.read_file("out") if status == 0 else b"", errors
 
     def test_window_copies_and_kovdan_writes_every_byte(self):
         for name, size in self.COPIED.items():
@@ -189,8 +190,8 @@ class NativeWindowCases:
                 data = japanese_text(size, "copied")
                 before = self.kovdan_writes()
                 self.window_copies(data)
-                status, written = until_changed(self.kovdan_writes, before)
-                self.assertEqual(status, 0, written)
+                status, written, errors = until_changed(self.kovdan_writes, before)
+                self.assertEqual((status, errors), (0, b""))
                 self.assertSameBytes(written, data)
 
     def test_kovdan_places_and_window_pastes_every_byte(self):
@@ -198,17 +199,18 @@ class NativeWindowCases:
             with self.subTest(name):
                 data = japanese_text(size, "placed")
                 before = self.window.paste()
-                self.assertEqual(self.kovdan("/R", self.write_file("placed", data)), (0, b""))
+                self.assertEqual(self.kovdan("/R", self.write_file("placed", data)),
+                                 (0, b"", b""))
                 pasted = until_changed(self.window.paste, before)
                 self.assertIsNotNone(pasted, "the window found no text")
                 self.assertSameBytes(pasted, data)
 
     def test_window_that_pasted_copies_anew_and_the_owner_ends(self):
         placed = japanese_text(SIZES["72_B"], "placed")
-        self.assertEqual(self.kovdan("/R", self.write_file("placed", placed)), (0, b""))
+        self.assertEqual(self.kovdan("/R", self.write_file("placed", placed)), (0, b"", b""))
         owner = self.only_owner()
         self.assertEqual(until_changed(self.window.paste, None), placed)
         copied = japanese_text(SIZES["72_B"], "copied")
         self.window_copies(copied)
-        self.assertEqual(until_changed(self.kovdan_writes, (0, placed)), (0, copied))
+        self.assertEqual(until_changed(self.kovdan_writes, (0, placed, b"")), (0, copied, b""))
         self.assertTrue(processes.wait_for_exit(owner), "the owner kept running")

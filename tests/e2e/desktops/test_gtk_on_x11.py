@@ -16,18 +16,18 @@ class GtkOnX11Test(X11TestCase):
         self.xclip_owns(b"the clipboard's")
         data = japanese_text(4096, "primary")
         self.assertEqual(self.kovdan("--primary", "/R", self.write_file("placed", data)),
-                         (0, b""))
+                         (0, b"", b""))
         self.assertSameBytes(self.window.paste(primary=True), data)
         self.assertEqual(self.window.paste(), b"the clipboard's")
 
     def test_kovdan_writes_what_the_window_selected(self):
-        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"ours")), (0, b""))
+        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"ours")), (0, b"", b""))
         data = japanese_text(4096, "selected")
         self.window.copy(data, primary=True)
-        status, written = self.kovdan("-p", "/W")
-        self.assertEqual(status, 0)
+        status, written, errors = self.kovdan("-p", "/W")
+        self.assertEqual((status, errors), (0, b""))
         self.assertSameBytes(written, data)
-        self.assertEqual(self.kovdan("/W"), (0, b"ours"))
+        self.assertEqual(self.kovdan("/W"), (0, b"ours", b""))
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ import unittest
 import processes
 from compositors import Mutter
 from desktop_session import DesktopWindowTestCase, NativeWindowCases
-from kovdan_e2e import CLIPBOARD_ERROR
+from kovdan_e2e import Containing, cannot_open_clipboard, exception_report
 from x11_session import CLONE_NEWNET, checked, libc
 
 
@@ -51,11 +51,11 @@ class MutterWithoutXwaylandTest(MutterTestCase):
         del self.env["DISPLAY"]
         self.window_copies(b"copied in the window")
         kept = self.write_file("out", b"kept")
-        self.assertEqual(self.kovdan("/W", kept), (2, CLIPBOARD_ERROR))
+        no_clipboard = Containing("offers no data-control clipboard")
+        self.assertEqual(self.kovdan("/W", kept), (2, b"", cannot_open_clipboard(no_clipboard)))
         self.assertEqual(self.read_file("out"), b"kept")
-        status, report = self.kovdan("/R", self.write_file("placed", b"placed"))
-        self.assertEqual(status, 1)
-        self.assertIn(b"offers no data-control clipboard", report)
+        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"placed")),
+                         (1, b"", exception_report("ETextCbException", no_clipboard)))
         self.assertEqual(self.window.paste(), b"copied in the window")
 
 

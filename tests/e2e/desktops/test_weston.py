@@ -4,7 +4,7 @@ clipboard there, says so, and reports no copy that did not happen."""
 import unittest
 
 from compositors import Weston
-from kovdan_e2e import CLIPBOARD_ERROR
+from kovdan_e2e import Containing, cannot_open_clipboard, exception_report
 from wayland_session import WaylandTestCase
 
 
@@ -15,13 +15,12 @@ class WestonTest(WaylandTestCase):
 
     def test_no_clipboard(self):
         kept = self.write_file("out", b"kept")
-        self.assertEqual(self.kovdan("/W", kept), (2, CLIPBOARD_ERROR))
-        self.assertEqual(self.kovdan("/W"), (2, CLIPBOARD_ERROR))
+        no_clipboard = Containing("offers no data-control clipboard")
+        self.assertEqual(self.kovdan("/W", kept), (2, b"", cannot_open_clipboard(no_clipboard)))
+        self.assertEqual(self.kovdan("/W"), (2, b"", cannot_open_clipboard(no_clipboard)))
         self.assertEqual(self.read_file("out"), b"kept")
-        status, report = self.kovdan("/R", self.write_file("placed", b"placed"))
-        self.assertEqual(status, 1)
-        self.assertTrue(report.startswith(b"Exception "), report)
-        self.assertIn(b"offers no data-control clipboard", report)
+        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"placed")),
+                         (1, b"", exception_report("ETextCbException", no_clipboard)))
         self.assertEqual(self.owners(), [])
 
 

@@ -114,7 +114,8 @@ class TerminalMixin:
         return self.read_file(name)
 
     def clipboard_text(self):
-        """kovdan /W as a user runs it once a copy is done: (status, bytes)."""
+        """kovdan /W as a user runs it once a copy is done: (status,
+        standard output, standard error)."""
         return self.kovdan("/W")
 
     def wait_for_clipboard(self, text):
@@ -122,7 +123,7 @@ class TerminalMixin:
         watched without opening it, since an open of kovdan's own would make
         the copy's open fail."""
         if "DISPLAY" in self.env:
-            self.wait_for(lambda: self.clipboard_text() == (0, text), "the copy")
+            self.wait_for(lambda: self.clipboard_text() == (0, text, b""), "the copy")
         else:
             self.wait_for(lambda: self.clipboard_block() == text + b"\0", "the copy")
 
@@ -174,7 +175,7 @@ class ViRecipe:
         self.start_editor("notes.txt")
         self.type_text("ggVG" + self.COPY)
         self.wait_until_handled()
-        self.assertEqual(self.clipboard_text(), (0, FILE_TEXT))
+        self.assertEqual(self.clipboard_text(), (0, FILE_TEXT, b""))
         self.assertNotIn(self.FAILURE_SHOWN, self.screen())
 
     def test_paste_gives_kovdan_text(self):

@@ -7,11 +7,12 @@ import unittest
 
 import editor_session
 import kovdan_e2e
-from kovdan_e2e import CLIPBOARD_ERROR
 
 # Lines on the screen, selected from the first one's start to the last
 # one's end, which tmux copies with the last line's newline.
 SCREEN_LINES = "one\ntwo words ✓\nthree\n".encode()
+# run-shell shows the message that the recipe sends to standard output.
+NO_TEXT_SHOWN = kovdan_e2e.no_text("it is empty").decode().strip()
 # Typed into a terminal by the paste, so no control bytes but the newlines.
 PASTED_TEXT = "alpha\nbeta γ\ngamma".encode()
 
@@ -50,7 +51,7 @@ class TmuxRecipe:
         self.press("$", "1 5,2 1")
         self.press("y", "0 ,")
         self.wait_for_clipboard(SCREEN_LINES)
-        self.assertEqual(self.clipboard_text(), (0, SCREEN_LINES))
+        self.assertEqual(self.clipboard_text(), (0, SCREEN_LINES, b""))
 
     def test_paste_gives_kovdan_text(self):
         self.put_clipboard(PASTED_TEXT)
@@ -65,7 +66,7 @@ class TmuxRecipe:
     def test_paste_of_no_text_shows_the_message(self):
         self.start_tmux("exec cat > pasted")
         self.type_keys("C-b", "]")
-        self.wait_for_screen(CLIPBOARD_ERROR.decode().strip())
+        self.wait_for_screen(NO_TEXT_SHOWN)
         self.assertEqual(self.read_file("pasted"), b"")
 
 

@@ -7,7 +7,7 @@ import unittest
 
 import editor_session
 from editor_session import FILE_TEXT
-from kovdan_e2e import CLIPBOARD_ERROR
+from kovdan_e2e import no_text
 
 
 class VimRecipe(editor_session.ViRecipe):
@@ -17,7 +17,8 @@ class VimRecipe(editor_session.ViRecipe):
     COPY = "\\y"
     PASTE = "\\p"
     FAILURE_SHOWN = "kovdan /"
-    NO_TEXT_SHOWN = "kovdan /W: " + CLIPBOARD_ERROR.decode().strip()
+    # system() takes standard error with the output.
+    NO_TEXT_SHOWN = "kovdan /W: " + no_text("it is empty").decode().strip()
 
     def test_copy_without_kovdan_on_path_shows_the_failure(self):
         self.write_file("notes.txt", FILE_TEXT)

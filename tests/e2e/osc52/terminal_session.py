@@ -57,14 +57,11 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
     def on_terminal(self, *args, env=None, controlling=True, stdin=subprocess.PIPE,
                     timeout=TIMEOUT):
         """Runs kovdan in a new session with a fresh pty; returns (status,
-        stdout, what the terminal received). The pty is its controlling
-        terminal unless controlling is false; stdin None makes the pty its
-        standard input too, and by default it is at its end."""
-        status, stdout, stderr, received = self.run_on_terminal(
-            self.command(*args), self.env if env is None else env,
-            controlling=controlling, stdin=stdin, timeout=timeout)
-        self.assertEqual(stderr, b"", "kovdan never writes to standard error")
-        return status, stdout, received
+        stdout, stderr, what the terminal received). The pty is its
+        controlling terminal unless controlling is false; stdin None makes
+        the pty its standard input too, and by default it is at its end."""
+        return self.run_on_terminal(self.command(*args), self.env if env is None else env,
+                                    controlling=controlling, stdin=stdin, timeout=timeout)
 
     def run_on_terminal(self, command, env, controlling=True, stdin=subprocess.PIPE,
                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT,

@@ -54,23 +54,23 @@ class TerminalCopyTest(TerminalTestCase):
         for name, (data, text) in TEXTS.items():
             with self.subTest(name):
                 source = self.write_file("in.txt", data)
-                self.assertEqual(self.on_terminal("/R", source), (0, b"", osc52(text)))
+                self.assertEqual(self.on_terminal("/R", source), (0, b"", b"", osc52(text)))
                 self.assert_store_holds(text)
 
     def test_primary_goes_to_the_terminals_primary_and_the_store_keeps_both(self):
         self.assertEqual(self.on_terminal("/R", self.write_file("clip.txt", b"clipboard")),
-                         (0, b"", osc52(b"clipboard")))
+                         (0, b"", b"", osc52(b"clipboard")))
         source = self.write_file("in.txt", b"selected\r\n")
         self.assertEqual(self.on_terminal("--primary", "/R", source),
-                         (0, b"", osc52(b"selected\r\n", target=b"p")))
+                         (0, b"", b"", osc52(b"selected\r\n", target=b"p")))
         with open(os.path.join(self.store, "primary"), "rb") as f:
             self.assertEqual(f.read(), b"selected\r\n\0")
         self.assert_store_holds(b"clipboard")
-        self.assertEqual(self.kovdan("-p", "/W"), (0, b"selected\r\n"))
+        self.assertEqual(self.kovdan("-p", "/W"), (0, b"selected\r\n", b""))
 
     def test_text_over_the_limit_is_not_sent_at_all(self):
         source = self.write_file("in.txt", OVER_THE_LIMIT)
-        self.assertEqual(self.on_terminal("/R", source), (0, b"", b""))
+        self.assertEqual(self.on_terminal("/R", source), (0, b"", b"", b""))
         self.assert_store_holds(OVER_THE_LIMIT)
 
     def test_a_terminal_that_takes_nothing_holds_up_no_one(self):
@@ -99,30 +99,33 @@ class TerminalCopyTest(TerminalTestCase):
                 env = {k: v for k, v in self.env.items() if not k.startswith("SSH_")}
                 env.update(variables)
                 expected = osc52(b"remote") if any(variables.values()) else b""
-                self.assertEqual(self.on_terminal("/R", source, env=env), (0, b"", expected))
+                self.assertEqual(self.on_terminal("/R", source, env=env), (0, b"", b"", expected))
                 self.assert_store_holds(b"remote")
 
     def test_nothing_is_sent_without_a_controlling_terminal(self):
         source = self.write_file("in.txt", b"no terminal")
         # The pty is its standard input, but not its controlling terminal.
         self.assertEqual(self.on_terminal("/R", source, controlling=False, stdin=None),
-                         (0, b"", b""))
+                         (0, b"", b"", b""))
         self.assert_store_holds(b"no terminal")
 
     def test_only_a_successful_read_sends(self):
         self.put_clipboard(b"before")
         cases = {
-            "write": (("/W",), (0, b"before", b"")),
-            "usage": ((), (0, kovdan_e2e.USAGE, b"")),
-            "missing_file": (("/R", self.path("missing")), (2, kovdan_e2e.FILE_NOT_FOUND, b"")),
+            "write": (("/W",), (0, b"before", b"", b"")),
+            "usage": ((), (0, kovdan_e2e.ENGLISH_USAGE, b"", b"")),
+            "missing_file": (("/R", self.path("missing")),
+                             (2, b"", kovdan_e2e.cannot_read(self.path("missing"),
+                                                            "No such file or directory"), b"")),
         }
         for name, (args, expected) in cases.items():
             with self.subTest(name):
                 self.assertEqual(self.on_terminal(*args), expected)
         with self.clipboard_held_open():
             source = self.write_file("in.txt", b"refused")
-            status, _, received = self.on_terminal("/R", source)
-        self.assertEqual((status, received), (1, b""))
+            status, _, errors, received = self.on_terminal("/R", source)
+        self.assertEqual((status, errors, received),
+                         (1, kovdan_e2e.exception_report("ETextCbException"), b""))
         self.assert_store_holds(b"before")
 
     def test_a_pipe_read_to_its_end_is_sent(self):
@@ -131,7 +134,7 @@ class TerminalCopyTest(TerminalTestCase):
             pipe.write(b"from a pipe\n")
         with os.fdopen(reader, "rb") as pipe:
             self.assertEqual(self.on_terminal("/R", "/dev/stdin", stdin=pipe),
-                             (0, b"", osc52(b"from a pipe\n")))
+                             (0, b"", b"", osc52(b"from a pipe\n")))
 
     def test_inside_screen_the_sequence_goes_in_pass_through_strings(self):
         self.env["STY"] = "1234.pts-7.host"
@@ -139,7 +142,7 @@ class TerminalCopyTest(TerminalTestCase):
             with self.subTest(len(text)):
                 source = self.write_file("in.txt", text)
                 self.assertEqual(self.on_terminal("/R", source),
-                                 (0, b"", screen_wrapped(osc52(text))))
+                                 (0, b"", b"", screen_wrapped(osc52(text))))
 
 
 class DesktopChosen:
@@ -149,8 +152,8 @@ class DesktopChosen:
     def assert_only_the_desktop_has_it(self):
         self.env["SSH_TTY"] = "/dev/pts/7"
         source = self.write_file("in.txt", b"on the desktop")
-        self.assertEqual(self.on_terminal("/R", source), (0, b"", b""))
-        self.assertEqual(self.kovdan("/W"), (0, b"on the desktop"))
+        self.assertEqual(self.on_terminal("/R", source), (0, b"", b"", b""))
+        self.assertEqual(self.kovdan("/W"), (0, b"on the desktop", b""))
         self.assertIsNone(self.clipboard_block())
 
 

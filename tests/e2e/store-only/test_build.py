@@ -7,15 +7,15 @@ import subprocess
 import unittest
 
 import kovdan_e2e
-from kovdan_e2e import CLIPBOARD_ERROR, ROUND_TRIPS
+from kovdan_e2e import ROUND_TRIPS, cannot_open_clipboard, exception_report, nul_warning
 
-# name, the variables of the run, the words the report of /R carries
+# name, the variables of the run, why the clipboard cannot be opened
 DISPLAYS = [
-    ("DISPLAY", {"DISPLAY": ":0"}, b"built without the X11 clipboard"),
-    ("WAYLAND_DISPLAY", {"WAYLAND_DISPLAY": "wayland-0"}, b"built without the Wayland clipboard"),
-    ("WAYLAND_SOCKET", {"WAYLAND_SOCKET": "3"}, b"built without the Wayland clipboard"),
+    ("DISPLAY", {"DISPLAY": ":0"}, "built without the X11 clipboard"),
+    ("WAYLAND_DISPLAY", {"WAYLAND_DISPLAY": "wayland-0"}, "built without the Wayland clipboard"),
+    ("WAYLAND_SOCKET", {"WAYLAND_SOCKET": "3"}, "built without the Wayland clipboard"),
     # XWayland's DISPLAY is what the choice tries last.
-    ("both", {"WAYLAND_DISPLAY": "wayland-0", "DISPLAY": ":0"}, b"built without the X11 clipboard"),
+    ("both", {"WAYLAND_DISPLAY": "wayland-0", "DISPLAY": ":0"}, "built without the X11 clipboard"),
 ]
 
 
@@ -33,10 +33,10 @@ class StoreOnlyTest(kovdan_e2e.KovdanTestCase):
         for name, (data, text) in ROUND_TRIPS.items():
             with self.subTest(name):
                 source = self.write_file("in.txt", data)
-                self.assertEqual(self.kovdan("/R", source), (0, b""))
-                self.assertEqual(self.kovdan("/W", "out.txt"), (0, b""))
+                self.assertEqual(self.kovdan("/R", source), (0, b"", nul_warning(source, data)))
+                self.assertEqual(self.kovdan("/W", "out.txt"), (0, b"", b""))
                 self.assertEqual(self.read_file("out.txt"), text)
-                self.assertEqual(self.kovdan("/W"), (0, text))
+                self.assertEqual(self.kovdan("/W"), (0, text, b""))
 
     def test_a_named_display_is_refused_and_the_store_kept(self):
         self.put_clipboard(b"kept")
@@ -45,10 +45,10 @@ class StoreOnlyTest(kovdan_e2e.KovdanTestCase):
         for name, variables, reason in DISPLAYS:
             with self.subTest(name):
                 self.env = dict(headless, **variables)
-                status, output = self.kovdan("/R", source)
-                self.assertEqual(status, 1)
-                self.assertIn(reason, output)
-                self.assertEqual(self.kovdan("/W", "out.txt"), (2, CLIPBOARD_ERROR))
+                self.assertEqual(self.kovdan("/R", source),
+                                 (1, b"", exception_report("ETextCbException", reason)))
+                self.assertEqual(self.kovdan("/W", "out.txt"),
+                                 (2, b"", cannot_open_clipboard(reason)))
                 self.assertFalse(os.path.exists(self.path("out.txt")))
         self.env = headless
         self.assertEqual(self.clipboard_block(), b"kept\0")

@@ -5,7 +5,7 @@ import socket
 import subprocess
 import unittest
 
-from kovdan_e2e import CLIPBOARD_ERROR, needs_desktops
+from kovdan_e2e import Containing, cannot_open_clipboard, exception_report, needs_desktops
 from processes import TIMEOUT
 from wayland_session import TestCompositor, WaylandTestCase
 from x11_session import start_display
@@ -91,11 +91,11 @@ class BackendChoiceTest(WaylandTestCase):
 
     def check(self, text, placed, written, chosen):
         if isinstance(chosen, bytes):
-            self.assertEqual(placed[0], 1)
-            self.assertIn(chosen, placed[1])
-            self.assertEqual(written, (2, CLIPBOARD_ERROR))
+            reason = Containing(chosen.decode())
+            self.assertEqual(placed, (1, b"", exception_report("ETextCbException", reason)))
+            self.assertEqual(written, (2, b"", cannot_open_clipboard(reason)))
         else:
-            self.assertEqual((placed, written), ((0, b""), (0, text)))
+            self.assertEqual((placed, written), ((0, b"", b""), (0, text, b"")))
         self.drain_selection_reports()
         held = self.clipboards()
         self.assertEqual([clipboard for clipboard, found in held.items() if found == text],
@@ -122,7 +122,7 @@ class BackendChoiceTest(WaylandTestCase):
         variables = {"WAYLAND_DISPLAY": None, "DISPLAY": None,
                      "WAYLAND_SOCKET": str(connection.fileno())}
         placed, _ = self.run_with(variables, source, pass_fds=[connection.fileno()])
-        self.assertEqual(placed, (0, b""))
+        self.assertEqual(placed, (0, b"", b""))
         self.drain_selection_reports()
         self.assertEqual(self.clipboards()["wayland"], text)
 

@@ -6,7 +6,7 @@ import os
 import time
 import unittest
 
-from kovdan_e2e import CLIPBOARD_ERROR
+from kovdan_e2e import Containing, cannot_open_clipboard, exception_report, no_text
 from processes import wait_for_exit
 from sized_texts import MIB, sized_text
 from wayland_session import TestCompositor, WaylandTestCase
@@ -31,7 +31,7 @@ class ExtDataControlTest(WaylandTestCase):
 
     def place(self, data):
         source = self.write_file("placed", data)
-        self.assertEqual(self.kovdan("/R", source), (0, b""))
+        self.assertEqual(self.kovdan("/R", source), (0, b"", b""))
         self.assertEqual(self.compositor.expect("selection"), TEXT_TYPES)
 
     def test_placed_text_is_offered_under_every_text_type(self):
@@ -60,7 +60,7 @@ class ExtDataControlTest(WaylandTestCase):
         for types, asked in cases:
             with self.subTest(types):
                 self.offer(types, b"caf\xc3\xa9\n")
-                self.assertEqual(self.kovdan("/W"), (0, b"caf\xc3\xa9\n"))
+                self.assertEqual(self.kovdan("/W"), (0, b"caf\xc3\xa9\n", b""))
                 self.assertEqual(self.compositor.expect("receive"), [asked])
 
     def test_a_source_that_writes_more_than_the_pipe_holds_is_read_whole(self):
@@ -71,23 +71,24 @@ class ExtDataControlTest(WaylandTestCase):
         for name, writing in (("one_write", "once"), ("loop", "")):
             with self.subTest(name):
                 self.offer(["text/plain;charset=utf-8"], data, writing)
-                self.assertEqual(self.kovdan("/W", "out"), (0, b""))
+                self.assertEqual(self.kovdan("/W", "out"), (0, b"", b""))
                 self.compositor.expect("receive")
                 self.assertSameBytes(self.read_file("out"), data)
 
     def test_an_offer_without_a_text_type_is_no_text(self):
-        for types in (["image/png", "text/html"], []):
+        for types, reason in ((["image/png", "text/html"], "it holds only image/png, text/html"),
+                              ([], "it is empty")):
             with self.subTest(types):
                 self.offer(types, b"<b>not text</b>")
                 self.write_file("out", b"kept")
-                self.assertEqual(self.kovdan("/W", "out"), (2, CLIPBOARD_ERROR))
+                self.assertEqual(self.kovdan("/W", "out"), (2, b"", no_text(reason)))
                 self.assertEqual(self.read_file("out"), b"kept")
                 self.assertIsNone(self.compositor.report(timeout=0.2), "kovdan asked for a type")
 
     def test_an_empty_clipboard_is_no_text(self):
         self.compositor.command("clear")
         self.compositor.expect("offered")
-        self.assertEqual(self.kovdan("/W"), (2, CLIPBOARD_ERROR))
+        self.assertEqual(self.kovdan("/W"), (2, b"", no_text("it is empty")))
 
     def test_a_source_that_never_writes_is_given_up(self):
         self.offer(["text/plain"], None)
@@ -95,7 +96,7 @@ class ExtDataControlTest(WaylandTestCase):
         for target in ((), ("out",)):
             with self.subTest(target):
                 started = time.monotonic()
-                self.assertEqual(self.kovdan("/W", *target), (2, CLIPBOARD_ERROR))
+                self.assertEqual(self.kovdan("/W", *target), (2, b"", cannot_open_clipboard()))
                 self.assertLess(time.monotonic() - started, GIVE_UP)
                 self.assertEqual(self.read_file("out"), b"kept")
 
@@ -107,13 +108,13 @@ class ExtDataControlTest(WaylandTestCase):
         self.write_file("out", b"kept")
         before = sorted(os.listdir(self.dir))
         started = time.monotonic()
-        self.assertEqual(self.kovdan("/W", "out"), (2, CLIPBOARD_ERROR))
+        self.assertEqual(self.kovdan("/W", "out"), (2, b"", cannot_open_clipboard()))
         self.assertLess(time.monotonic() - started, GIVE_UP)
         self.assertEqual(self.read_file("out"), b"kept")
         self.assertEqual(sorted(os.listdir(self.dir)), before)
-        status, output = self.kovdan("/W")
-        self.assertEqual(status, 2)
-        self.assertSameBytes(output, data + CLIPBOARD_ERROR)
+        status, output, errors = self.kovdan("/W")
+        self.assertEqual((status, errors), (2, cannot_open_clipboard()))
+        self.assertSameBytes(output, data)
 
     def test_a_reader_that_stops_holds_up_no_other(self):
         data = sized_text(8 * MIB)
@@ -146,7 +147,7 @@ class SelectionTakenTest(WaylandTestCase):
 
     def test_a_copy_replaced_at_once_succeeds_and_its_owner_ends(self):
         compositor = self.start_compositor(TestCompositor, "--replace-selection")
-        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text")), (0, b""))
+        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text")), (0, b"", b""))
         self.assertEqual(compositor.expect("selection"), TEXT_TYPES)
         compositor.expect("cleared")
         deadline = time.monotonic() + GIVE_UP
@@ -157,9 +158,9 @@ class SelectionTakenTest(WaylandTestCase):
 
     def test_a_copy_the_compositor_refuses_fails(self):
         compositor = self.start_compositor(TestCompositor, "--refuse-selection")
-        status, output = self.kovdan("/R", self.write_file("placed", b"text"))
-        self.assertEqual(status, 1)
-        self.assertIn(b"did not take the text", output)
+        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text")),
+                         (1, b"", exception_report("ETextCbException",
+                                                   Containing("did not take the text"))))
         compositor.expect("refused")
         self.assertEqual(self.owners(), [])
 
@@ -173,11 +174,10 @@ class NoDataControlTest(WaylandTestCase):
             with self.subTest(options):
                 self.start_compositor(TestCompositor, *options, name="compositor" + options[0])
                 self.write_file("out", b"kept")
-                self.assertEqual(self.kovdan("/W", "out"), (2, CLIPBOARD_ERROR))
+                self.assertEqual(self.kovdan("/W", "out"), (2, b"", cannot_open_clipboard()))
                 self.assertEqual(self.read_file("out"), b"kept")
-                status, output = self.kovdan("/R", self.write_file("placed", b"text"))
-                self.assertEqual(status, 1)
-                self.assertIn(b"ETextCbException", output)
+                self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text")),
+                                 (1, b"", exception_report("ETextCbException")))
                 self.assertIsNone(self.clipboard_block(), "the text went to the store")
                 self.assertEqual(self.owners(), [])
 

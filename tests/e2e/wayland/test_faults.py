@@ -6,7 +6,7 @@ import socket
 import time
 import unittest
 
-from kovdan_e2e import CLIPBOARD_ERROR
+from kovdan_e2e import Containing, cannot_open_clipboard, exception_report
 from processes import wait_for_exit
 from wayland_session import WaylandTestCase
 
@@ -18,7 +18,7 @@ class CompositorGoneTest(WaylandTestCase):
     def test_owner_ends_when_the_compositor_is_killed(self):
         sway = self.start_compositor()
         source = self.write_file("placed", b"text")
-        self.assertEqual(self.kovdan("/R", source), (0, b""))
+        self.assertEqual(self.kovdan("/R", source), (0, b"", b""))
         owner = self.only_owner()
         os.kill(sway.process.pid, signal.SIGKILL)
         sway.process.wait()
@@ -27,9 +27,9 @@ class CompositorGoneTest(WaylandTestCase):
     def test_placing_on_a_compositor_that_went_away_fails(self):
         sway = self.start_compositor()
         sway.stop()
-        status, output = self.kovdan("/R", self.write_file("placed", b"text"))
-        self.assertEqual(status, 1)
-        self.assertIn(b"cannot connect to Wayland display", output)
+        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text")),
+                         (1, b"", exception_report(
+                             "ETextCbException", Containing("cannot connect to Wayland display"))))
 
 
 class SilentCompositorTest(WaylandTestCase):
@@ -42,12 +42,13 @@ class SilentCompositorTest(WaylandTestCase):
         self.env["WAYLAND_DISPLAY"] = self.path("silent")
         self.write_file("out", b"kept")
         started = time.monotonic()
-        self.assertEqual(self.kovdan("/W", "out"), (2, CLIPBOARD_ERROR))
+        self.assertEqual(self.kovdan("/W", "out"),
+                         (2, b"", cannot_open_clipboard(Containing("does not answer"))))
         self.assertLess(time.monotonic() - started, CONNECT_GIVE_UP)
         self.assertEqual(self.read_file("out"), b"kept")
-        status, output = self.kovdan("/R", self.write_file("placed", b"text"))
-        self.assertEqual(status, 1)
-        self.assertIn(b"does not answer", output)
+        self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text")),
+                         (1, b"", exception_report("ETextCbException",
+                                                   Containing("does not answer"))))
         self.assertIsNone(self.clipboard_block(), "the text went to the store")
 
 

@@ -4,7 +4,7 @@ store's round trips byte for byte, and sizes from nothing to 256 MiB."""
 import unittest
 
 from desktop_cases import PeerToKovdanCases
-from kovdan_e2e import ROUND_TRIPS
+from kovdan_e2e import ROUND_TRIPS, nul_warning
 from sized_texts import KIB, MIB, sized_text
 from wayland_session import WaylandTestCase
 
@@ -32,7 +32,8 @@ class InteropTestCase(WaylandTestCase):
 
     def place(self, data):
         source = self.write_file("placed", data)
-        self.assertEqual(self.kovdan("/R", source, timeout=300), (0, b""))
+        self.assertEqual(self.kovdan("/R", source, timeout=300),
+                         (0, b"", nul_warning(source, data)))
 
     def wl_paste_into_file(self):
         with open(self.path("pasted"), "wb") as out:

@@ -5,7 +5,7 @@ data-control has no primary selection."""
 import unittest
 
 from desktop_cases import PrimarySelectionCases
-from kovdan_e2e import CLIPBOARD_ERROR
+from kovdan_e2e import Containing, cannot_open_clipboard, exception_report
 from sized_texts import MIB
 from wayland_session import TestCompositor, WaylandTestCase
 
@@ -40,12 +40,13 @@ class WithoutPrimaryTest(WaylandTestCase):
         self.compositor.command("offer text/plain " + self.write_file("offered", b"clipboard"))
         self.compositor.expect("offered")
         self.write_file("out", b"old")
-        self.assertEqual(self.kovdan("--primary", "/W", "out"), (2, CLIPBOARD_ERROR))
+        no_primary = Containing("offers no primary selection")
+        self.assertEqual(self.kovdan("--primary", "/W", "out"),
+                         (2, b"", cannot_open_clipboard(no_primary)))
         self.assertEqual(self.read_file("out"), b"old")
-        status, output = self.kovdan("-p", "/R", self.write_file("placed", b"text"))
-        self.assertEqual(status, 1)
-        self.assertIn(b"offers no primary selection", output)
-        self.assertEqual(self.kovdan("/W"), (0, b"clipboard"))
+        self.assertEqual(self.kovdan("-p", "/R", self.write_file("placed", b"text")),
+                         (1, b"", exception_report("ETextCbException", no_primary)))
+        self.assertEqual(self.kovdan("/W"), (0, b"clipboard", b""))
 
 
 if __name__ == "__main__":

@@ -137,19 +137,20 @@ def holding_file(path, access, share_mode):
     return holding("hold-file", windows_path(path), access, str(share_mode))
 
 
-def windows_text(posix_text):
-    """A message of the POSIX build as the Windows build prints it: code page
-    932 bytes with CR LF line ends."""
-    return posix_text.decode("utf-8").replace("\n", "\r\n").encode("cp932")
+def windows_text(text):
+    """UTF-8 lines as the Windows build prints them: code page 932 bytes
+    with CR LF line ends."""
+    return text.decode("utf-8").replace("\n", "\r\n").encode("cp932")
 
 
 # Only the POSIX build calls itself kovdan; Windows keeps its executable's name.
 USAGE = windows_text(kovdan_e2e.WINDOWS_USAGE.replace(b">kovdan ", b">kovdan.exe "))
-CLIPBOARD_ERROR = windows_text(kovdan_e2e.CLIPBOARD_ERROR)
-BAD_OPTION = windows_text(kovdan_e2e.BAD_OPTION)
-CANNOT_WRITE = windows_text(kovdan_e2e.CANNOT_WRITE)
-FILE_NOT_FOUND = windows_text(kovdan_e2e.FILE_NOT_FOUND)
-CANNOT_LOAD = windows_text(kovdan_e2e.CANNOT_LOAD)
+CLIPBOARD_ERROR = windows_text("クリップボードが開けられません\n".encode())
+BAD_OPTION = windows_text("オプションが間違っています\n".encode())
+CANNOT_WRITE = windows_text("file_name ファイルに書けません\n".encode())
+FILE_NOT_FOUND = windows_text(
+    "file_name がテキストファイルとして読めません\n".encode())
+CANNOT_LOAD = windows_text("ファイルがメモリに読めれません\n".encode())
 
 
 class WineTestCase(kovdan_e2e.KovdanTestCase):
@@ -164,6 +165,13 @@ class WineTestCase(kovdan_e2e.KovdanTestCase):
     def command(self, *arguments):
         """kovdan.exe with arguments that wine quotes into a command line."""
         return wine_command(KOVDAN, *arguments)
+
+    def kovdan(self, *args, **options):
+        """(exit status, standard output) of a run: the Windows build says
+        everything on standard output."""
+        status, output, errors = super().kovdan(*args, **options)
+        self.assertEqual(errors, b"", "kovdan never writes to standard error")
+        return status, output
 
     def kovdan_raw(self, command_line, cwd=None):
         done = kovdan_raw(command_line, cwd=cwd or self.dir)

@@ -11,7 +11,7 @@ import subprocess
 import time
 import unittest
 
-from kovdan_e2e import CLIPBOARD_ERROR
+from kovdan_e2e import cannot_open_clipboard, exception_report, no_text
 from x11_session import X11TestCase, helper, wait_for_exit
 from sized_texts import MIB, first_difference, sized_text
 
@@ -29,24 +29,25 @@ PNG = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(range(1, 200))
 class FaultTest(X11TestCase):
     def place(self, data):
         source = self.write_file("placed", data)
-        self.assertEqual(self.kovdan("/R", source), (0, b""))
+        self.assertEqual(self.kovdan("/R", source), (0, b"", b""))
 
     def test_unreachable_display_is_a_clear_refusal(self):
         self.env["DISPLAY"] = self.display.unused_name()
         source = self.write_file("placed", b"text")
-        status, output = self.kovdan("/R", source)
-        self.assertEqual(status, 1)
-        self.assertIn(f"cannot open display {self.env['DISPLAY']}".encode(), output)
-        self.assertEqual(self.kovdan("/W", "out"), (2, CLIPBOARD_ERROR))
+        reason = f"cannot open display {self.env['DISPLAY']}"
+        self.assertEqual(self.kovdan("/R", source),
+                         (1, b"", exception_report("ETextCbException", reason)))
+        self.assertEqual(self.kovdan("/W", "out"), (2, b"", cannot_open_clipboard(reason)))
 
     def timed_kovdan(self, *args):
-        """(exit status, output, seconds, peak resident KiB) of one run."""
+        """(exit status, output, errors, seconds, peak resident KiB) of one run."""
         started = time.monotonic()
         run = self.start_kovdan(*args)
         output = run.stdout.read()
+        errors = run.stderr.read()
         _, status, usage = os.wait4(run.pid, 0)
         run.returncode = os.waitstatus_to_exitcode(status)
-        return run.returncode, output, time.monotonic() - started, usage.ru_maxrss
+        return run.returncode, output, errors, time.monotonic() - started, usage.ru_maxrss
 
     def test_display_that_never_answers_is_given_up(self):
         listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -62,14 +63,14 @@ class FaultTest(X11TestCase):
                 if name == "stopped server":
                     os.kill(self.display.server.pid, signal.SIGSTOP)
                     self.addCleanup(os.kill, self.display.server.pid, signal.SIGCONT)
-                status, output, seconds, _ = self.timed_kovdan("/W", "out")
-                self.assertEqual((status, output), (2, CLIPBOARD_ERROR))
+                reason = f"cannot open display {display}: the display does not answer"
+                status, output, errors, seconds, _ = self.timed_kovdan("/W", "out")
+                self.assertEqual((status, output, errors), (2, b"", cannot_open_clipboard(reason)))
                 self.assertLess(seconds, CONNECT_TIMEOUT + SLACK)
                 self.assertEqual(self.read_file("out"), b"old")
-                status, output, seconds, _ = self.timed_kovdan("/R", source)
-                self.assertEqual(status, 1)
-                self.assertIn(f"cannot open display {display}: the display does not answer"
-                              .encode(), output)
+                status, output, errors, seconds, _ = self.timed_kovdan("/R", source)
+                self.assertEqual((status, output, errors),
+                                 (1, b"", exception_report("ETextCbException", reason)))
                 self.assertLess(seconds, CONNECT_TIMEOUT + SLACK)
         os.kill(self.display.server.pid, signal.SIGCONT)
 
@@ -79,8 +80,8 @@ class FaultTest(X11TestCase):
             with self.subTest(manner):
                 owner = self.start_peer(helper("test-owner"), manner)
                 self.assertEqual(owner.stdout.readline(), b"owning\n")
-                status, output, seconds, peak_kib = self.timed_kovdan("/W", "out")
-                self.assertEqual((status, output), (2, CLIPBOARD_ERROR))
+                status, output, errors, seconds, peak_kib = self.timed_kovdan("/W", "out")
+                self.assertEqual((status, output, errors), (2, b"", cannot_open_clipboard()))
                 self.assertLess(seconds, TRANSFER_TIMEOUT + SLACK)
                 # Room beyond the text for the program and a sanitizer's shadow.
                 self.assertLess(peak_kib * 1024, MAX_TEXT + 512 * MIB)
@@ -90,11 +91,9 @@ class FaultTest(X11TestCase):
         owner = self.start_peer(helper("test-owner"), "drip")
         self.assertEqual(owner.stdout.readline(), b"owning\n")
         started = time.monotonic()
-        status, output = self.kovdan("/W", timeout=TRANSFER_TIMEOUT + SLACK)
+        status, came, errors = self.kovdan("/W", timeout=TRANSFER_TIMEOUT + SLACK)
         self.assertLess(time.monotonic() - started, TRANSFER_TIMEOUT + SLACK)
-        self.assertEqual(status, 2)
-        self.assertTrue(output.endswith(CLIPBOARD_ERROR), output[-200:])
-        came = output[:-len(CLIPBOARD_ERROR)]
+        self.assertEqual((status, errors), (2, cannot_open_clipboard()))
         self.assertGreater(len(came), 0)
         self.assertEqual(came, b"x" * len(came))
 
@@ -104,14 +103,13 @@ class FaultTest(X11TestCase):
         owner = self.start_peer(helper("test-owner"), "stopping-incr")
         self.assertEqual(owner.stdout.readline(), b"owning\n")
         before = sorted(os.listdir(self.dir))
-        status, output, seconds, _ = self.timed_kovdan("/W", "out")
-        self.assertEqual((status, output), (2, CLIPBOARD_ERROR))
+        status, output, errors, seconds, _ = self.timed_kovdan("/W", "out")
+        self.assertEqual((status, output, errors), (2, b"", cannot_open_clipboard()))
         self.assertLess(seconds, PROGRESS_TIMEOUT + SLACK)
         self.assertEqual(self.read_file("out"), b"old")
         self.assertEqual(sorted(os.listdir(self.dir)), before)
-        status, output = self.kovdan("/W", timeout=PROGRESS_TIMEOUT + SLACK)
-        self.assertEqual(status, 2)
-        self.assertEqual(output, b"x" * (3 * MIB) + CLIPBOARD_ERROR)
+        self.assertEqual(self.kovdan("/W", timeout=PROGRESS_TIMEOUT + SLACK),
+                         (2, b"x" * (3 * MIB), cannot_open_clipboard()))
 
     def test_owner_with_only_an_image_has_no_text(self):
         self.write_file("out", b"old")
@@ -126,7 +124,8 @@ class FaultTest(X11TestCase):
                     self.assertEqual(owner.stdout.readline(), b"owning\n")
                 else:
                     self.assertEqual(owner.wait(timeout=30), 0)
-                self.assertEqual(self.kovdan("/W", "out"), (2, CLIPBOARD_ERROR))
+                self.assertEqual(self.kovdan("/W", "out"),
+                                 (2, b"", no_text("it holds only image/png")))
                 self.assertEqual(self.read_file("out"), b"old")
 
     def test_owner_ends_with_its_display(self):
@@ -140,7 +139,8 @@ class FaultTest(X11TestCase):
             with self.subTest(manner):
                 owner = self.start_peer(helper("test-owner"), manner)
                 self.assertEqual(owner.stdout.readline(), b"owning\n")
-                self.assertEqual(self.kovdan("/W", "out", timeout=30), (2, CLIPBOARD_ERROR))
+                self.assertEqual(self.kovdan("/W", "out", timeout=30),
+                                 (2, b"", cannot_open_clipboard()))
                 self.assertIsNone(owner.poll(), "the owner was expected to hold on")
 
     def start_paused_requestor(self):
@@ -160,7 +160,7 @@ class FaultTest(X11TestCase):
         done = self.run_peer("xclip", "-o", "-selection", "clipboard")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIsNone(first_difference(done.stdout, data))
-        self.assertEqual(self.kovdan("/W", "out"), (0, b""))
+        self.assertEqual(self.kovdan("/W", "out"), (0, b"", b""))
         self.assertIsNone(first_difference(self.read_file("out"), data))
 
     def test_transfer_under_way_ends_after_the_selection_is_lost(self):
@@ -174,7 +174,7 @@ class FaultTest(X11TestCase):
         self.assertEqual(paused.wait(timeout=60), 0)
         self.assertIsNone(first_difference(self.read_file("paused-output"), data))
         self.assertTrue(wait_for_exit(owner), "the owner kept running after its last transfer")
-        self.assertEqual(self.kovdan("/W"), (0, b"new"))
+        self.assertEqual(self.kovdan("/W"), (0, b"new", b""))
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@ of the store's round trips byte for byte, and sizes from one byte to 256 MiB."""
 import unittest
 
 from desktop_cases import PeerToKovdanCases
-from kovdan_e2e import ROUND_TRIPS
+from kovdan_e2e import ROUND_TRIPS, nul_warning
 from x11_session import X11TestCase
 from sized_texts import KIB, MIB, sized_text
 
@@ -43,7 +43,7 @@ class InteropTestCase(X11TestCase):
 
     def place(self, data):
         source = self.write_file("placed", data)
-        self.assertEqual(self.kovdan("/R", source), (0, b""))
+        self.assertEqual(self.kovdan("/R", source), (0, b"", nul_warning(source, data)))
 
 
 class KovdanToPeersTest(InteropTestCase):

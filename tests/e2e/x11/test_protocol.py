@@ -6,7 +6,7 @@ reader's fallback to the older text targets."""
 import subprocess
 import unittest
 
-from kovdan_e2e import CLIPBOARD_ERROR
+from kovdan_e2e import no_text
 from x11_session import X11TestCase, helper
 from sized_texts import MIB, sized_text
 
@@ -18,7 +18,7 @@ LARGEST_PROPERTY = 16777212 - 28
 class ProtocolTest(X11TestCase):
     def place(self, data):
         source = self.write_file("placed", data)
-        self.assertEqual(self.kovdan("/R", source), (0, b""))
+        self.assertEqual(self.kovdan("/R", source), (0, b"", b""))
 
     def request(self, *arguments):
         """(exit status, standard output, lines on standard error)"""
@@ -93,14 +93,14 @@ class ProtocolTest(X11TestCase):
                 owner.stdin.write(TEXT)
                 owner.stdin.close()
                 self.assertEqual(owner.stdout.readline(), b"owning\n")
-                self.assertEqual(self.kovdan("/W"), (0, TEXT))
+                self.assertEqual(self.kovdan("/W"), (0, TEXT, b""))
 
     def test_reader_takes_no_text_from_an_owner_without_one(self):
         owner = self.start_peer(helper("test-owner"), "only", "image/png", stdin=subprocess.PIPE)
         owner.stdin.write(b"\x89PNG")
         owner.stdin.close()
         self.assertEqual(owner.stdout.readline(), b"owning\n")
-        self.assertEqual(self.kovdan("/W"), (2, CLIPBOARD_ERROR))
+        self.assertEqual(self.kovdan("/W"), (2, b"", no_text("it holds only image/png")))
 
 if __name__ == "__main__":
     unittest.main()
