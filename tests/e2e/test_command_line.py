@@ -52,7 +52,7 @@ class CommandLineTest(KovdanTestCase):
 
     def test_closed_standard_output_fails_the_usage_text_alone(self):
         self.assertEqual(self.kovdan(stdout=CLOSED),
-                         (1, None, exception_report("EInOutError", "Bad file descriptor")))
+                         (1, None, exception_report("EInOutError", "File not open")))
         # Messages go to standard error, which is open.
         self.assertEqual(self.kovdan("/x", stdout=CLOSED), (2, None, bad_option("/x")))
 

@@ -65,8 +65,8 @@ class InstallTest(KovdanTestCase):
                 self.install(prefix)
                 self.program = os.path.join(prefix, "bin", "kovdan")
                 source = self.write_file("source.txt", b"installed\r\n")
-                self.assertEqual(self.kovdan("/R", source), (0, b""))
-                self.assertEqual(self.kovdan("/W"), (0, b"installed\r\n"))
+                self.assertEqual(self.kovdan("/R", source), (0, b"", b""))
+                self.assertEqual(self.kovdan("/W"), (0, b"installed\r\n", b""))
                 for installed, source in MANUAL_PAGES.items():
                     with gzip.open(os.path.join(prefix, installed)) as f:
                         self.assertEqual(f.read(), read_bytes(source))

@@ -54,7 +54,8 @@ class TerminalCopyTest(TerminalTestCase):
         for name, (data, text) in TEXTS.items():
             with self.subTest(name):
                 source = self.write_file("in.txt", data)
-                self.assertEqual(self.on_terminal("/R", source), (0, b"", b"", osc52(text)))
+                self.assertEqual(self.on_terminal("/R", source),
+                                 (0, b"", kovdan_e2e.nul_warning(source, data), osc52(text)))
                 self.assert_store_holds(text)
 
     def test_primary_goes_to_the_terminals_primary_and_the_store_keeps_both(self):

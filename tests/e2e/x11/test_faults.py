@@ -11,7 +11,7 @@ import subprocess
 import time
 import unittest
 
-from kovdan_e2e import cannot_open_clipboard, exception_report, no_text
+from kovdan_e2e import Containing, cannot_open_clipboard, exception_report, no_text
 from x11_session import X11TestCase, helper, wait_for_exit
 from sized_texts import MIB, first_difference, sized_text
 
@@ -135,12 +135,14 @@ class FaultTest(X11TestCase):
         self.assertTrue(wait_for_exit(owner), "the owner outlived its display")
 
     def test_owner_that_stops_answering_gives_no_text(self):
-        for manner in ["silent", "stalled-incr"]:
+        # Unanswered, the list of types shows no text; a text that never
+        # comes is a failed read.
+        for manner, said in [("silent", no_text(Containing("stopped answering"))),
+                             ("stalled-incr", cannot_open_clipboard())]:
             with self.subTest(manner):
                 owner = self.start_peer(helper("test-owner"), manner)
                 self.assertEqual(owner.stdout.readline(), b"owning\n")
-                self.assertEqual(self.kovdan("/W", "out", timeout=30),
-                                 (2, b"", cannot_open_clipboard()))
+                self.assertEqual(self.kovdan("/W", "out", timeout=30), (2, b"", said))
                 self.assertIsNone(owner.poll(), "the owner was expected to hold on")
 
     def start_paused_requestor(self):

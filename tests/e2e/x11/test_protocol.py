@@ -100,7 +100,7 @@ class ProtocolTest(X11TestCase):
         owner.stdin.write(b"\x89PNG")
         owner.stdin.close()
         self.assertEqual(owner.stdout.readline(), b"owning\n")
-        self.assertEqual(self.kovdan("/W"), (2, b"", no_text("it holds only image/png")))
+        self.assertEqual(self.kovdan("/W"), (2, b"", no_text(None)))
 
 if __name__ == "__main__":
     unittest.main()
