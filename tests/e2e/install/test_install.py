@@ -8,7 +8,7 @@ import os
 import subprocess
 import unittest
 
-from kovdan_e2e import README, SOURCE_DIR, USAGE, KovdanTestCase
+from kovdan_e2e import ENGLISH_USAGE, README, SOURCE_DIR, USAGE, KovdanTestCase
 
 BUILD_DIR = os.environ.get("KOVDAN_BUILD_DIR", "")
 DOC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "doc")
@@ -26,14 +26,6 @@ SHELL_COMPLETIONS = {
     os.path.join("share", "fish", "vendor_completions.d", "kovdan.fish"): "kovdan.fish",
 }
 CATALOG = os.path.join("share", "locale", "ja", "LC_MESSAGES", "kovdan.mo")
-ENGLISH_USAGE = (
-    b"\n"
-    b"- Kovdan -  v06d  by Nid\n"
-    b"   >kovdan /opt file_name\n"
-    b"    /W   : write the clipboard's contents out to a text file\n"
-    b"    /R   : read a text file's contents onto the clipboard\n"
-    b"    -p   : use the primary selection instead of the clipboard (--primary)\n"
-)
 
 
 def read_bytes(path):
@@ -85,9 +77,9 @@ class InstallTest(KovdanTestCase):
         self.assertEqual(read_bytes(catalog), read_bytes(os.path.join(BUILD_DIR, CATALOG)))
         for language, usage in [("C", ENGLISH_USAGE), ("ja_JP.UTF-8", USAGE)]:
             self.env["LC_ALL"] = language
-            self.assertEqual(self.kovdan("--help"), (0, usage), language)
+            self.assertEqual(self.kovdan("--help"), (0, usage, b""), language)
         os.rename(catalog, catalog + ".away")
-        self.assertEqual(self.kovdan("--help"), (0, ENGLISH_USAGE))
+        self.assertEqual(self.kovdan("--help"), (0, ENGLISH_USAGE, b""))
         os.rename(catalog + ".away", catalog)
         self.env["LC_ALL"] = "C"
 
