@@ -36,7 +36,7 @@ std::string Filled(std::string_view format, std::initializer_list<std::string> a
   return text;
 }
 
-bool IsStandardStream(const std::string& name) { return name.empty() || name == "-"; }
+bool IsStandardOutput(const std::string& name) { return name.empty() || name == "-"; }
 
 bool IsSafeInName(unsigned char byte) {
   if (byte >= 0x80) return true;
@@ -62,11 +62,13 @@ std::string ControlByte(unsigned char byte) {
 }
 
 std::string ReadName(const std::string& name) {
-  return IsStandardStream(name) ? Text(Translatable("standard input")) : ShellQuoted(name);
+  return name == "-" ? Text(Translatable("standard input")) : ShellQuoted(name);
 }
 
 std::string OwnReason(transfer::TOwnReason reason) {
   switch (reason) {
+    case transfer::TOwnReason::orNoName:
+      return Text(Translatable("no file name was given"));
     case transfer::TOwnReason::orDirectory:
       return Text(Translatable("it is a directory"));
     case transfer::TOwnReason::orTooLarge:
@@ -119,7 +121,7 @@ std::string Body(TResultCode code, const TResultSubject& subject) {
       return Filled(Text(details.NoText ? lines[4].data() : lines[rcClipboardError].data()),
                     {Reason(details)});
     case rcCannotWrite:
-      if (IsStandardStream(subject.FileName)) {
+      if (IsStandardOutput(subject.FileName)) {
         return Filled(Text(Translatable("cannot write standard output: %s")), {Reason(details)});
       }
       return Filled(Text(lines[rcCannotWrite].data()),

@@ -14,8 +14,8 @@ enum TTransferMode : std::uint8_t { tmWrite = 0, tmRead = 1 };
 // What a run's message speaks of, beside its result code.
 struct TResultSubject {
   TTransferMode Mode = tmWrite;
-  // As the command line gave it: "-" or empty stands for standard input or
-  // output.
+  // As the command line gave it: "-" stands for standard input or output,
+  // and so does no name for /W.
   std::string FileName;
   // The argument that was no option, for rcBadOption.
   std::string Argument;

@@ -10,7 +10,9 @@ TTransferResult FileToClipboard(clipboard::TTextClipboard& clipboard, const std:
   bool directory = false;
   if (!runtime::FileExists(fileName, directory)) {
     details.Error = directory ? 0 : platform::Current().GetLastError();
-    details.Own = directory ? TOwnReason::orDirectory : TOwnReason::orNone;
+    details.Own = fileName.empty() ? TOwnReason::orNoName
+                  : directory      ? TOwnReason::orDirectory
+                                   : TOwnReason::orNone;
     return trFileNotFound;
   }
   TLoadedText text;

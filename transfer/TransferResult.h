@@ -20,6 +20,7 @@ enum TTransferResult : std::uint8_t {
 // A failure's reason that is no system call's error.
 enum class TOwnReason : std::uint8_t {
   orNone,
+  orNoName,       // /R was given no file name
   orDirectory,    // the file named for /R is a directory
   orTooLarge,     // the file holds 2 GiB or more
   orOutOfMemory,  // memory ran out while the file was loaded

@@ -202,7 +202,7 @@ class ReadFailureTest(KovdanTestCase):
 
     def test_names_that_find_no_file(self):
         os.mkdir(self.path("a-directory"))
-        for args, name, reason in [(("/R",), None, "No such file or directory"),
+        for args, name, reason in [(("/R",), "''", "no file name was given"),
                                    (("/R", "missing.txt"), "missing.txt",
                                     "No such file or directory"),
                                    (("/R", "a-directory"), "a-directory", "it is a directory"),

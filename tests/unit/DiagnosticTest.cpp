@@ -54,10 +54,7 @@ TEST_F(DiagnosticTest, FailuresGoToStandardErrorWithTheNameAndTheReason) {
        "kovdan: cannot read 'missing file' as a text file: "
        "The system cannot find the file specified\n"},
       {"directory", {"/R", "dir"}, "kovdan: cannot read dir as a text file: it is a directory\n"},
-      {"no name",
-       {"/R"},
-       "kovdan: cannot read standard input as a text file: "
-       "The system cannot find the file specified\n"},
+      {"no name", {"/R"}, "kovdan: cannot read '' as a text file: no file name was given\n"},
   };
   for (const TCase& c : cases) {
     Fake.StdOut.clear();
