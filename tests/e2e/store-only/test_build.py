@@ -10,12 +10,14 @@ import kovdan_e2e
 from kovdan_e2e import ROUND_TRIPS, cannot_open_clipboard, exception_report, nul_warning
 
 # name, the variables of the run, why the clipboard cannot be opened
+WITHOUT_X11 = "kovdan was built without the X11 clipboard"
+WITHOUT_WAYLAND = "kovdan was built without the Wayland clipboard"
 DISPLAYS = [
-    ("DISPLAY", {"DISPLAY": ":0"}, "built without the X11 clipboard"),
-    ("WAYLAND_DISPLAY", {"WAYLAND_DISPLAY": "wayland-0"}, "built without the Wayland clipboard"),
-    ("WAYLAND_SOCKET", {"WAYLAND_SOCKET": "3"}, "built without the Wayland clipboard"),
+    ("DISPLAY", {"DISPLAY": ":0"}, WITHOUT_X11),
+    ("WAYLAND_DISPLAY", {"WAYLAND_DISPLAY": "wayland-0"}, WITHOUT_WAYLAND),
+    ("WAYLAND_SOCKET", {"WAYLAND_SOCKET": "3"}, WITHOUT_WAYLAND),
     # XWayland's DISPLAY is what the choice tries last.
-    ("both", {"WAYLAND_DISPLAY": "wayland-0", "DISPLAY": ":0"}, "built without the X11 clipboard"),
+    ("both", {"WAYLAND_DISPLAY": "wayland-0", "DISPLAY": ":0"}, WITHOUT_X11),
 ]
 
 
