@@ -65,7 +65,8 @@ void* TPosixPlatform::VirtualAlloc(void* address, std::size_t bytes, DWORD alloc
       protect != PAGE_READWRITE) {
     return Fail(EINVAL, static_cast<void*>(nullptr));
   }
-  void* region = MapPages(bytes);
+  // A stream's window: filled again for every piece of a text.
+  void* region = MapPages(bytes, TPageUse::puReused);
   if (region == nullptr) return Fail(errno, region);
   // A background clipboard owner forked later serves the clipboard's own
   // block; a whole loaded file has no business in it.

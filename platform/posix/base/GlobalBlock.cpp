@@ -28,7 +28,7 @@ void ReleaseBytes(std::byte* bytes, std::size_t size, bool mapped) {
 
 }  // namespace
 
-void* MapPages(std::size_t bytes) {
+void* MapPages(std::size_t bytes, TPageUse use) {
   // Only a huge page's worth on a boundary of one gets huge pages: the
   // mapping is made that much larger and trimmed to the boundary.
   std::size_t slack = bytes >= HugePageBytes ? HugePageBytes : 0;
@@ -44,7 +44,7 @@ void* MapPages(std::size_t bytes) {
     start += head;
   }
   // Only advice: a kernel without huge pages still gives ordinary ones.
-  AdviseHugePages(start, bytes);
+  if (use == TPageUse::puReused) AdviseHugePages(start, bytes);
   return start;
 }
 
@@ -55,8 +55,8 @@ THeapBlock::~THeapBlock() { ReleaseBytes(Data(), Size(), FMapped); }
 
 std::unique_ptr<THeapBlock> THeapBlock::Allocate(std::size_t size) {
   bool mapped = size >= MappedFrom;
-  auto* bytes =
-      static_cast<std::byte*>(mapped ? MapPages(size) : new (std::nothrow) std::byte[size]);
+  auto* bytes = static_cast<std::byte*>(mapped ? MapPages(size, TPageUse::puFilledOnce)
+                                               : new (std::nothrow) std::byte[size]);
   if (bytes == nullptr) return nullptr;
   std::unique_ptr<THeapBlock> block(new (std::nothrow) THeapBlock(bytes, size, mapped));
   if (!block) ReleaseBytes(bytes, size, mapped);

@@ -54,11 +54,18 @@ class THeapBlock final : public TGlobalBlock {
   TDescriptor FFile;
 };
 
+// Whether the kernel is asked for huge pages even where it must first
+// compact memory to make them. The stall pays off for a buffer filled again
+// and again, not for a block filled once: 256 MiB loaded after the memory
+// lay idle for 2 s took 0.63 s advised and 0.15 s without the advice.
+enum class TPageUse : std::uint8_t { puReused, puFilledOnce };
+
 // Anonymous memory straight from the kernel for blocks the size of a file:
-// zero pages committed on first touch, in huge pages where the kernel can,
-// so that filling 256 MiB costs a few hundred page faults instead of 65,536.
-// Null with errno set when the memory cannot be had; munmap releases it.
-void* MapPages(std::size_t bytes);
+// zero pages committed on first touch, on a huge page's boundary so that
+// they get huge pages where the kernel has them free, and filling 256 MiB
+// costs a few hundred page faults instead of 65,536. Null with errno set
+// when the memory cannot be had; munmap releases it.
+void* MapPages(std::size_t bytes, TPageUse use);
 
 inline TGlobalBlock* ToBlock(HGLOBAL handle) { return static_cast<TGlobalBlock*>(handle); }
 inline HGLOBAL ToHandle(TGlobalBlock* block) { return block; }

@@ -40,8 +40,8 @@ bool TReceiveBuffer::Reserve(std::size_t capacity) {
   if (capacity <= FCapacity) return true;
   // Growth stops at the limit and the NUL after it.
   std::size_t mapped = RoundToPages(std::max(capacity, std::min(FCapacity * 2, FLimit + 1)));
-  // A mapping keeps its huge-page advice as it grows or moves.
-  void* grown = FData == nullptr ? MapPages(mapped) : GrowMapping(FData, FCapacity, mapped);
+  void* grown = FData == nullptr ? MapPages(mapped, TPageUse::puFilledOnce)
+                                 : GrowMapping(FData, FCapacity, mapped);
   if (grown == nullptr) return false;
   FData = static_cast<std::byte*>(grown);
   FCapacity = mapped;
