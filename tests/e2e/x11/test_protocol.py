@@ -100,7 +100,8 @@ class ProtocolTest(X11TestCase):
         owner.stdin.write(b"\x89PNG")
         owner.stdin.close()
         self.assertEqual(owner.stdout.readline(), b"owning\n")
-        self.assertEqual(self.kovdan("/W"), (2, b"", no_text(None)))
+        self.assertEqual(self.kovdan("/W"),
+                         (2, b"", no_text("the program that holds it offers no text")))
 
 if __name__ == "__main__":
     unittest.main()

@@ -209,6 +209,16 @@ std::vector<std::string> TypeNames(TXConnection& connection,
   return names;
 }
 
+// Whether a program holds the selection; false too when the server does
+// not say in time.
+bool HasOwner(TXConnection& connection) {
+  xcb_get_selection_owner_cookie_t asked =
+      xcb_get_selection_owner(connection.Raw(), connection.Atoms().Selection);
+  TXReply<xcb_get_selection_owner_reply_t> reply(static_cast<xcb_get_selection_owner_reply_t*>(
+      connection.WaitForReply(asked.sequence, TDeadline::After(ProgressTimeout))));
+  return reply && reply->owner != XCB_NONE;
+}
+
 }  // namespace
 
 std::unique_ptr<TClipboardStream> ReadClipboardText(TXConnection& connection) {
@@ -231,9 +241,14 @@ std::unique_ptr<TClipboardStream> ReadClipboardText(TXConnection& connection) {
         return nullptr;
     }
   }
-  // Without an owner there is no list; nor from an owner that refuses to
-  // give one, which is then taken for one that holds nothing.
-  SetNoTextError(offered ? TypeNames(connection, *offered) : std::vector<std::string>());
+  if (offered) {
+    SetNoTextError(TypeNames(connection, *offered));
+  } else if (HasOwner(connection)) {
+    // An owner that will not list its types, nor give any as text.
+    SetLastErrorText(Translatable("the program that holds it offers no text"));
+  } else {
+    SetNoTextError({});
+  }
   return nullptr;
 }
 
