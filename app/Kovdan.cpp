@@ -55,7 +55,7 @@ void TKovdan::ParsePosixConventions(const std::vector<std::string>& arguments) {
 }
 
 void TKovdan::SetOption(const std::string& argument) {
-  FSubject.Argument = argument;
+  FBadArgument = argument;
   if (argument.size() != 2) Fail(rcBadOption);
   switch (argument[1]) {
     case 'R':
@@ -74,18 +74,14 @@ void TKovdan::SetOption(const std::string& argument) {
 void TKovdan::SetFileName(const std::string& argument) { FFileName = argument; }
 
 void TKovdan::ClipboardToFile() {
-  FSubject.Mode = FMode;
-  FSubject.FileName = FFileName;
   TResultCode code = ResultCodeOf(
-      transfer::ClipboardToFile(*FClipboard, runtime::OutputFileName(FFileName), FSubject.Details));
+      transfer::ClipboardToFile(*FClipboard, runtime::OutputFileName(FFileName), FDetails));
   if (code != rcNone) Fail(code);
 }
 
 void TKovdan::FileToClipboard() {
-  FSubject.Mode = FMode;
-  FSubject.FileName = FFileName;
   TResultCode code = ResultCodeOf(
-      transfer::FileToClipboard(*FClipboard, runtime::InputFileName(FFileName), FSubject.Details));
+      transfer::FileToClipboard(*FClipboard, runtime::InputFileName(FFileName), FDetails));
   if (code != rcNone) Fail(code);
 }
 
@@ -94,7 +90,7 @@ void TKovdan::Destroy() {
     std::unique_ptr<clipboard::TTextClipboard> clipboard = std::move(FClipboard);
     clipboard->Release();
   }
-  ShowResult(FResult, FSubject);
+  ShowResult(FResult, {FMode, FFileName, FBadArgument, FDetails});
 }
 
 }  // namespace kovdan::app

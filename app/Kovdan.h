@@ -43,8 +43,6 @@ class TKovdan {
   TTransferMode Mode() const { return FMode; }
   platform::TSelection Selection() const { return FClipboard->Selection(); }
   TResultCode Result() const { return FResult; }
-  // What the result's message speaks of.
-  const TResultSubject& Subject() const { return FSubject; }
 
  private:
   [[noreturn]] void Fail(TResultCode code);
@@ -54,7 +52,9 @@ class TKovdan {
   std::string FFileName;
   TTransferMode FMode = tmWrite;
   TResultCode FResult = rcNone;
-  TResultSubject FSubject;
+  // What the result's message speaks of beside the mode and the name.
+  std::string FBadArgument;
+  transfer::TTransferDetails FDetails;
 };
 
 }  // namespace kovdan::app
