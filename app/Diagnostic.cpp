@@ -15,6 +15,9 @@ using platform::Translatable;
 namespace {
 
 constexpr std::string_view Prefix = "kovdan: ";
+// The table's entry of a clipboard that was read and holds no text; no
+// result code of its own, as the run's code stays rcClipboardError.
+constexpr std::size_t NoTextEntry = 4;
 
 std::string Text(const char* english) { return platform::Current().GetText(english); }
 
@@ -75,6 +78,8 @@ std::string OwnReason(transfer::TOwnReason reason) {
       return Text(Translatable("it is 2 GiB or larger"));
     case transfer::TOwnReason::orOutOfMemory:
       return Text(Translatable("out of memory"));
+    case transfer::TOwnReason::orChanged:
+      return Text(Translatable("the file changed while it was read"));
     case transfer::TOwnReason::orNone:
       break;
   }
@@ -87,16 +92,6 @@ std::string Reason(const transfer::TTransferDetails& details) {
   if (reason.empty())
     reason = Filled(Text(Translatable("error %s")), {std::to_string(details.Error)});
   return reason;
-}
-
-std::string LoadFailure(const TResultSubject& subject) {
-  const transfer::TTransferDetails& details = subject.Details;
-  // A read that found the file shorter than its size had no error to tell.
-  std::string reason = details.Error == 0 && details.Own == transfer::TOwnReason::orNone
-                           ? Text(Translatable("the file changed while it was read"))
-                           : Reason(details);
-  return Filled(Text(Translatable("cannot load %s into memory: %s")),
-                {ReadName(subject.FileName), reason});
 }
 
 std::string NulWarning(const TResultSubject& subject) {
@@ -118,8 +113,9 @@ std::string Body(TResultCode code, const TResultSubject& subject) {
     case rcBadOption:
       return Filled(Text(lines[rcBadOption].data()), {ShellQuoted(subject.Argument)});
     case rcClipboardError:
-      return Filled(Text(details.NoText ? lines[4].data() : lines[rcClipboardError].data()),
-                    {Reason(details)});
+      return Filled(
+          Text(details.NoText ? lines[NoTextEntry].data() : lines[rcClipboardError].data()),
+          {Reason(details)});
     case rcCannotWrite:
       if (IsStandardOutput(subject.FileName)) {
         return Filled(Text(Translatable("cannot write standard output: %s")), {Reason(details)});
@@ -130,7 +126,8 @@ std::string Body(TResultCode code, const TResultSubject& subject) {
       return Filled(Text(lines[rcFileNotFound].data()),
                     {ReadName(subject.FileName), Reason(details)});
     case rcCannotLoad:
-      return LoadFailure(subject);
+      return Filled(Text(lines[rcCannotLoad].data()),
+                    {ReadName(subject.FileName), Reason(details)});
     case rcUsage:
     case rcVersion:
       break;

@@ -98,8 +98,11 @@ bool LoadTextFile(const std::string& name, TLoadedText& text, TTransferDetails& 
   } catch (const std::bad_alloc&) {
     details.Own = TOwnReason::orOutOfMemory;
   } catch (...) {
-    // The failed call's error; none where the file ran short while read.
+    // The failed call's error; no call failed where the file ran short.
     details.Error = Current().GetLastError();
+    if (details.Error == 0 && details.Own == TOwnReason::orNone) {
+      details.Own = TOwnReason::orChanged;
+    }
   }
   text.Block.Reset(nullptr);
   text.Stream.Clear();

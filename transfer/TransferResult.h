@@ -24,6 +24,7 @@ enum class TOwnReason : std::uint8_t {
   orDirectory,    // the file named for /R is a directory
   orTooLarge,     // the file holds 2 GiB or more
   orOutOfMemory,  // memory ran out while the file was loaded
+  orChanged,      // the file ran short of its size while it was read
 };
 
 struct TTransferDetails {

@@ -131,7 +131,7 @@ TEST_F(DiagnosticTest, ReasonsOfTheProgramsOwnAndTheirFallbacks) {
        {0, TOwnReason::orOutOfMemory, false, 0},
        "kovdan: cannot load big into memory: out of memory\n"},
       {rcCannotLoad,
-       {0, TOwnReason::orNone, false, 0},
+       {0, TOwnReason::orChanged, false, 0},
        "kovdan: cannot load big into memory: the file changed while it was read\n"},
       {rcCannotLoad,
        {ERROR_ACCESS_DENIED, TOwnReason::orNone, false, 0},
