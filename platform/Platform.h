@@ -116,6 +116,9 @@ struct TConventions {
   // No room left; also what a write that took fewer bytes than it was given
   // fails with (ERROR_DISK_FULL, ENOSPC).
   DWORD DiskFullError;
+  // The other error of a write that found no room (ERROR_HANDLE_DISK_FULL;
+  // EDQUOT, the user's share of the disk used up).
+  DWORD OtherDiskFullError;
   // Whether a named file that is no disk file (a pipe, a terminal) is read
   // to its end; Windows asks it its size, which it cannot give.
   bool LoadsStreams;
@@ -123,10 +126,10 @@ struct TConventions {
 };
 
 inline constexpr TConventions WindowsConventions{
-    TArgumentRule::arWindows,    TMessageCharset::mcCodePage932, "\r\n", '\\', 50, 112, false,
+    TArgumentRule::arWindows,    TMessageCharset::mcCodePage932, "\r\n", '\\', 50, 112, 39, false,
     TMessageStyle::msResultLines};
 inline constexpr TConventions PosixConventions{
-    TArgumentRule::arPosix,      TMessageCharset::mcUtf8, "\n", '/', 95, 28, true,
+    TArgumentRule::arPosix,      TMessageCharset::mcUtf8, "\n", '/', 95, 28, 122, true,
     TMessageStyle::msDiagnostics};
 
 class TPlatform {

@@ -42,6 +42,7 @@ void TTextFile::Reset() {
   FReplacing = false;
   FOverwriting = false;
   FWritten = 0;
+  FHeld.reset();
   FBorrowed = FName.empty();
 }
 
@@ -57,6 +58,7 @@ bool TTextFile::RewriteUnsized() {
     return true;
   }
   switch (Target()) {
+    case TTarget::tgNew:
     case TTarget::tgReplaced:
       FHandle = Current().BeginReplaceFile(FName.c_str());
       if (FHandle == INVALID_HANDLE_VALUE) return false;
@@ -95,9 +97,14 @@ DWORD TTextFile::OpenStandardOutput() {
 }
 
 TTextFile::TTarget TTextFile::Target() {
+  FTarget = LookAtTarget();
+  return FTarget;
+}
+
+TTextFile::TTarget TTextFile::LookAtTarget() {
   TPlatform& os = Current();
   DWORD attributes = os.GetFileAttributesA(FName.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return TTarget::tgReplaced;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return TTarget::tgNew;
   if ((attributes & WrittenThroughAttributes & ~FILE_ATTRIBUTE_DEVICE) != 0) {
     return TTarget::tgOther;
   }
@@ -119,7 +126,8 @@ DWORD TTextFile::OpenThrough() {
 }
 
 DWORD TTextFile::OpenNamed(std::uint64_t length) {
-  if (Target() != TTarget::tgReplaced) return OpenThrough();
+  TTarget target = Target();
+  if (target != TTarget::tgNew && target != TTarget::tgReplaced) return OpenThrough();
   FHandle = Current().BeginReplaceFile(FName.c_str());
   if (FHandle != INVALID_HANDLE_VALUE) {
     FReplacing = true;
@@ -153,6 +161,7 @@ void TTextFile::Discard() {
   TPlatform& os = Current();
   FOpen = false;
   if (FBorrowed) return;
+  FHeld.reset();
   if (std::exchange(FReplacing, false)) {
     os.AbandonReplaceFile(FHandle);
   } else {
@@ -162,20 +171,53 @@ void TTextFile::Discard() {
 
 // One WriteFile call for a full buffer's worth (or the rest at a flush); a
 // failed block is not offered again. A write that takes fewer bytes than it
-// was given has run out of room.
+// was given has run out of room. A replacement that runs out of room holds
+// the text instead, to write it in place.
 void TTextFile::HandOver(HANDLE handle, const char* bytes, std::size_t count) {
   TPlatform& os = Current();
-  DWORD written = 0;
-  if (!os.WriteFile(handle, bytes, static_cast<DWORD>(count), &written, nullptr)) {
-    Fail(os.GetLastError());
-    FWriteFailed = true;
+  if (FHeld && handle == FHandle) {
+    FHeld->append(bytes, count);
+    FWritten += count;
     return;
   }
-  FWritten += written;
-  if (written != count) {
-    Fail(os.Conventions().DiskFullError);
-    FWriteFailed = true;
+  DWORD written = 0;
+  DWORD error = ERROR_SUCCESS;
+  if (!os.WriteFile(handle, bytes, static_cast<DWORD>(count), &written, nullptr)) {
+    error = os.GetLastError();
+  } else if (written != count) {
+    error = os.Conventions().DiskFullError;
   }
+  if (error == ERROR_SUCCESS) {
+    FWritten += written;
+    return;
+  }
+  // A new name has no old file whose place the text could take.
+  if (handle == FHandle && FReplacing && FTarget == TTarget::tgReplaced && !FFailed &&
+      IsDiskFull(error) && HoldForInPlace(bytes, count))
+    return;
+  Fail(error);
+  FWriteFailed = true;
+}
+
+bool TTextFile::IsDiskFull(DWORD error) const {
+  TConventions conventions = Current().Conventions();
+  return error == conventions.DiskFullError || error == conventions.OtherDiskFullError;
+}
+
+bool TTextFile::HoldForInPlace(const char* bytes, std::size_t count) {
+  TPlatform& os = Current();
+  if (os.SetFilePointer(FHandle, 0, nullptr, FILE_BEGIN) != 0) return false;
+  std::string held(FWritten, '\0');
+  for (std::size_t done = 0; done < held.size();) {
+    auto piece = static_cast<DWORD>(std::min(held.size() - done, FBufferSize));
+    DWORD read = 0;
+    if (!os.ReadFile(FHandle, held.data() + done, piece, &read, nullptr) || read == 0) return false;
+    done += read;
+  }
+  held.append(bytes, count);
+  FHeld = std::move(held);
+  FWritten += count;
+  return true;
 }
 
 void TTextFile::Write(std::string_view bytes) {
@@ -252,6 +294,10 @@ void TTextFile::CloseIncomplete() {
 
 void TTextFile::FinishReplacement() {
   TPlatform& os = Current();
+  if (FHeld) {
+    WriteHeldInPlace();
+    return;
+  }
   if (!FFailed) {
     if (os.CommitReplaceFile(FHandle)) {
       FReplacing = false;
@@ -292,6 +338,27 @@ void TTextFile::CopyReplacementInPlace() {
     } else {
       HandOver(target, FBuffer.get(), read);
     }
+  }
+  CloseInPlace(target, overwriting);
+}
+
+// The replacement's space is given back first: the text may fit only where
+// the old file stands.
+void TTextFile::WriteHeldInPlace() {
+  TPlatform& os = Current();
+  std::string held = std::move(*FHeld);
+  FHeld.reset();
+  FReplacing = false;
+  os.AbandonReplaceFile(FHandle);
+  HANDLE target = INVALID_HANDLE_VALUE;
+  bool overwriting = false;
+  DWORD error = OpenInPlace(held.size(), target, overwriting);
+  if (error != ERROR_SUCCESS) {
+    Fail(error);
+    return;
+  }
+  for (std::size_t done = 0; done < held.size() && !FFailed; done += FBufferSize) {
+    HandOver(target, held.data() + done, std::min(held.size() - done, FBufferSize));
   }
   CloseInPlace(target, overwriting);
 }

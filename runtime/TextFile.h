@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,14 +53,17 @@ class TTextFile {
 
  private:
   enum class TTarget : std::uint8_t {
-    tgReplaced,  // a new name or a file on disk
+    tgNew,       // a name with no file: a replacement makes it
+    tgReplaced,  // a file on disk
     tgDevice,    // a device or a pipe: written through, no old bytes to keep
     tgOther,     // a link, a read-only file, a directory, a name the probe cannot open
   };
 
   // Resets the state of the last open.
   void Reset();
+  // Looks at what the name stands for and keeps it in FTarget.
   TTarget Target();
+  TTarget LookAtTarget();
   platform::DWORD OpenStandardOutput();
   // Opens the named file as it stands, cut: whatever is not replaced.
   platform::DWORD OpenThrough();
@@ -79,6 +83,12 @@ class TTextFile {
   // the system refuses that, or removes it after a failure.
   void FinishReplacement();
   void CopyReplacementInPlace();
+  // Where the replacement ran out of room: takes what it holds back into
+  // memory, with the rest of the text as it comes, to be written in place
+  // once the replacement's space is free. False where it cannot be read.
+  bool HoldForInPlace(const char* bytes, std::size_t count);
+  void WriteHeldInPlace();
+  bool IsDiskFull(platform::DWORD error) const;
   // Closes a file written in place, first cutting one written over its old
   // bytes after the text.
   void CloseInPlace(platform::HANDLE handle, bool overwriting);
@@ -95,7 +105,12 @@ class TTextFile {
   bool FReplacing = false;
   // FHandle writes over the old bytes of a file on disk, cut at the close.
   bool FOverwriting = false;
+  // The bytes handed over since the open.
   std::uint64_t FWritten = 0;
+  // What the name stood for when it was opened.
+  TTarget FTarget = TTarget::tgNew;
+  // The text, once the replacement ran out of room.
+  std::optional<std::string> FHeld;
   std::size_t FBufferSize;
   std::unique_ptr<char[]> FBuffer;
   std::size_t FFill = 0;

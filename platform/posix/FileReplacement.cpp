@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/posix/FileHandle.h"
+#include "platform/posix/LinkTarget.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/RemovedOnSignal.h"
 #include "platform/posix/base/LastError.h"
@@ -121,11 +122,47 @@ void RemoveName(int fd, TReplacement& replacement) {
 // directory, a target that is a mount point or on another mount.
 bool RenameRefused(int error) { return error == EPERM || error == EBUSY || error == EXDEV; }
 
+// Gives the new file the target's name. A name that had no file when it
+// was looked at is taken only by a call that fails where it has one now:
+// whoever made it meanwhile keeps that file, and the run fails with EEXIST.
+// Over a file that was there, a refused rename fails with EOPNOTSUPP.
+bool PutInPlace(int fd, TReplacement& replacement) {
+  int directory = replacement.Directory.Get();
+  const char* target = replacement.Target.c_str();
+  if (!replacement.TargetExists && replacement.Name.empty()) {
+    if (LinkUnnamedFile(fd, directory, target)) return true;
+    if (errno != EOPNOTSUPP) return false;
+  }
+  if (replacement.Name.empty() && !LinkPrivateFile(fd, replacement)) return false;
+  const char* name = replacement.Name.c_str();
+  if (!replacement.TargetExists) {
+    if (!RenameWithoutReplacing(directory, name, target)) return false;
+  } else if (renameat(directory, name, directory, target) != 0) {
+    if (RenameRefused(errno)) errno = EOPNOTSUPP;
+    return false;
+  }
+  KeepOnSignal(directory, name);
+  replacement.Name.clear();
+  return true;
+}
+
 }  // namespace
+
+bool LookAtTarget(const std::string& path, TTargetSeen& seen) {
+  seen = TTargetSeen{path};
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
+  seen.Saw(status);
+  return true;
+}
 
 HANDLE TPosixPlatform::BeginReplaceFile(const char* target) {
   if (target == nullptr) return Fail(EINVAL, INVALID_HANDLE_VALUE);
-  std::string path = target;
+  // A link's file is replaced beside itself, and the link stays.
+  std::string path;
+  bool descriptor = false;
+  if (!FollowLinks(target, path, descriptor)) return Fail(errno, INVALID_HANDLE_VALUE);
+  if (descriptor) return Fail(EOPNOTSUPP, INVALID_HANDLE_VALUE);
   std::size_t slash = path.rfind('/');
   std::string directory = slash == std::string::npos ? "."
                           : slash == 0               ? "/"
@@ -138,8 +175,11 @@ HANDLE TPosixPlatform::BeginReplaceFile(const char* target) {
   if (!replacement.Directory.IsOpen()) return Fail(errno, INVALID_HANDLE_VALUE);
   struct stat status {};
   TExtendedAttributes attributes;
+  TTargetSeen& seen = FTargetsSeen[target];
+  seen = TTargetSeen{path};
   if (fstatat(replacement.Directory.Get(), replacement.Target.c_str(), &status,
               AT_SYMLINK_NOFOLLOW) == 0) {
+    seen.Saw(status);
     replacement.TargetExists = true;
     replacement.Owner = status.st_uid;
     replacement.Group = status.st_gid;
@@ -147,13 +187,14 @@ HANDLE TPosixPlatform::BeginReplaceFile(const char* target) {
     replacement.Mode = status.st_mode & 07777 & ~(S_ISUID | S_ISGID);
     // Known before anything is made: a file left by a killed run would
     // otherwise be made and removed for nothing.
-    if (!RenameKeepsTheFile(status) || !ReadExtendedAttributes(target, attributes))
+    if (!RenameKeepsTheFile(status) || !ReadExtendedAttributes(path.c_str(), attributes))
       return Fail(EOPNOTSUPP, INVALID_HANDLE_VALUE);
   } else if (errno == ENOENT) {
     mode_t mask = umask(0);
     umask(mask);
     replacement.Mode = 0666 & ~mask;
   } else {
+    FTargetsSeen.erase(target);
     return Fail(errno, INVALID_HANDLE_VALUE);
   }
   TDescriptor file = OpenPrivateFile(replacement);
@@ -176,13 +217,8 @@ BOOL TPosixPlatform::CommitReplaceFile(HANDLE handle) {
   if (replacement.TargetExists && fchown(fd, replacement.Owner, replacement.Group) != 0)
     return Fail(errno == EPERM ? EOPNOTSUPP : errno, FALSE);
   if (fchmod(fd, replacement.Mode) != 0 || fsync(fd) != 0) return Fail(errno, FALSE);
-  if (replacement.Name.empty() && !LinkPrivateFile(fd, replacement)) return Fail(errno, FALSE);
+  if (!PutInPlace(fd, replacement)) return Fail(errno, FALSE);
   int directory = replacement.Directory.Get();
-  if (renameat(directory, replacement.Name.c_str(), directory, replacement.Target.c_str()) != 0) {
-    return Fail(RenameRefused(errno) ? EOPNOTSUPP : errno, FALSE);
-  }
-  KeepOnSignal(directory, replacement.Name.c_str());
-  replacement.Name.clear();
   // Someone who may rename in the directory could have put a file of their
   // own under the new name just before the rename: then that is what
   // landed, and the text did not.

@@ -2,6 +2,7 @@
 // What the platform keeps of a replacement between its begin and its
 // commit or abandon, by the new file's descriptor.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -9,6 +10,30 @@
 #include "platform/posix/base/Descriptor.h"
 
 namespace kovdan::platform::posix {
+
+// What the replacement's look at a target's name found there: the one
+// file that a write in place may open, or none, where a write in place
+// makes its own.
+struct TTargetSeen {
+  // The target's name with its links followed.
+  std::string Path;
+  bool Exists = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+
+  void Saw(const struct stat& status) {
+    Exists = true;
+    Device = status.st_dev;
+    Inode = status.st_ino;
+  }
+  bool Is(const struct stat& status) const {
+    return status.st_dev == Device && status.st_ino == Inode;
+  }
+};
+
+// Looks at the file at path itself (not what a link there names); false
+// with errno where lstat fails for any reason but a missing file.
+bool LookAtTarget(const std::string& path, TTargetSeen& seen);
 
 struct TReplacement {
   // The target's directory, opened once: every later step names the files

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/posix/FileHandle.h"
+#include "platform/posix/LinkTarget.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/LastError.h"
@@ -77,19 +79,19 @@ bool HeldForWriting(int fd, const struct stat& status) {
 // An existing file is opened without O_CREAT first, so that only a file
 // made by this call escapes the read-only test: a restrictive umask must
 // not make kovdan refuse its own new file.
-TDescriptor OpenForWriting(const char* name, int flags, bool& created) {
+TDescriptor OpenForWriting(const char* name, bool& created) {
   created = false;
-  flags |= O_WRONLY | O_CLOEXEC | O_NOCTTY;
-  TDescriptor file(open(name, flags));
+  constexpr int Flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  TDescriptor file(open(name, Flags));
   if (file.IsOpen() || errno != ENOENT) return file;
   created = true;
-  file.Reset(open(name, flags | O_CREAT, 0666));
+  file.Reset(open(name, Flags | O_CREAT, 0666));
   return file;
 }
 
 HANDLE CreateForWriting(const char* name) {
   bool created = false;
-  TDescriptor file = OpenForWriting(name, 0, created);
+  TDescriptor file = OpenForWriting(name, created);
   int fd = file.Get();
   if (fd < 0) return Refuse(errno);
   struct stat status {};
@@ -100,42 +102,6 @@ HANDLE CreateForWriting(const char* name) {
   // its bytes.
   if (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) return Refuse(errno);
   return HandleOfDescriptor(file.Release());
-}
-
-// Only a regular file is written over its old bytes. A link or a pipe put
-// in its place since it was looked at (by anyone who may rename in its
-// directory) is neither followed nor waited for.
-HANDLE OpenOverOldBytes(const char* name) {
-  bool created = false;
-  TDescriptor file = OpenForWriting(name, O_NOFOLLOW | O_NONBLOCK, created);
-  int fd = file.Get();
-  if (fd < 0) return Refuse(errno);
-  struct stat status {};
-  if (fstat(fd, &status) != 0) return Refuse(errno);
-  if (!S_ISREG(status.st_mode)) return Refuse(EINVAL);
-  if (!created && HasNoWriteBit(status)) return Refuse(EACCES);
-  if (!Lock(fd, status)) return Refuse(errno);
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Refuse(errno);
-  return HandleOfDescriptor(file.Release());
-}
-
-// The descriptor that /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N or
-// /proc/self/fd/N names, or -1.
-int NamedDescriptor(const char* name) {
-  if (std::strcmp(name, "/dev/stdin") == 0) return STDIN_FILENO;
-  if (std::strcmp(name, "/dev/stdout") == 0) return STDOUT_FILENO;
-  if (std::strcmp(name, "/dev/stderr") == 0) return STDERR_FILENO;
-  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-    std::size_t length = std::strlen(prefix);
-    if (std::strncmp(name, prefix, length) != 0) continue;
-    const char* digits = name + length;
-    char* end = nullptr;
-    long fd = std::strtol(digits, &end, 10);
-    if (end != digits && *end == '\0' && *digits != '-' && fd <= INT_MAX)
-      return static_cast<int>(fd);
-  }
-  return -1;
 }
 
 HANDLE OpenForReading(const char* name) {
@@ -155,7 +121,55 @@ HANDLE OpenForReading(const char* name) {
   return HandleOfDescriptor(file.Release());
 }
 
+// A file that the open made itself where the one looked at had gone: it
+// is empty and the run's own, and is removed if it still has the name.
+void RemoveIfMadeByThisOpen(const std::string& path, const struct stat& opened) {
+  if (opened.st_uid != geteuid() || opened.st_size != 0 || opened.st_nlink != 1) return;
+  struct stat there {};
+  if (lstat(path.c_str(), &there) == 0 && there.st_dev == opened.st_dev &&
+      there.st_ino == opened.st_ino)
+    unlink(path.c_str());
+}
+
 }  // namespace
+
+// Writing over old bytes opens only the file that the replacement's look
+// at the name found, or a file of its own where it found none: a name that
+// another user made meanwhile, or a file swapped in, is refused. O_CREAT
+// lets the kernel refuse what it refuses the shell's '>' (another's file in
+// a sticky directory, where fs.protected_regular says so); a link put in
+// the file's place or a pipe is neither followed nor waited for.
+HANDLE TPosixPlatform::OpenOverOldBytes(const char* name) {
+  std::string path;
+  bool descriptor = false;
+  if (!FollowLinks(name, path, descriptor)) return Refuse(errno);
+  if (descriptor) return Refuse(EINVAL);
+  auto found = FTargetsSeen.find(name);
+  TTargetSeen seen = found != FTargetsSeen.end() ? found->second : TTargetSeen{};
+  if (found == FTargetsSeen.end() && !LookAtTarget(path, seen)) return Refuse(errno);
+  // The link names another file now than the one looked at.
+  if (seen.Path != path) return Refuse(ESTALE);
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  if (!seen.Exists) flags |= O_EXCL;
+  TDescriptor file(open(path.c_str(), flags, 0666));
+  int fd = file.Get();
+  if (fd < 0) return Refuse(errno);
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return Refuse(errno);
+  if (seen.Exists && !seen.Is(status)) {
+    RemoveIfMadeByThisOpen(path, status);
+    return Refuse(ESTALE);
+  }
+  if (!S_ISREG(status.st_mode)) return Refuse(EINVAL);
+  if (seen.Exists && HasNoWriteBit(status)) return Refuse(EACCES);
+  if (!Lock(fd, status)) return Refuse(errno);
+  int flagsNow = fcntl(fd, F_GETFL);
+  if (flagsNow < 0 || fcntl(fd, F_SETFL, flagsNow & ~O_NONBLOCK) != 0) return Refuse(errno);
+  // From the first old byte overwritten to the close, an ending signal
+  // would leave the file torn: it waits.
+  FOverwriting.try_emplace(fd);
+  return HandleOfDescriptor(file.Release());
+}
 
 HANDLE TPosixPlatform::CreateFileA(const char* name, DWORD access, DWORD, void*, DWORD disposition,
                                    DWORD, HANDLE) {
@@ -191,7 +205,12 @@ BOOL TPosixPlatform::CloseHandle(HANDLE handle) {
   int fd = DescriptorOfHandle(handle);
   if (fd < 0) return Fail(EBADF, FALSE);
   // The descriptor is gone even when close reports an error: never retry.
-  if (close(fd) != 0) return Fail(errno, FALSE);
+  int closed = close(fd);
+  int error = errno;
+  // The file written over its old bytes is whole now, or never will be:
+  // a signal held back meanwhile ends the run from here on.
+  FOverwriting.erase(fd);
+  if (closed != 0) return Fail(error, FALSE);
   return TRUE;
 }
 
@@ -294,6 +313,12 @@ BOOL TPosixPlatform::ReserveFileSpace(HANDLE handle, std::uint64_t bytes) {
   if (bytes == 0) return TRUE;
   if (bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
     return Fail(EFBIG, FALSE);
+  // A file-size limit would otherwise stop the write part way, over old
+  // bytes that are then lost.
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      bytes > limit.rlim_cur)
+    return Fail(EFBIG, FALSE);
   if (!ReserveSpace(fd, static_cast<off_t>(bytes))) return Fail(errno, FALSE);
   return TRUE;
 }
@@ -307,13 +332,16 @@ BOOL TPosixPlatform::SetEndOfFile(HANDLE handle) {
 }
 
 DWORD TPosixPlatform::GetFileAttributesA(const char* name) {
-  struct stat status {};
   if (name == nullptr) return Fail(EINVAL, INVALID_FILE_ATTRIBUTES);
-  if (lstat(name, &status) != 0) return Fail(errno, INVALID_FILE_ATTRIBUTES);
-  if (S_ISLNK(status.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;
+  std::string path;
+  bool descriptor = false;
+  if (!FollowLinks(name, path, descriptor)) return Fail(errno, INVALID_FILE_ATTRIBUTES);
+  if (descriptor) return FILE_ATTRIBUTE_REPARSE_POINT;
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return Fail(errno, INVALID_FILE_ATTRIBUTES);
   if (S_ISDIR(status.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
   if (!S_ISREG(status.st_mode)) return FILE_ATTRIBUTE_DEVICE;
-  return IsReadOnly(name, status) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+  return IsReadOnly(path.c_str(), status) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 
 HANDLE TPosixPlatform::FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) {

@@ -43,12 +43,16 @@ TPosixPlatform::TPosixPlatform(int argc, char** argv) {
   // A reader that went away must show as a failed write, not end the run
   // before its result is reported.
   std::signal(SIGPIPE, SIG_IGN);
+  // A write beyond a file-size limit must fail like a full disk, so that
+  // the run reports it and keeps what it would otherwise tear.
+  std::signal(SIGXFSZ, SIG_IGN);
   FClosedAtStart = OccupyClosedStandardDescriptors();
   for (int i = 1; i < argc; ++i) FArguments.emplace_back(argv[i]);
 }
 
 static_assert(PosixConventions.InPlaceError == EOPNOTSUPP &&
-              PosixConventions.DiskFullError == ENOSPC);
+              PosixConventions.DiskFullError == ENOSPC &&
+              PosixConventions.OtherDiskFullError == EDQUOT);
 
 TConventions TPosixPlatform::Conventions() { return PosixConventions; }
 

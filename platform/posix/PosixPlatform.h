@@ -11,6 +11,7 @@
 
 #include "platform/Platform.h"
 #include "platform/posix/FileReplacement.h"
+#include "platform/posix/RemovedOnSignal.h"
 #include "platform/posix/backends/ClipboardBackend.h"
 #include "platform/posix/backends/ClipboardStream.h"
 #include "platform/posix/base/Descriptor.h"
@@ -84,6 +85,8 @@ class TPosixPlatform final : public TPlatform {
   // The directory of the store, not open where the clipboard is a
   // desktop's or the directory is unusable.
   int StoreBlockDirectory();
+  // CreateFileA's open of a file to be written over its old bytes.
+  HANDLE OpenOverOldBytes(const char* name);
   BOOL ReadClipboardStream(void* buffer, DWORD bytes, DWORD* read);
   void CloseClipboardStream();
 
@@ -109,6 +112,12 @@ class TPosixPlatform final : public TPlatform {
   // The replacements begun and not yet committed or abandoned, by their
   // descriptors.
   std::unordered_map<int, TReplacement> FReplacements;
+  // What each replacement's look found at its target, by the target's name
+  // as given: a write in place opens only that file.
+  std::unordered_map<std::string, TTargetSeen> FTargetsSeen;
+  // The files open to be written over their old bytes, by descriptor, with
+  // the ending signals held back until each is closed.
+  std::unordered_map<int, TEndingSignalsBlocked> FOverwriting;
 };
 
 }  // namespace kovdan::platform::posix

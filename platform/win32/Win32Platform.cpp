@@ -9,7 +9,8 @@
 namespace kovdan::platform {
 
 static_assert(WindowsConventions.InPlaceError == ERROR_NOT_SUPPORTED &&
-              WindowsConventions.DiskFullError == ERROR_DISK_FULL);
+              WindowsConventions.DiskFullError == ERROR_DISK_FULL &&
+              WindowsConventions.OtherDiskFullError == ERROR_HANDLE_DISK_FULL);
 
 TConventions TWin32Platform::Conventions() { return WindowsConventions; }
 

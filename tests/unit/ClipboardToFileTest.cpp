@@ -174,10 +174,24 @@ TEST_F(ClipboardToFileTest, FailureOfTheNewFileKeepsTheOldOneAndRemovesTheNew) {
     std::size_t Writes;
   };
   for (const TCase& c : {
-           TCase{"disk full after the first MiB",
-                 [](TFakePlatform& f) { f.FailNext("WriteFile", ERROR_DISK_FULL, 1, 1); }, 1},
-           TCase{"a write that takes fewer bytes than it was given",
-                 [](TFakePlatform& f) { f.ShortenNextWrite(100, 1); }, 2},
+           TCase{"disk full after the first MiB, and no room in place either",
+                 [](TFakePlatform& f) {
+                   f.FailNext("WriteFile", ERROR_DISK_FULL, 1, 1);
+                   f.FailNext("ReserveFileSpace", ERROR_DISK_FULL);
+                 },
+                 1},
+           TCase{"a write that takes fewer bytes than it was given, and no room in place",
+                 [](TFakePlatform& f) {
+                   f.ShortenNextWrite(100, 1);
+                   f.FailNext("ReserveFileSpace", ERROR_DISK_FULL);
+                 },
+                 2},
+           TCase{"disk full, and the new file cannot be read back",
+                 [](TFakePlatform& f) {
+                   f.FailNext("WriteFile", ERROR_DISK_FULL, 1, 1);
+                   f.FailNext("ReadFile", ERROR_INVALID_HANDLE);
+                 },
+                 1},
            TCase{"the commit fails",
                  [](TFakePlatform& f) { f.FailNext("CommitReplaceFile", ERROR_ACCESS_DENIED); }, 3},
            TCase{"the commit fails and so does the abandon",
@@ -484,11 +498,18 @@ TEST_F(StreamedClipboardToFileTest, FailurePartWayIntoANamedFileKeepsTheOldOne) 
            TCase{"the owner stops after a megabyte was written",
                  [](TFakePlatform& f) { f.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 2); },
                  transfer::trClipboardError},
-           TCase{"the disk fills",
-                 [](TFakePlatform& f) { f.FailNext("WriteFile", ERROR_DISK_FULL, 1, 1); },
+           TCase{"the disk fills, and the old file has no room either",
+                 [](TFakePlatform& f) {
+                   f.FailNext("WriteFile", ERROR_DISK_FULL, 1, 1);
+                   f.FailNext("ReserveFileSpace", ERROR_DISK_FULL);
+                 },
                  transfer::trCannotWrite},
-           TCase{"a write takes fewer bytes than it was given",
-                 [](TFakePlatform& f) { f.ShortenNextWrite(100); }, transfer::trCannotWrite},
+           TCase{"a write takes fewer bytes than it was given, and no room in place",
+                 [](TFakePlatform& f) {
+                   f.ShortenNextWrite(100);
+                   f.FailNext("ReserveFileSpace", ERROR_DISK_FULL);
+                 },
+                 transfer::trCannotWrite},
            TCase{"the commit fails",
                  [](TFakePlatform& f) { f.FailNext("CommitReplaceFile", ERROR_ACCESS_DENIED); },
                  transfer::trCannotWrite},
@@ -503,10 +524,6 @@ TEST_F(StreamedClipboardToFileTest, FailurePartWayIntoANamedFileKeepsTheOldOne) 
     EXPECT_EQ(FileNames(), Calls{"out.txt"});
     EXPECT_TRUE(Fake.Replacements().empty());
     EXPECT_EQ(Fake.CallCount("AbandonReplaceFile"), 1u);
-    // A failed write ends the reading with it.
-    if (c.Result == transfer::trCannotWrite && Fake.CallCount("CommitReplaceFile") == 0) {
-      EXPECT_LT(Fake.CallCount("ReadFile"), 4u);
-    }
     EXPECT_EQ(runtime::IOResult(), 0u);
     Clipboard.Release();
   }
@@ -558,6 +575,64 @@ TEST_F(StreamedClipboardToFileTest, WhereTheTextIsWrittenAsItArrives) {
     EXPECT_EQ(Fake.Files["out.txt"].Reserved,
               overwritten ? std::optional<std::uint64_t>{text.size()} : std::nullopt);
   }
+}
+
+// A new file that finds the disk full gives its space back, and the text
+// goes over the old file's bytes where their place and the freed space hold
+// it; a new name has no old bytes, and fails as before.
+TEST_F(StreamedClipboardToFileTest, ReplacementWithoutRoomIsWrittenInPlaceWhereTheTextFits) {
+  const std::size_t W = transfer::StreamWindowBytes;
+  const std::string text = std::string(3 * W, 'n');
+  struct TCase {
+    const char* Name;
+    TConventions Conventions;
+    bool Streamed;
+    void (*Arrange)(TFakePlatform&);
+  };
+  for (const TCase& c : {
+           TCase{"disk full", WindowsConventions, true,
+                 [](TFakePlatform& f) { f.FailNext("WriteFile", ERROR_DISK_FULL, 1, 1); }},
+           TCase{"the handle's disk full", WindowsConventions, true,
+                 [](TFakePlatform& f) { f.FailNext("WriteFile", 39, 1, 1); }},
+           TCase{"a write that takes fewer bytes", WindowsConventions, true,
+                 [](TFakePlatform& f) { f.ShortenNextWrite(100, 1); }},
+           TCase{"no space left", PosixConventions, true,
+                 [](TFakePlatform& f) { f.FailNext("WriteFile", 28, 1, 1); }},
+           TCase{"the quota used up", PosixConventions, true,
+                 [](TFakePlatform& f) { f.FailNext("WriteFile", 122, 1, 1); }},
+           TCase{"the first write of a text in hand", WindowsConventions, false,
+                 [](TFakePlatform& f) { f.FailNext("WriteFile", ERROR_DISK_FULL); }},
+       }) {
+    SCOPED_TRACE(c.Name);
+    Fake.Convention = c.Conventions;
+    Fake.StreamsClipboard = c.Streamed;
+    Fake.Files = {{"out.txt", TFakePlatform::TFile{"old content that is longer"}}};
+    Fake.ClearCalls();
+    Fake.PutClipboardBlock(text + '\0');
+    c.Arrange(Fake);
+    EXPECT_EQ(Write(), transfer::trDone);
+    EXPECT_EQ(Fake.Files["out.txt"].Bytes, text);
+    EXPECT_EQ(FileNames(), Calls{"out.txt"});
+    EXPECT_TRUE(Fake.Replacements().empty());
+    EXPECT_EQ(Fake.Files["out.txt"].Reserved, text.size());
+    Calls calls = Fake.Calls();
+    auto abandoned = std::find(calls.begin(), calls.end(), "AbandonReplaceFile");
+    auto reserved = std::find(calls.begin(), calls.end(), "ReserveFileSpace");
+    EXPECT_LT(abandoned, reserved) << "the new file's space is freed first";
+    EXPECT_EQ(Fake.CallCount("CommitReplaceFile"), 0u);
+    EXPECT_EQ(Fake.CallCount("SetEndOfFile"), 1u);
+    Clipboard.Release();
+  }
+  Fake.Convention = WindowsConventions;
+  Fake.Files.erase("out.txt");
+  Fake.ClearCalls();
+  Fake.PutClipboardBlock(text);
+  Fake.FailNext("WriteFile", ERROR_DISK_FULL, 1, 1);
+  EXPECT_EQ(Write(), transfer::trCannotWrite);
+  EXPECT_EQ(Details.Error, ERROR_DISK_FULL);
+  EXPECT_EQ(FileNames(), Calls{});
+  EXPECT_EQ(Fake.CallCount("ReserveFileSpace"), 0u);
+  Fake.Files["out.txt"].Bytes = "old content that is longer";
 }
 
 // An owner that fails while a text for a file written in place is being

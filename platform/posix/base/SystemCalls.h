@@ -67,6 +67,10 @@ int OpenUnnamedFile(int directory);
 // will not link it.
 bool LinkUnnamedFile(int fd, int directory, const char* name);
 
+// Renames `from` to `to` in `directory` only where `to` does not exist;
+// false with errno, EEXIST where it does.
+bool RenameWithoutReplacing(int directory, const char* from, const char* to);
+
 // A file's extended attributes, by name.
 using TExtendedAttributes = std::vector<std::pair<std::string, std::string>>;
 // Reads the attributes of the file at `path` itself, not of what a link

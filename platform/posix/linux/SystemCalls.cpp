@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <linux/falloc.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/sendfile.h>
@@ -122,6 +123,15 @@ bool LinkUnnamedFile(int fd, int directory, const char* name) {
     if (errno == ENOENT || errno == EPERM) errno = EOPNOTSUPP;
   }
   return false;
+}
+
+bool RenameWithoutReplacing(int directory, const char* from, const char* to) {
+  if (renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) return true;
+  // A file system that cannot rename without replacing can still link.
+  if (errno != EINVAL) return false;
+  if (linkat(directory, from, directory, to, 0) != 0) return false;
+  unlinkat(directory, from, 0);
+  return true;
 }
 
 bool ReadExtendedAttributes(const char* path, TExtendedAttributes& attributes) {

@@ -108,6 +108,14 @@ bool LinkUnnamedFile(int, int, const char*) {
   return false;
 }
 
+// A link fails where the name exists; the rename is then only the old
+// name's removal.
+bool RenameWithoutReplacing(int directory, const char* from, const char* to) {
+  if (linkat(directory, from, directory, to, 0) != 0) return false;
+  unlinkat(directory, from, 0);
+  return true;
+}
+
 // POSIX has no call to read them. A file whose attributes are unknown may
 // hold an access control list or a label, which a new file would not have:
 // it must be written in place.

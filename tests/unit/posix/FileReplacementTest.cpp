@@ -219,9 +219,22 @@ TEST_F(FileReplacementTest, ReplacementThatWouldChangeTheFileDoesNotBegin) {
                  EOPNOTSUPP},
            TCase{"a FIFO", "a.txt",
                  [](const std::string& d) { mkfifo((d + "/a.txt").c_str(), 0644); }, EOPNOTSUPP},
-           TCase{"a symbolic link", "a.txt",
-                 [](const std::string& d) { symlink("elsewhere", (d + "/a.txt").c_str()); },
+           TCase{"a link to standard output", "a.txt",
+                 [](const std::string& d) { symlink("/dev/stdout", (d + "/a.txt").c_str()); },
                  EOPNOTSUPP},
+           TCase{"a link to a file of two names", "a.txt",
+                 [](const std::string& d) {
+                   WriteBytes(d + "/b.txt", "old");
+                   link((d + "/b.txt").c_str(), (d + "/c.txt").c_str());
+                   symlink("b.txt", (d + "/a.txt").c_str());
+                 },
+                 EOPNOTSUPP},
+           TCase{"links in a loop", "a.txt",
+                 [](const std::string& d) {
+                   symlink("b.txt", (d + "/a.txt").c_str());
+                   symlink("a.txt", (d + "/b.txt").c_str());
+                 },
+                 ELOOP},
            TCase{"a directory", "a.txt",
                  [](const std::string& d) { mkdir((d + "/a.txt").c_str(), 0755); }, EOPNOTSUPP},
            TCase{"a missing directory", "missing/a.txt", [](const std::string&) {}, ENOENT},
@@ -236,6 +249,45 @@ TEST_F(FileReplacementTest, ReplacementThatWouldChangeTheFileDoesNotBegin) {
     EXPECT_EQ(FOs.BeginReplaceFile(target.c_str()), INVALID_HANDLE_VALUE);
     EXPECT_EQ(FOs.GetLastError(), c.Error);
     EXPECT_EQ(NamesIn(directory.Path()), before);
+  }
+}
+
+// A link's file is replaced beside itself and the link stays a link; a
+// link that names nothing makes the file it names, as the shell's '>' does.
+TEST_F(FileReplacementTest, LinkedFileIsReplacedWhereItIs) {
+  struct TCase {
+    const char* Name;
+    // The link's text, as seen from the folder "links".
+    const char* Link;
+    bool Exists;
+  };
+  for (const TCase& c : {
+           TCase{"a relative link", "../files/out.txt", true},
+           TCase{"an absolute link", "", true},
+           TCase{"a link to a link", "second", true},
+           TCase{"a link that names nothing", "../files/out.txt", false},
+       }) {
+    SCOPED_TRACE(c.Name);
+    TTemporaryDirectory directory;
+    std::string files = directory / "files";
+    std::string links = directory / "links";
+    mkdir(files.c_str(), 0755);
+    mkdir(links.c_str(), 0755);
+    std::string file = files + "/out.txt";
+    if (c.Exists) WriteBytes(file, "old content");
+    std::string text = *c.Link != '\0' ? c.Link : file;
+    if (text == "second") {
+      symlink("../files/out.txt", (links + "/second").c_str());
+    }
+    std::string linkPath = links + "/link.txt";
+    symlink(text.c_str(), linkPath.c_str());
+    HANDLE replacement = FOs.BeginReplaceFile(linkPath.c_str());
+    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+    EXPECT_TRUE(Write(replacement, "new"));
+    EXPECT_TRUE(FOs.CommitReplaceFile(replacement)) << FOs.GetLastError();
+    EXPECT_TRUE(S_ISLNK(StatusOf(linkPath).st_mode));
+    EXPECT_EQ(FileBytes(file), "new");
+    EXPECT_EQ(NamesIn(files), std::vector<std::string>{"out.txt"});
   }
 }
 
@@ -315,8 +367,61 @@ TEST_F(FileReplacementTest, WritingOverOldBytesKeepsThemUntilTheCut) {
   EXPECT_EQ(FileBytes(path), "new");
 }
 
-// What has taken the regular file's place since it was looked at is not
-// written: a link is not followed, a FIFO not waited for.
+// Only the file that the replacement's look found is written over: what
+// has taken its place since, or a file made where it found none, is not
+// written, and a link is not followed, a FIFO not waited for.
+TEST_F(FileReplacementTest, WritingOverOldBytesOnlyOfTheFileLookedAt) {
+  struct TCase {
+    const char* Name;
+    bool Existed;
+    void (*Change)(const std::string& path);
+    DWORD Error;
+  };
+  for (const TCase& c : {
+           TCase{"a link put in the file's place", true,
+                 [](const std::string& p) {
+                   unlink(p.c_str());
+                   symlink("/nonexistent/target", p.c_str());
+                 },
+                 ESTALE},
+           TCase{"another file put in its place", true,
+                 [](const std::string& p) {
+                   std::string other = p + ".other";
+                   WriteBytes(other, "theirs");
+                   rename(other.c_str(), p.c_str());
+                 },
+                 ESTALE},
+           TCase{"a file made where there was none", false,
+                 [](const std::string& p) { WriteBytes(p, "theirs"); }, EEXIST},
+           TCase{"a link made where there was none", false,
+                 [](const std::string& p) { symlink("elsewhere", p.c_str()); }, ESTALE},
+           TCase{"the file removed", true, [](const std::string& p) { unlink(p.c_str()); }, ESTALE},
+       }) {
+    SCOPED_TRACE(c.Name);
+    TTemporaryDirectory directory;
+    std::string path = directory / "out.txt";
+    // Two names keep the file from being replaced: it is written in place.
+    if (c.Existed) {
+      WriteBytes(path, "old");
+      link(path.c_str(), (directory / "second.txt").c_str());
+    }
+    HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
+    if (replacement != INVALID_HANDLE_VALUE) {
+      EXPECT_TRUE(FOs.AbandonReplaceFile(replacement));
+    }
+    c.Change(path);
+    std::vector<std::string> before = NamesIn(directory.Path());
+    std::string bytes = c.Existed ? FileBytes(directory / "second.txt") : "";
+    EXPECT_EQ(OpenOverOldBytes(path), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FOs.GetLastError(), c.Error);
+    EXPECT_EQ(NamesIn(directory.Path()), before);
+    if (c.Existed) {
+      EXPECT_EQ(FileBytes(directory / "second.txt"), bytes);
+    }
+  }
+}
+
+// What is not a regular file is not written over: a FIFO is not waited for.
 TEST_F(FileReplacementTest, WritingOverOldBytesOnlyOfARegularFile) {
   struct TCase {
     const char* Name;
@@ -324,8 +429,6 @@ TEST_F(FileReplacementTest, WritingOverOldBytesOnlyOfARegularFile) {
     DWORD Error;
   };
   for (const TCase& c : {
-           TCase{"a symbolic link",
-                 [](const std::string& p) { symlink("/nonexistent/target", p.c_str()); }, ELOOP},
            TCase{"a FIFO without a reader", [](const std::string& p) { mkfifo(p.c_str(), 0666); },
                  ENXIO},
            TCase{"a file without write bits",
