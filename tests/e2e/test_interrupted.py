@@ -7,8 +7,10 @@ program has none of the calls only Linux has) may be killed half written."""
 
 import os
 import random
+import resource
 import signal
 import statistics
+import subprocess
 import sys
 import time
 import unittest
@@ -149,6 +151,87 @@ class KilledWriteTest(KovdanTestCase):
             self.assertGreater(outcomes["new"], 0, outcomes)
 
 
+class KilledWriteInPlaceTest(KovdanTestCase):
+    """A file of two names is written over its old bytes: the ending signals
+    wait until it is whole."""
+
+    TRIALS = 10
+
+    def test_signals_during_a_write_in_place_leave_old_or_new_whole(self):
+        folder = self.small_disk("disk", 256 * MIB)
+        target = os.path.join(folder, "out.txt")
+        second = os.path.join(folder, "second.txt")
+        old = pattern(4 * MIB, 1)
+        new = pattern(64 * MIB, 2)
+        self.put_clipboard(new)
+        with open(target, "wb") as f:
+            f.write(old)
+        os.link(target, second)
+        durations = []
+        for _ in range(3):
+            started = time.monotonic()
+            self.assertEqual(self.kovdan("/W", target), (0, b"", b""))
+            durations.append(time.monotonic() - started)
+        duration = statistics.median(durations)
+        seed = random.randrange(1 << 32)
+        moments = random.Random(seed)
+        outcomes = {"old": 0, "new": 0, "torn": 0}
+        for kill in [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]:
+            for i in range(self.TRIALS):
+                point = (i + moments.random()) / self.TRIALS * 1.2
+                with self.subTest(signal=kill.name, point=point, seed=seed):
+                    with open(target, "r+b") as f:
+                        f.write(old)
+                        f.truncate()
+                    run = self.start_kovdan("/W", target)
+                    time.sleep(duration * point)
+                    os.kill(run.pid, kill)
+                    run.wait()
+                    with open(second, "rb") as f:
+                        found = f.read()
+                    outcome = "old" if found == old else "new" if found == new else "torn"
+                    outcomes[outcome] += 1
+                    self.assertIn(outcome, ["old", "new"])
+                    self.assertEqual(os.stat(target).st_ino, os.stat(second).st_ino)
+                    self.assertEqual(sorted(os.listdir(folder)), ["out.txt", "second.txt"])
+        print(f"signals during writes in place: {3 * self.TRIALS} trials, {outcomes['old']} old "
+              f"whole, {outcomes['new']} new whole, {outcomes['torn']} torn", file=sys.stderr)
+        self.assertGreater(outcomes["new"], 0, outcomes)
+
+
+class FileSizeLimitTest(KovdanTestCase):
+    """A text longer than the file-size limit is refused before a byte of
+    the file changes, instead of the run being killed part way."""
+
+    def test_text_over_the_file_size_limit_keeps_the_file(self):
+        limit = 500 * 1024
+        old = pattern(64 * 1024, 8)
+        self.put_clipboard(pattern(1 * MIB, 9))
+        for names in [1, 2]:
+            for unnamed in [True, False]:
+                with self.subTest(names=names, unnamed=unnamed):
+                    if not unnamed:
+                        self.without_unnamed_files()
+                    folder = self.path(f"limited-{names}-{unnamed}")
+                    os.mkdir(folder)
+                    target = os.path.join(folder, "a")
+                    with open(target, "wb") as f:
+                        f.write(old)
+                    if names == 2:
+                        os.link(target, os.path.join(folder, "b"))
+                    result = subprocess.run(
+                        self.command("/W", target), cwd=self.dir, env=self.env,
+                        stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True,
+                        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE,
+                                                              (limit, limit)),
+                        timeout=60)
+                    self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                     (2, b"", cannot_write(target, "File too large")))
+                    with open(target, "rb") as f:
+                        self.assertEqual(f.read(), old)
+                    self.assertEqual(len(os.listdir(folder)), names)
+
+
 class FullDiskTest(KovdanTestCase):
     def test_clipboard_on_a_full_disk_keeps_its_old_text(self):
         self.runtime_dir = self.small_disk("small-run", 1 * MIB)
@@ -192,6 +275,46 @@ class FullDiskTest(KovdanTestCase):
         with open(target, "rb") as f:
             self.assertEqual(f.read(), old)
         self.assertEqual(sorted(os.listdir(folder)), sorted(taken + ["target.txt"]))
+
+    def test_linked_file_on_a_full_disk_is_kept_and_the_link_stays(self):
+        folder = self.small_disk("small", 1 * MIB)
+        old = pattern(64 * 1024, 10)
+        target = os.path.join(folder, "old.txt")
+        with open(target, "wb") as f:
+            f.write(old)
+        link = os.path.join(folder, "link.txt")
+        os.symlink("old.txt", link)
+        self.put_clipboard(pattern(1400 * 1000, 11))
+        self.assertEqual(self.kovdan("/W", link),
+                         (2, b"", cannot_write(link, "No space left on device")))
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), old)
+        self.assertEqual(os.readlink(link), "old.txt")
+        self.assertEqual(sorted(os.listdir(folder)), ["link.txt", "old.txt"])
+
+    def test_text_that_fits_only_in_the_old_files_place_is_written_there(self):
+        new = pattern(150 * 1000, 13)
+        self.put_clipboard(new)
+        for unnamed in [True, False]:
+            for through_link in [False, True]:
+                with self.subTest(unnamed=unnamed, through_link=through_link):
+                    if not unnamed:
+                        self.without_unnamed_files()
+                    folder = self.small_disk(f"tight-{unnamed}-{through_link}", 256 * 1024)
+                    target = os.path.join(folder, "old.txt")
+                    with open(target, "wb") as f:
+                        f.write(pattern(150 * 1000, 12))
+                    inode = os.stat(target).st_ino
+                    name = target
+                    if through_link:
+                        name = os.path.join(folder, "link.txt")
+                        os.symlink("old.txt", name)
+                    self.assertEqual(self.kovdan("/W", name), (0, b"", b""))
+                    with open(target, "rb") as f:
+                        self.assertEqual(f.read(), new)
+                    self.assertEqual(os.stat(target).st_ino, inode)
+                    expected = ["link.txt", "old.txt"] if through_link else ["old.txt"]
+                    self.assertEqual(sorted(os.listdir(folder)), expected)
 
     def test_file_written_in_place_on_a_full_disk_is_kept(self):
         folder, target, old = self.file_on_a_small_disk(6)

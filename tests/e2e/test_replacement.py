@@ -78,6 +78,97 @@ class WatcherTest(IntruderTestCase):
                 self.assertEqual(os.listdir(shared), ["secret.txt"])
 
 
+# Run as bob: waits for a line on standard input, then makes the name as
+# `umask 0; echo bob > name` would, and says how that went.
+PLANTER = """
+import os, sys
+os.umask(0)
+print("ready", flush=True)
+sys.stdin.readline()
+try:
+    with open(sys.argv[1], "w") as f:
+        f.write("bob\\n")
+    print("planted", flush=True)
+except OSError as error:
+    print(error.strerror, flush=True)
+"""
+
+
+class PlantedNameTest(IntruderTestCase):
+    """Alice's /W of a name that does not exist, in a 1777 folder: once the
+    program holds its new file, bob makes the name. His file never gets her
+    text, and no run says it succeeded without her own file there."""
+
+    RUNS = 10
+
+    def holds_new_file(self, run, folder):
+        """Whether the run has a file open in folder that has no name there
+        yet, or only its hidden new one."""
+        fds = f"/proc/{run.pid}/fd"
+        try:
+            targets = [os.readlink(os.path.join(fds, fd)) for fd in os.listdir(fds)]
+        except OSError:
+            return False
+        return any(t.startswith(folder + "/") and (t.endswith(" (deleted)") or ".kovdan-" in t)
+                   for t in targets)
+
+    def test_name_made_by_another_user_meanwhile_is_left_to_them(self):
+        alice = self.make_user("alice")
+        bob = self.make_user("bob")
+        shared = self.path("shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        text = sized_text(40 * MIB, 9)
+        source = self.write_file("alices.txt", text)
+        os.chmod(source, 0o644)
+        self.assertEqual(self.run_as(alice, "/R", source), (0, b"", b""))
+        target = os.path.join(shared, "new.txt")
+        for unnamed in [True, False]:
+            outcomes = {"refused": 0, "hers": 0}
+            if not unnamed:
+                self.without_unnamed_files()
+            env = dict(self.env, XDG_RUNTIME_DIR=self.path("run-alice"))
+            for _ in range(self.RUNS):
+                with self.subTest(unnamed=unnamed):
+                    if os.path.lexists(target):
+                        os.unlink(target)
+                    planter = subprocess.Popen([PYTHON, "-c", PLANTER, target], user=bob.pw_uid,
+                                               group=bob.pw_gid, stdin=subprocess.PIPE,
+                                               stdout=subprocess.PIPE, start_new_session=True)
+                    self.addCleanup(planter.wait, 30)
+                    self.assertEqual(planter.stdout.readline(), b"ready\n")
+                    run = subprocess.Popen(self.command("/W", target), cwd=self.dir, env=env,
+                                           user=alice.pw_uid, group=alice.pw_gid,
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE, start_new_session=True)
+                    while run.poll() is None and not self.holds_new_file(run, shared):
+                        pass
+                    planter.stdin.write(b"go\n")
+                    planter.stdin.close()
+                    planted = planter.stdout.readline()
+                    planter.stdout.close()
+                    output, errors = run.communicate(timeout=60)
+                    found = os.lstat(target)
+                    with open(target, "rb") as f:
+                        content = f.read()
+                    if found.st_uid == bob.pw_uid:
+                        self.assertEqual(planted, b"planted\n")
+                        self.assertEqual(content, b"bob\n")
+                        self.assertEqual((run.returncode, output, errors),
+                                         (2, b"", cannot_write(target, "File exists")))
+                        outcomes["refused"] += 1
+                    else:
+                        self.assertEqual(found.st_uid, alice.pw_uid)
+                        self.assertEqual((run.returncode, output, errors), (0, b"", b""))
+                        self.assertEqual(content, text)
+                        outcomes["hers"] += 1
+                    self.assertEqual(os.listdir(shared), ["new.txt"])
+            print(f"planted names, {'un' if unnamed else ''}named new files: {self.RUNS} runs, "
+                  f"{outcomes['refused']} refused with bob's file kept, {outcomes['hers']} "
+                  f"written as alice's own", file=sys.stderr)
+            self.assertGreater(outcomes["refused"], 0, outcomes)
+
+
 class SwapTest(IntruderTestCase):
     """A member of a group-writable directory's group renames a file of her
     own, or a FIFO, over every new name that a /W of root's makes there."""
