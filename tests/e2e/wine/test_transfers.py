@@ -137,6 +137,19 @@ class WriteTest(WineTestCase):
         self.assertEqual(os.stat(self.path("a.txt")).st_nlink, 2)
         self.assertEqual(set(os.listdir(self.dir)) - {"run"}, {"a.txt", "b.txt"})
 
+    def test_text_that_fits_only_in_the_old_files_place_is_written_there(self):
+        folder = self.small_disk("small", 256 * 1024)
+        self.use_private_desktop()
+        target = os.path.join(folder, "old.txt")
+        with open(target, "wb") as f:
+            f.write(b"o" * 150_000)
+        new = b"n" * 149_999 + b"\r\n"
+        self.put_clipboard(new)
+        self.assertEqual(self.kovdan("/W", windows_path(target)), (0, b""))
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), new)
+        self.assertEqual(os.listdir(folder), ["old.txt"])
+
     def test_named_pipe_is_connected_and_written_through(self):
         pipe = f"\\\\.\\pipe\\kovdan-test-{os.getpid()}"
         received = self.path("received")

@@ -25,8 +25,8 @@ KOVDAN = os.environ["KOVDAN"]
 TIMEOUT = 60
 
 
-def wine_command(program, *arguments):
-    return [RUN, PREFIX, program, *arguments]
+def wine_command(program, *arguments, prefix=PREFIX):
+    return [RUN, prefix, program, *arguments]
 
 
 def helper(name):
@@ -64,14 +64,14 @@ def kovdan_raw(command_line, cwd=None):
     return done
 
 
-def _checked_helper(name, *arguments):
-    done = run(wine_command(helper(name), *arguments))
+def _checked_helper(name, *arguments, prefix=PREFIX):
+    done = run(wine_command(helper(name), *arguments, prefix=prefix))
     if done.status != 0:
         raise RuntimeError(f"{name} exited {done.status}: "
                            + done.stderr.decode(errors="replace"))
 
 
-def set_clipboard(data, block_size=None):
+def set_clipboard(data, block_size=None, prefix=PREFIX):
     """Puts one CF_TEXT block on the clipboard: data, cut or padded with NUL
     bytes to block_size (by default data and one NUL)."""
     if block_size is None:
@@ -80,7 +80,7 @@ def set_clipboard(data, block_size=None):
         data_file = os.path.join(scratch, "data")
         with open(data_file, "wb") as out:
             out.write(data)
-        _checked_helper("set-clipboard", windows_path(data_file), str(block_size))
+        _checked_helper("set-clipboard", windows_path(data_file), str(block_size), prefix=prefix)
 
 
 def empty_clipboard():
@@ -129,6 +129,33 @@ def holding(name, *arguments):
             holder.stderr.close()
 
 
+@contextlib.contextmanager
+def private_desktop(folder):
+    """A prefix in folder with a wine server and desktop of its own, started
+    from the calling process, so that they see its mounts: the run's own
+    server, started elsewhere, opens files where those are hidden."""
+    prefix = os.path.join(folder, "prefix")
+    ready = os.path.join(folder, "desktop-ready")
+    keeper = subprocess.Popen(wine_command(helper("keep-desktop"), windows_path(ready),
+                                           prefix=prefix),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        deadline = time.monotonic() + 2 * TIMEOUT
+        while not os.path.exists(ready):
+            if keeper.poll() is not None:
+                raise RuntimeError(f"keep-desktop exited {keeper.returncode}")
+            if time.monotonic() > deadline:
+                raise RuntimeError("keep-desktop did not become ready")
+            time.sleep(0.05)
+        yield prefix
+    finally:
+        keeper.kill()
+        keeper.wait(TIMEOUT)
+        subprocess.run([RUN, prefix, "--finish"], timeout=TIMEOUT, check=False)
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
 def holding_clipboard():
     return holding("hold-clipboard")
 
@@ -161,10 +188,11 @@ class WineTestCase(kovdan_e2e.KovdanTestCase):
         super().setUp()
         # wine and its wrapper take what they need from the test run's own.
         self.env = dict(os.environ)
+        self.prefix = PREFIX
 
     def command(self, *arguments):
         """kovdan.exe with arguments that wine quotes into a command line."""
-        return wine_command(KOVDAN, *arguments)
+        return wine_command(KOVDAN, *arguments, prefix=self.prefix)
 
     def kovdan(self, *args, **options):
         """(exit status, standard output) of a run: the Windows build says
@@ -182,7 +210,11 @@ class WineTestCase(kovdan_e2e.KovdanTestCase):
         return clipboard_block()
 
     def put_clipboard(self, text, block_size=None):
-        set_clipboard(text, block_size)
+        set_clipboard(text, block_size, prefix=self.prefix)
+
+    def use_private_desktop(self):
+        """From here on the test's wine runs see the mounts it made."""
+        self.prefix = self.enterContext(private_desktop(self.dir))
 
     def empty_clipboard(self):
         empty_clipboard()
