@@ -192,11 +192,15 @@ class TPlatform {
   // the file is (more than one link, an ACL or extended attributes the new
   // file cannot carry, an owner or group it cannot be given), or when the
   // name would be too long or is no plain disk name: the caller then writes
-  // target in place.
+  // target in place. On POSIX a link is followed to the file it names, and
+  // what the name held is remembered: a write in place (CreateFileA with
+  // OPEN_ALWAYS) then opens only that file, or makes its own where it held
+  // none.
   virtual HANDLE BeginReplaceFile(const char* target) = 0;
   // Gives the new file, written in full, target's owner, group and mode
   // (without set-id bits), makes it durable, puts it in target's place and
-  // closes it. A rename that the system refuses (a sticky directory, a
+  // closes it. Where target had no file, a file that has appeared there
+  // meanwhile is not replaced (EEXIST on POSIX). A rename that the system refuses (a sticky directory, a
   // mount point, a file open elsewhere without sharing deletion) fails with
   // the conventions' InPlaceError and leaves the new file open, so that the
   // caller can copy it in place and then abandon it; any other failure
@@ -209,8 +213,9 @@ class TPlatform {
   virtual BOOL ReserveFileSpace(HANDLE file, std::uint64_t bytes) = 0;
   // Cuts (or extends) the file at its current position.
   virtual BOOL SetEndOfFile(HANDLE file) = 0;
-  // What is at the name; on POSIX a symbolic link is a reparse point and
-  // anything that is neither a directory nor a regular file a device.
+  // What is at the name. On POSIX a symbolic link is followed, except one to
+  // a standard descriptor (/dev/stdout), which is a reparse point, and
+  // anything that is neither a directory nor a regular file is a device.
   virtual DWORD GetFileAttributesA(const char* name) = 0;
   virtual HANDLE CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
                              DWORD disposition, DWORD attributes, HANDLE templateFile) = 0;

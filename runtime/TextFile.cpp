@@ -97,11 +97,11 @@ DWORD TTextFile::OpenStandardOutput() {
 }
 
 TTextFile::TTarget TTextFile::Target() {
-  FTarget = LookAtTarget();
+  FTarget = TargetOfName();
   return FTarget;
 }
 
-TTextFile::TTarget TTextFile::LookAtTarget() {
+TTextFile::TTarget TTextFile::TargetOfName() {
   TPlatform& os = Current();
   DWORD attributes = os.GetFileAttributesA(FName.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return TTarget::tgNew;

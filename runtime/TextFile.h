@@ -63,7 +63,7 @@ class TTextFile {
   void Reset();
   // Looks at what the name stands for and keeps it in FTarget.
   TTarget Target();
-  TTarget LookAtTarget();
+  TTarget TargetOfName();
   platform::DWORD OpenStandardOutput();
   // Opens the named file as it stands, cut: whatever is not replaced.
   platform::DWORD OpenThrough();

@@ -88,7 +88,18 @@ class KilledPlacingTest(KovdanTestCase):
         self.assertGreater(outcomes["new"], 0, outcomes)
 
 
-class KilledWriteTest(KovdanTestCase):
+class KilledWriteCase(KovdanTestCase):
+    def median_write_time(self, target):
+        """The median time of three /W into target that run to their end."""
+        durations = []
+        for _ in range(3):
+            started = time.monotonic()
+            self.assertEqual(self.kovdan("/W", target), (0, b"", b""))
+            durations.append(time.monotonic() - started)
+        return statistics.median(durations)
+
+
+class KilledWriteTest(KilledWriteCase):
     TRIALS = 20
     # Past the end of an uninterrupted run, so that both sides are reached
     # however loaded the machine is.
@@ -108,12 +119,7 @@ class KilledWriteTest(KovdanTestCase):
         old = pattern(4 * MIB, 1)
         new = pattern(64 * MIB, 2)
         self.put_clipboard(new)
-        durations = []
-        for _ in range(3):
-            started = time.monotonic()
-            self.assertEqual(self.kovdan("/W", target), (0, b"", b""))
-            durations.append(time.monotonic() - started)
-        duration = statistics.median(durations)
+        duration = self.median_write_time(target)
         seed = random.randrange(1 << 32)
         moments = random.Random(seed)
         for kill in signals:
@@ -151,7 +157,7 @@ class KilledWriteTest(KovdanTestCase):
             self.assertGreater(outcomes["new"], 0, outcomes)
 
 
-class KilledWriteInPlaceTest(KovdanTestCase):
+class KilledWriteInPlaceTest(KilledWriteCase):
     """A file of two names is written over its old bytes: the ending signals
     wait until it is whole."""
 
@@ -167,12 +173,7 @@ class KilledWriteInPlaceTest(KovdanTestCase):
         with open(target, "wb") as f:
             f.write(old)
         os.link(target, second)
-        durations = []
-        for _ in range(3):
-            started = time.monotonic()
-            self.assertEqual(self.kovdan("/W", target), (0, b"", b""))
-            durations.append(time.monotonic() - started)
-        duration = statistics.median(durations)
+        duration = self.median_write_time(target)
         seed = random.randrange(1 << 32)
         moments = random.Random(seed)
         outcomes = {"old": 0, "new": 0, "torn": 0}

@@ -281,6 +281,10 @@ TEST_F(FileReplacementTest, LinkedFileIsReplacedWhereItIs) {
     }
     std::string linkPath = links + "/link.txt";
     symlink(text.c_str(), linkPath.c_str());
+    if (c.Exists && !LinuxCalls) {
+      ExpectNoReplacementOf(linkPath);
+      continue;
+    }
     HANDLE replacement = FOs.BeginReplaceFile(linkPath.c_str());
     ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
     EXPECT_TRUE(Write(replacement, "new"));
@@ -288,6 +292,34 @@ TEST_F(FileReplacementTest, LinkedFileIsReplacedWhereItIs) {
     EXPECT_TRUE(S_ISLNK(StatusOf(linkPath).st_mode));
     EXPECT_EQ(FileBytes(file), "new");
     EXPECT_EQ(NamesIn(files), std::vector<std::string>{"out.txt"});
+  }
+}
+
+// A name that had no file when the replacement began, and has one when it
+// is committed, is someone else's: their file keeps its bytes and the new
+// one is gone.
+TEST_F(FileReplacementTest, NameMadeMeanwhileIsNotTaken) {
+  for (const char* made : {"a file", "a link"}) {
+    SCOPED_TRACE(made);
+    TTemporaryDirectory directory;
+    std::string path = directory / "new.txt";
+    HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
+    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+    EXPECT_TRUE(Write(replacement, "mine"));
+    if (std::string(made) == "a file") {
+      WriteBytes(path, "theirs");
+    } else {
+      symlink("theirs", path.c_str());
+    }
+    EXPECT_FALSE(FOs.CommitReplaceFile(replacement));
+    EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EEXIST));
+    EXPECT_TRUE(FOs.AbandonReplaceFile(replacement));
+    EXPECT_EQ(NamesIn(directory.Path()), std::vector<std::string>{"new.txt"});
+    if (std::string(made) == "a file") {
+      EXPECT_EQ(FileBytes(path), "theirs");
+    } else {
+      EXPECT_TRUE(S_ISLNK(StatusOf(path).st_mode));
+    }
   }
 }
 
