@@ -183,7 +183,6 @@ class TPlatform {
   }
 
   // Files.
-  virtual BOOL DeleteFileA(const char* name) = 0;
   // Replacing a file on disk by a new one, by handle, so that the file is
   // the old one or the new one, whole. BeginReplaceFile makes a private new
   // file in target's directory, open for reading and writing, that nobody

@@ -294,19 +294,6 @@ DWORD TPosixPlatform::SetFilePointer(HANDLE handle, LONG distance, LONG* distanc
   return low;
 }
 
-BOOL TPosixPlatform::DeleteFileA(const char* name) {
-  struct stat status {};
-  if (name == nullptr) return Fail(EINVAL, FALSE);
-  if (lstat(name, &status) != 0) return Fail(errno, FALSE);
-  if (S_ISDIR(status.st_mode)) return Fail(EISDIR, FALSE);
-  // Only a regular file is ever removed: a device such as /dev/full, a pipe
-  // or a link is written through in place, never replaced by a new file.
-  if (!S_ISREG(status.st_mode)) return Fail(EPERM, FALSE);
-  if (IsReadOnly(name, status)) return Fail(EACCES, FALSE);
-  if (unlink(name) != 0) return Fail(errno, FALSE);
-  return TRUE;
-}
-
 BOOL TPosixPlatform::ReserveFileSpace(HANDLE handle, std::uint64_t bytes) {
   int fd = DescriptorOfHandle(handle);
   if (fd < 0) return Fail(EBADF, FALSE);

@@ -49,7 +49,6 @@ class TPosixPlatform final : public TPlatform {
   const char* GetText(const char* text) override;
   const char* GetPluralText(const char* singular, const char* plural, unsigned long count) override;
 
-  BOOL DeleteFileA(const char* name) override;
   HANDLE BeginReplaceFile(const char* target) override;
   BOOL CommitReplaceFile(HANDLE replacement) override;
   BOOL AbandonReplaceFile(HANDLE replacement) override;

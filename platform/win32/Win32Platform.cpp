@@ -64,7 +64,6 @@ DWORD TWin32Platform::FormatMessageA(DWORD flags, const void* source, DWORD mess
                           static_cast<va_list*>(arguments));
 }
 
-BOOL TWin32Platform::DeleteFileA(const char* name) { return ::DeleteFileA(name); }
 
 HANDLE TWin32Platform::BeginReplaceFile(const char* target) { return FReplacements.Begin(target); }
 

@@ -36,7 +36,6 @@ class TWin32Platform final : public TPlatform {
   DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                        char* buffer, DWORD size, void* arguments) override;
 
-  BOOL DeleteFileA(const char* name) override;
   HANDLE BeginReplaceFile(const char* target) override;
   BOOL CommitReplaceFile(HANDLE replacement) override;
   BOOL AbandonReplaceFile(HANDLE replacement) override;

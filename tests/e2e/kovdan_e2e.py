@@ -19,6 +19,8 @@ KOVDAN = os.environ.get("KOVDAN", "")
 # A library that, preloaded, makes file systems look as if they could make
 # no file without a name.
 WITHOUT_UNNAMED_FILES = os.environ.get("KOVDAN_WITHOUT_UNNAMED_FILES", "")
+# The version as the usage text shows it ("v06d"), the build's own.
+USAGE_VERSION = os.environ["KOVDAN_USAGE_VERSION"]
 SOURCE_DIR = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BUILD_DIR = os.path.realpath(os.environ.get("KOVDAN_BUILD_DIR") or SOURCE_DIR)
 README = os.path.join(SOURCE_DIR, "README.md")
@@ -107,7 +109,7 @@ def mount_tmpfs(folder, options, kept=()):
 # its bytes of them); POSIX adds the primary selection.
 WINDOWS_USAGE = (
     "\n"
-    "- Kovdan -  v06d  by Nid\n"
+    f"- Kovdan -  {USAGE_VERSION}  by Nid\n"
     "   >kovdan /opt file_name\n"
     "    /W   : クリップボードの内容をテキストファイルに書き出す\n"
     "    /R   : テキストファイルの内容をクリップボードに読む\n"
@@ -117,7 +119,7 @@ USAGE = WINDOWS_USAGE + "    -p   : クリップボードの代わりにプラ�
 # What the C locale of the suites shows.
 ENGLISH_USAGE = (
     b"\n"
-    b"- Kovdan -  v06d  by Nid\n"
+    b"- Kovdan -  " + USAGE_VERSION.encode() + b"  by Nid\n"
     b"   >kovdan /opt file_name\n"
     b"    /W   : write the clipboard's contents out to a text file\n"
     b"    /R   : read a text file's contents onto the clipboard\n"

@@ -34,7 +34,7 @@ const std::set<std::string, std::less<>> SeamCalls{
     "GlobalLock",         "GlobalUnlock",       "GlobalFree",
     "GlobalSize",         "VirtualAlloc",       "VirtualFree",
     "GetLastError",       "FormatMessageA",     "GetText",
-    "GetPluralText",      "DeleteFileA",        "BeginReplaceFile",
+    "GetPluralText",      "BeginReplaceFile",
     "CommitReplaceFile",  "AbandonReplaceFile", "ReserveFileSpace",
     "SetEndOfFile",       "GetFileAttributesA", "CreateFileA",
     "CloseHandle",        "WriteFile",          "ReadFile",
@@ -382,25 +382,6 @@ const char* TFakePlatform::GetPluralText(const char* singular, const char* plura
   auto found = Catalog.find(plural);
   if (found != Catalog.end()) return found->second.c_str();
   return count == 1 ? singular : plural;
-}
-
-BOOL TFakePlatform::DeleteFileA(const char* name) {
-  if (Failing("DeleteFileA")) return 0;
-  auto found = Files.find(name);
-  if (found == Files.end()) {
-    LastError = ERROR_FILE_NOT_FOUND;
-    return 0;
-  }
-  if (found->second.Directory || found->second.ReadOnly) {
-    LastError = ERROR_ACCESS_DENIED;
-    return 0;
-  }
-  if (found->second.OpenElsewhere) {
-    LastError = ERROR_SHARING_VIOLATION;
-    return 0;
-  }
-  Files.erase(found);
-  return 1;
 }
 
 // The new file lives beside the model's files, invisible under any name,

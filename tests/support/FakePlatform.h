@@ -155,7 +155,6 @@ class TFakePlatform : public TPlatform {
                        char* buffer, DWORD size, void* arguments) override;
   const char* GetText(const char* text) override;
   const char* GetPluralText(const char* singular, const char* plural, unsigned long count) override;
-  BOOL DeleteFileA(const char* name) override;
   HANDLE BeginReplaceFile(const char* target) override;
   BOOL CommitReplaceFile(HANDLE replacement) override;
   BOOL AbandonReplaceFile(HANDLE replacement) override;

@@ -1,13 +1,13 @@
 """Writes the header of the texts the tests expect in code page 932. They
 are given here as the Windows build prints them, in UTF-8, and converted by
-Python's codec, so that a wrong byte in the program's own tables cannot be
+Python's codec (the usage text with the build's version), so that a wrong byte in the program's own tables cannot be
 repeated in what the tests expect."""
 
 import sys
 
 TEXTS = {
     "Usage": "\r\n"
-             "- Kovdan -  v06d  by Nid\r\n"
+             "- Kovdan -  {version}  by Nid\r\n"
              "   >kovdan.exe /opt file_name\r\n"
              "    /W   : クリップボードの内容をテキストファイルに書き出す\r\n"
              "    /R   : テキストファイルの内容をクリップボードに読む\r\n",
@@ -25,7 +25,7 @@ def literal(data):
     return '"' + "".join(f"\\x{byte:02X}" for byte in data) + '"'
 
 
-def main(header):
+def main(header, usage_version):
     lines = [
         "#pragma once",
         f"// Written by {sys.argv[0].rsplit('/', 1)[-1]} at build time.",
@@ -36,7 +36,7 @@ def main(header):
         "",
     ]
     for name, text in TEXTS.items():
-        data = text.encode("cp932")
+        data = text.format(version=usage_version).encode("cp932")
         lines.append(f"inline const std::string {name}({literal(data)}, {len(data)});")
     lines += ["", "}  // namespace kovdan::testing::cp932", ""]
     with open(header, "w", encoding="ascii") as f:
@@ -44,4 +44,4 @@ def main(header):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2])

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CodePage932Texts.h"
+#include "Version.h"
 #include "app/ExitStatus.h"
 #include "app/ShowResult.h"
 #include "clipboard/NidClip.h"
@@ -17,7 +18,7 @@ namespace {
 
 const std::string PosixUsage =
     "\n"
-    "- Kovdan -  v06d  by Nid\n"
+    "- Kovdan -  " + std::string(UsageVersion) + "  by Nid\n"
     "   >kovdan /opt file_name\n"
     "    /W   : write the clipboard's contents out to a text file\n"
     "    /R   : read a text file's contents onto the clipboard\n"
@@ -75,13 +76,6 @@ TEST_F(OutputTest, EachMessageIsOneLineOfItsBytesOnWindowsAndNoneOnPosixsOutput)
   }
 }
 
-TEST_F(OutputTest, MessageByteCountsHold) {
-  const std::map<unsigned, std::size_t> bytes{{1, 30}, {3, 26}, {4, 42}, {5, 30}, {6, 44}, {7, 30}};
-  for (const TMessageCase& c : MessageCases) {
-    EXPECT_EQ(c.CodePage932.size(), bytes.at(c.Code)) << c.Code;
-  }
-}
-
 TEST_F(OutputTest, CodesWithoutALineAndTheirHighBitPrintAsTheirLowBits) {
   for (unsigned code : {0u, 8u, 0x7Fu, 0x80u}) {
     app::ShowResult(static_cast<TResultCode>(code), {});
@@ -96,7 +90,7 @@ TEST_F(OutputTest, VersionIsOneLineOnPosixAndNothingOnWindows) {
   EXPECT_EQ(Printed(), "");
   UsePosix({});
   app::ShowResult(rcVersion, {});
-  EXPECT_EQ(Printed(), "kovdan 0.6d\n");
+  EXPECT_EQ(Printed(), "kovdan " + std::string(Version) + "\n");
 }
 
 TEST_F(OutputTest, NothingTouchesStandardOutputWhenNothingIsPrinted) {

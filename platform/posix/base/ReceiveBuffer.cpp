@@ -48,14 +48,6 @@ bool TReceiveBuffer::Reserve(std::size_t capacity) {
   return true;
 }
 
-bool TReceiveBuffer::Append(const void* bytes, std::size_t count) {
-  if (count == 0) return true;
-  if (count > FLimit - FSize || !Reserve(FSize + count)) return false;
-  std::memcpy(FData + FSize, bytes, count);
-  FSize += count;
-  return true;
-}
-
 std::span<std::byte> TReceiveBuffer::Room(std::size_t count) {
   std::size_t allowed = FLimit + 1 - std::min(FSize, FLimit + 1);
   count = std::min(count, allowed);

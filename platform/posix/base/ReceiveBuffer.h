@@ -19,8 +19,6 @@ class TReceiveBuffer {
   TReceiveBuffer(const TReceiveBuffer&) = delete;
   TReceiveBuffer& operator=(const TReceiveBuffer&) = delete;
 
-  // False when the bytes would pass the limit or the memory cannot be had.
-  bool Append(const void* bytes, std::size_t count);
   // Room at the end for a read straight into the buffer: at least `count`
   // bytes, unless that passes the limit. It reaches one byte past the
   // limit, so that a text too large shows as a Size() above it. Empty when

@@ -6,6 +6,7 @@ import os
 import re
 import unittest
 
+from kovdan_e2e import USAGE_VERSION
 from wine_harness import (BAD_OPTION, CANNOT_LOAD, CANNOT_WRITE, CLIPBOARD_ERROR,
                           FILE_NOT_FOUND, USAGE, WineTestCase)
 
@@ -40,7 +41,8 @@ class MessageBytesTest(WineTestCase):
     def test_usage_text_is_177_bytes_with_cr_lf(self):
         status, output = self.kovdan()
         self.assertEqual((status, len(output)), (0, 177))
-        self.assertTrue(output.startswith(b"\r\n- Kovdan -  v06d  by Nid\r\n"))
+        self.assertTrue(output.startswith(b"\r\n- Kovdan -  " + USAGE_VERSION.encode() +
+                                          b"  by Nid\r\n"))
         self.assertEqual(output.count(b"\r\n"), 5)
         self.assertEqual(output.count(b"\n"), 5)
 

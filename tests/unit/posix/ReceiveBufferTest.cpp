@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,38 +12,36 @@ namespace {
 
 using platform::posix::TReceiveBuffer;
 
-// A peer decides how much it sends; the buffer decides how much it keeps.
+// A peer decides how much it sends; the buffer decides how much it keeps:
+// pieces read into its room pass the limit by one byte at most, which the
+// size then shows.
 TEST(ReceiveBufferTest, TakesBytesUpToItsLimitAndNoMore) {
   struct TCase {
     const char* Name;
     std::size_t Limit;
     std::vector<std::string> Pieces;
-    bool Taken;
+    std::string Kept;
   };
   const TCase cases[] = {
-      {"pieces that fill the limit exactly", 10, {"abcdef", "ghij", ""}, true},
-      {"one byte past the limit", 10, {"abcdef", "ghijk"}, false},
-      {"a single piece past the limit", 3, {"abcd"}, false},
-      {"an empty text under a limit of nothing", 0, {""}, true},
+      {"pieces that fill the limit exactly", 10, {"abcdef", "ghij", ""}, "abcdefghij"},
+      {"one byte past the limit", 10, {"abcdef", "ghijk"}, "abcdefghijk"},
+      {"a single piece far past the limit", 3, {"abcdefgh"}, "abcd"},
+      {"an empty text under a limit of nothing", 0, {""}, ""},
   };
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.Name);
     TReceiveBuffer buffer(test.Limit);
-    std::string kept;
-    bool taken = true;
     for (const std::string& piece : test.Pieces) {
-      if (!buffer.Append(piece.data(), piece.size())) {
-        taken = false;
-        break;
-      }
-      kept += piece;
+      std::span<std::byte> room = buffer.Room(piece.size());
+      std::size_t taken = std::min(room.size(), piece.size());
+      std::memcpy(room.data(), piece.data(), taken);
+      buffer.Commit(taken);
     }
-    EXPECT_EQ(taken, test.Taken);
-    EXPECT_EQ(buffer.Size(), kept.size());
+    EXPECT_EQ(buffer.Size(), test.Kept.size());
     auto block = buffer.TakeTextBlock();
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->Data()), block->Size()),
-              kept + '\0');
+              test.Kept + '\0');
   }
 }
 

@@ -74,6 +74,10 @@ void TTemporaryDirectory::MakeHardLink(const std::string& name, const std::strin
   }
 }
 
+bool TTemporaryDirectory::Remove(const std::string& path) const {
+  return DeleteFileA(path.c_str()) != 0;
+}
+
 std::string TTemporaryDirectory::ReadFile(const std::string& name) const {
   std::ifstream in(*this / name, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + name);

@@ -22,6 +22,8 @@ class TTemporaryDirectory {
   void WriteFile(const std::string& name, const std::string& bytes) const;
   void MakeReadOnly(const std::string& name) const;
   void MakeHardLink(const std::string& name, const std::string& link) const;
+  // Deletes the file at path; false where the system refuses.
+  bool Remove(const std::string& path) const;
   // The whole file's bytes; throws when it cannot be read.
   std::string ReadFile(const std::string& name) const;
   // The names in the directory (or a subdirectory), sorted, without . and ..

@@ -170,16 +170,6 @@ INSTANTIATE_TEST_SUITE_P(
                      return CreateFails(os, dir / "sub", GENERIC_WRITE, CREATE_ALWAYS);
                    },
                    ERROR_ACCESS_DENIED},
-        TErrorCase{"DeleteAMissingFile",
-                   [](auto& os, auto& dir) { return !os.DeleteFileA((dir / "missing").c_str()); },
-                   ERROR_FILE_NOT_FOUND},
-        TErrorCase{"DeleteADirectory",
-                   [](auto& os, auto& dir) { return !os.DeleteFileA((dir / "sub").c_str()); },
-                   ERROR_ACCESS_DENIED},
-        TErrorCase{
-            "DeleteAReadOnlyFile",
-            [](auto& os, auto& dir) { return !os.DeleteFileA((dir / "read-only.txt").c_str()); },
-            ERROR_ACCESS_DENIED},
         TErrorCase{"WriteToAReadHandle",
                    [](auto& os, auto& dir) {
                      HANDLE in =
@@ -194,12 +184,6 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    ERROR_ACCESS_DENIED}),
     [](const auto& info) { return std::string(info.param.Name); });
-
-TEST_F(Win32FilesTest, DeleteFileRemovesAFile) {
-  Dir.WriteFile("f.txt", "text");
-  ASSERT_TRUE(Os.DeleteFileA((Dir / "f.txt").c_str()));
-  EXPECT_EQ(Open(Dir / "f.txt", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
-}
 
 }  // namespace
 }  // namespace kovdan::tests

@@ -85,7 +85,7 @@ TEST_P(Win32ReplacementTargetTest, CommitPutsTheNewFileInTheTargetsPlace) {
     std::string path = c.Subdirectory.empty() ? Dir / name : Dir / (c.Subdirectory + "\\" + name);
     HANDLE writer = Open(path, GENERIC_WRITE, ShareAll, OPEN_EXISTING);
     EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(Os.DeleteFileA(path.c_str()));
+    EXPECT_FALSE(Dir.Remove(path));
   }
 
   ASSERT_TRUE(Os.CommitReplaceFile(replacement)) << Os.GetLastError();
@@ -123,7 +123,7 @@ TEST_F(Win32ReplaceFileTest, AbandonLeavesTheTargetAndNothingElse) {
     if (exists) {
       EXPECT_EQ(Dir.ReadFile("out.txt"), "old text");
     }
-    Os.DeleteFileA((Dir / "out.txt").c_str());
+    Dir.Remove(Dir / "out.txt");
   }
 }
 
