@@ -15,6 +15,7 @@
 #include "platform/posix/RemovedOnSignal.h"
 #include "platform/posix/base/LastError.h"
 #include "platform/posix/base/SystemCalls.h"
+#include "platform/posix/base/TemporaryName.h"
 
 namespace kovdan::platform::posix {
 
@@ -23,20 +24,11 @@ namespace {
 // Room for the target's own name in the new file's, so that a directory
 // listing shows what it belongs to, as long as the whole stays short.
 constexpr std::size_t LongestNameInTemporary = 128;
-constexpr int RandomLetters = 12;
-// Random names of 12 letters do not collide by chance: a run that meets
-// this many taken names is being played with.
-constexpr int NameAttempts = 100;
 
 // A hidden name in the target's directory, so that the rename stays on one
 // file system.
-bool TemporaryName(const std::string& target, std::string& name) {
-  unsigned char random[RandomLetters];
-  if (!RandomBytes(random, sizeof random)) return false;
-  name = target.size() <= LongestNameInTemporary ? "." + target + ".kovdan-" : ".kovdan-";
-  for (unsigned char byte : random) name += static_cast<char>('a' + byte % 26);
-  name += ".tmp";
-  return true;
+std::string TemporaryPrefix(const std::string& target) {
+  return target.size() <= LongestNameInTemporary ? "." + target + ".kovdan-" : ".kovdan-";
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -67,40 +59,40 @@ bool RenameKeepsTheFile(const struct stat& target) {
 TDescriptor OpenPrivateFile(TReplacement& replacement) {
   TDescriptor file(OpenUnnamedFile(replacement.Directory.Get()));
   if (file.IsOpen() || errno != EOPNOTSUPP) return file;
-  for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-    std::string name;
-    if (!TemporaryName(replacement.Target, name)) return file;
-    TEndingSignalsBlocked blocked;
-    file.Reset(openat(replacement.Directory.Get(), name.c_str(),
-                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                      S_IRUSR | S_IWUSR));
-    if (!file.IsOpen() && errno == EEXIST) continue;
-    if (!file.IsOpen()) return file;
-    RemoveOnSignal(replacement.Directory.Get(), name.c_str());
-    replacement.Name = name;
-    return file;
-  }
-  errno = EEXIST;
+  int directory = replacement.Directory.Get();
+  std::string name;
+  UnderNewName(
+      TemporaryPrefix(replacement.Target),
+      [&](const char* candidate) {
+        TEndingSignalsBlocked blocked;
+        file.Reset(openat(directory, candidate,
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                          S_IRUSR | S_IWUSR));
+        if (!file.IsOpen()) return false;
+        RemoveOnSignal(directory, candidate);
+        return true;
+      },
+      name);
+  if (file.IsOpen()) replacement.Name = name;
   return file;
 }
 
 // Gives a file made without a name one in its directory, so that it can be
 // renamed over the target.
 bool LinkPrivateFile(int fd, TReplacement& replacement) {
-  for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-    std::string name;
-    if (!TemporaryName(replacement.Target, name)) return false;
-    TEndingSignalsBlocked blocked;
-    if (!LinkUnnamedFile(fd, replacement.Directory.Get(), name.c_str())) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    RemoveOnSignal(replacement.Directory.Get(), name.c_str());
-    replacement.Name = name;
-    return true;
-  }
-  errno = EEXIST;
-  return false;
+  int directory = replacement.Directory.Get();
+  std::string name;
+  bool linked = UnderNewName(
+      TemporaryPrefix(replacement.Target),
+      [&](const char* candidate) {
+        TEndingSignalsBlocked blocked;
+        if (!LinkUnnamedFile(fd, directory, candidate)) return false;
+        RemoveOnSignal(directory, candidate);
+        return true;
+      },
+      name);
+  if (linked) replacement.Name = name;
+  return linked;
 }
 
 // Removes the new file's name, unless someone has put another file there.

@@ -12,29 +12,26 @@
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/LastError.h"
 #include "platform/posix/base/SystemCalls.h"
+#include "platform/posix/base/TemporaryName.h"
 #include "platform/posix/base/WriteAll.h"
 
 namespace kovdan::platform::posix {
 
 namespace {
 
-constexpr int TemporaryAttempts = 100;
-
 std::string TemporaryPrefix(const char* name) { return std::string(".") + name + ".tmp-"; }
 
-std::string TemporaryName(const char* name, int attempt) {
-  return TemporaryPrefix(name) + std::to_string(getpid()) + "-" + std::to_string(attempt);
-}
-
 TDescriptor CreateTemporary(int dirfd, const char* name, std::string& temporary) {
-  for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
-    temporary = TemporaryName(name, attempt);
-    TDescriptor file(openat(dirfd, temporary.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                            S_IRUSR | S_IWUSR));
-    if (file.IsOpen() || errno != EEXIST) return file;
-  }
-  return {};
+  TDescriptor file;
+  UnderNewName(
+      TemporaryPrefix(name),
+      [&](const char* candidate) {
+        file.Reset(openat(dirfd, candidate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          S_IRUSR | S_IWUSR));
+        return file.IsOpen();
+      },
+      temporary);
+  return file;
 }
 
 // The umask may have taken bits of 0600, and readers insist on 0600.
@@ -65,12 +62,9 @@ bool WriteTemporaryFile(int dirfd, const char* name, const std::byte* data, std:
 
 bool LinkTemporaryFile(int dirfd, const char* name, int fd, std::string& temporary) {
   if (fchmod(fd, S_IRUSR | S_IWUSR) != 0 || fsync(fd) != 0) return false;
-  for (int attempt = 0; attempt < TemporaryAttempts; ++attempt) {
-    temporary = TemporaryName(name, attempt);
-    if (LinkUnnamedFile(fd, dirfd, temporary.c_str())) return true;
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  return UnderNewName(
+      TemporaryPrefix(name),
+      [&](const char* candidate) { return LinkUnnamedFile(fd, dirfd, candidate); }, temporary);
 }
 
 bool MoveTemporaryIntoPlace(int dirfd, const std::string& temporary, const char* name) {
