@@ -18,7 +18,9 @@ namespace {
 
 const std::string PosixUsage =
     "\n"
-    "- Kovdan -  " + std::string(UsageVersion) + "  by Nid\n"
+    "- Kovdan -  " +
+    std::string(UsageVersion) +
+    "  by Nid\n"
     "   >kovdan /opt file_name\n"
     "    /W   : write the clipboard's contents out to a text file\n"
     "    /R   : read a text file's contents onto the clipboard\n"
