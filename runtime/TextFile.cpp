@@ -27,33 +27,30 @@ TTextFile::TTextFile(std::size_t bufferSize)
     : FBufferSize(bufferSize), FBuffer(std::make_unique_for_overwrite<char[]>(bufferSize)) {}
 
 TTextFile::~TTextFile() {
-  if (FOpen || FReplacing) Discard();
+  if (FOutput != TOutput::otClosed) Discard();
 }
 
 void TTextFile::Assign(std::string name) {
   FName = std::move(name);
-  FOpen = false;
+  FOutput = TOutput::otClosed;
 }
 
 void TTextFile::Reset() {
   FFill = 0;
-  FOpen = false;
+  FOutput = TOutput::otClosed;
   FFailed = false;
-  FReplacing = false;
-  FOverwriting = false;
   FWritten = 0;
   FHeld.reset();
-  FBorrowed = FName.empty();
 }
 
 void TTextFile::Rewrite(std::uint64_t length) {
   Reset();
-  Opened(FBorrowed ? OpenStandardOutput() : OpenNamed(length));
+  Opened(FName.empty() ? OpenStandardOutput() : OpenNamed(length));
 }
 
 bool TTextFile::RewriteUnsized() {
   Reset();
-  if (FBorrowed) {
+  if (FName.empty()) {
     Opened(OpenStandardOutput());
     return true;
   }
@@ -62,13 +59,13 @@ bool TTextFile::RewriteUnsized() {
     case TTarget::tgReplaced:
       FHandle = Current().BeginReplaceFile(FName.c_str());
       if (FHandle == INVALID_HANDLE_VALUE) return false;
-      FReplacing = true;
+      FOutput = TOutput::otReplacement;
       Opened(ERROR_SUCCESS);
       return true;
     case TTarget::tgDevice:
       Opened(OpenThrough());
       return true;
-    case TTarget::tgOther:
+    case TTarget::tgAsItStands:
       break;
   }
   return false;
@@ -87,13 +84,14 @@ void TTextFile::Opened(DWORD error) {
     return;
   }
   FFlushOnWrite = type == FILE_TYPE_CHAR;
-  FOpen = true;
 }
 
 DWORD TTextFile::OpenStandardOutput() {
   TPlatform& os = Current();
   FHandle = os.GetStdHandle(STD_OUTPUT_HANDLE);
-  return FHandle == INVALID_HANDLE_VALUE ? os.GetLastError() : ERROR_SUCCESS;
+  if (FHandle == INVALID_HANDLE_VALUE) return os.GetLastError();
+  FOutput = TOutput::otStandardOutput;
+  return ERROR_SUCCESS;
 }
 
 TTextFile::TTarget TTextFile::Target() {
@@ -106,7 +104,7 @@ TTextFile::TTarget TTextFile::TargetOfName() {
   DWORD attributes = os.GetFileAttributesA(FName.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return TTarget::tgNew;
   if ((attributes & WrittenThroughAttributes & ~FILE_ATTRIBUTE_DEVICE) != 0) {
-    return TTarget::tgOther;
+    return TTarget::tgAsItStands;
   }
   if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return TTarget::tgDevice;
   // Win32 gives a device such as NUL the attributes of a file: only its
@@ -114,7 +112,7 @@ TTextFile::TTarget TTextFile::TargetOfName() {
   HANDLE probe =
       os.CreateFileA(FName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return TTarget::tgOther;
+  if (probe == INVALID_HANDLE_VALUE) return TTarget::tgAsItStands;
   bool disk = os.GetFileType(probe) == FILE_TYPE_DISK;
   os.CloseHandle(probe);
   return disk ? TTarget::tgReplaced : TTarget::tgDevice;
@@ -122,7 +120,9 @@ TTextFile::TTarget TTextFile::TargetOfName() {
 
 DWORD TTextFile::OpenThrough() {
   FHandle = OpenForWriting(FName, CREATE_ALWAYS);
-  return FHandle == INVALID_HANDLE_VALUE ? Current().GetLastError() : ERROR_SUCCESS;
+  if (FHandle == INVALID_HANDLE_VALUE) return Current().GetLastError();
+  FOutput = TOutput::otThrough;
+  return ERROR_SUCCESS;
 }
 
 DWORD TTextFile::OpenNamed(std::uint64_t length) {
@@ -130,12 +130,15 @@ DWORD TTextFile::OpenNamed(std::uint64_t length) {
   if (target != TTarget::tgNew && target != TTarget::tgReplaced) return OpenThrough();
   FHandle = Current().BeginReplaceFile(FName.c_str());
   if (FHandle != INVALID_HANDLE_VALUE) {
-    FReplacing = true;
+    FOutput = TOutput::otReplacement;
     return ERROR_SUCCESS;
   }
   // Whatever kept the replacement from beginning, a plain write may still
   // work; if it does not, its own error is the one to report.
-  return OpenInPlace(length, FHandle, FOverwriting);
+  bool overwriting = false;
+  DWORD error = OpenInPlace(length, FHandle, overwriting);
+  if (error == ERROR_SUCCESS) FOutput = overwriting ? TOutput::otOverOldBytes : TOutput::otThrough;
+  return error;
 }
 
 DWORD TTextFile::OpenInPlace(std::uint64_t length, HANDLE& handle, bool& overwriting) {
@@ -159,13 +162,18 @@ void TTextFile::Fail(DWORD code) {
 
 void TTextFile::Discard() {
   TPlatform& os = Current();
-  FOpen = false;
-  if (FBorrowed) return;
   FHeld.reset();
-  if (std::exchange(FReplacing, false)) {
-    os.AbandonReplaceFile(FHandle);
-  } else {
-    os.CloseHandle(FHandle);
+  switch (std::exchange(FOutput, TOutput::otClosed)) {
+    case TOutput::otClosed:
+    case TOutput::otStandardOutput:
+      break;
+    case TOutput::otReplacement:
+      os.AbandonReplaceFile(FHandle);
+      break;
+    case TOutput::otThrough:
+    case TOutput::otOverOldBytes:
+      os.CloseHandle(FHandle);
+      break;
   }
 }
 
@@ -173,12 +181,12 @@ void TTextFile::Discard() {
 // failed block is not offered again. A write that takes fewer bytes than it
 // was given has run out of room. A replacement that runs out of room holds
 // the text instead, to write it in place.
-void TTextFile::HandOver(HANDLE handle, const char* bytes, std::size_t count) {
+bool TTextFile::HandOver(HANDLE handle, const char* bytes, std::size_t count) {
   TPlatform& os = Current();
   if (FHeld && handle == FHandle) {
     FHeld->append(bytes, count);
     FWritten += count;
-    return;
+    return true;
   }
   DWORD written = 0;
   DWORD error = ERROR_SUCCESS;
@@ -189,14 +197,14 @@ void TTextFile::HandOver(HANDLE handle, const char* bytes, std::size_t count) {
   }
   if (error == ERROR_SUCCESS) {
     FWritten += written;
-    return;
+    return true;
   }
   // A new name has no old file whose place the text could take.
-  if (handle == FHandle && FReplacing && FTarget == TTarget::tgReplaced && !FFailed &&
-      IsDiskFull(error) && HoldForInPlace(bytes, count))
-    return;
+  if (handle == FHandle && FOutput == TOutput::otReplacement && FTarget == TTarget::tgReplaced &&
+      !FFailed && IsDiskFull(error) && HoldForInPlace(bytes, count))
+    return true;
   Fail(error);
-  FWriteFailed = true;
+  return false;
 }
 
 bool TTextFile::IsDiskFull(DWORD error) const {
@@ -221,24 +229,24 @@ bool TTextFile::HoldForInPlace(const char* bytes, std::size_t count) {
 }
 
 void TTextFile::Write(std::string_view bytes) {
-  if (!FOpen) {
+  if (FOutput == TOutput::otClosed) {
     SetInOutRes(ioFileNotOpen);
     return;
   }
-  FWriteFailed = false;
   const char* next = bytes.data();
   std::size_t left = bytes.size();
-  while (left > 0 && !FWriteFailed) {
+  bool written = true;
+  while (left > 0 && written) {
     if (FFill > 0 && left >= FBufferSize) {
       // A large piece after a small one, as a stream's windows come, is not
       // copied through the buffer: what waits there goes out first.
-      HandOver(FHandle, FBuffer.get(), std::exchange(FFill, 0));
+      written = HandOver(FHandle, FBuffer.get(), std::exchange(FFill, 0));
       continue;
     }
     if (FFill == 0 && left >= FBufferSize) {
       // A whole buffer's worth goes to the system as it stands: the same
       // blocks a copy through the buffer would give, without the copy.
-      HandOver(FHandle, next, FBufferSize);
+      written = HandOver(FHandle, next, FBufferSize);
       next += FBufferSize;
       left -= FBufferSize;
       continue;
@@ -250,13 +258,13 @@ void TTextFile::Write(std::string_view bytes) {
     left -= take;
     if (FFill == FBufferSize) {
       FFill = 0;
-      HandOver(FHandle, FBuffer.get(), FBufferSize);
+      written = HandOver(FHandle, FBuffer.get(), FBufferSize);
     }
   }
 }
 
 void TTextFile::Flush() {
-  if (!FOpen) {
+  if (FOutput == TOutput::otClosed) {
     SetInOutRes(ioFileNotOpen);
     return;
   }
@@ -267,7 +275,7 @@ void TTextFile::Flush() {
 }
 
 void TTextFile::Close() {
-  if (!FOpen) {
+  if (FOutput == TOutput::otClosed) {
     SetInOutRes(ioFileNotOpen);
     return;
   }
@@ -275,17 +283,25 @@ void TTextFile::Close() {
     std::size_t count = std::exchange(FFill, 0);
     HandOver(FHandle, FBuffer.get(), count);
   }
-  FOpen = false;
-  if (FBorrowed) return;
-  if (FReplacing) {
-    FinishReplacement();
-    return;
+  switch (FOutput) {
+    case TOutput::otClosed:
+    case TOutput::otStandardOutput:
+      break;
+    case TOutput::otReplacement:
+      // Closed once it is committed or abandoned: an exception on the way
+      // leaves it to the destructor to abandon.
+      FinishReplacement();
+      return;
+    case TOutput::otThrough:
+    case TOutput::otOverOldBytes:
+      CloseInPlace(FHandle, FOutput == TOutput::otOverOldBytes);
+      break;
   }
-  CloseInPlace(FHandle, FOverwriting);
+  FOutput = TOutput::otClosed;
 }
 
 void TTextFile::CloseIncomplete() {
-  if (FReplacing) {
+  if (FOutput == TOutput::otReplacement) {
     Discard();
     return;
   }
@@ -300,7 +316,7 @@ void TTextFile::FinishReplacement() {
   }
   if (!FFailed) {
     if (os.CommitReplaceFile(FHandle)) {
-      FReplacing = false;
+      FOutput = TOutput::otClosed;
       return;
     }
     DWORD error = os.GetLastError();
@@ -312,7 +328,7 @@ void TTextFile::FinishReplacement() {
   }
   // The text has landed in place or the failure is already pending: a new
   // file that cannot be removed changes neither.
-  FReplacing = false;
+  FOutput = TOutput::otClosed;
   os.AbandonReplaceFile(FHandle);
 }
 
@@ -348,7 +364,7 @@ void TTextFile::WriteHeldInPlace() {
   TPlatform& os = Current();
   std::string held = std::move(*FHeld);
   FHeld.reset();
-  FReplacing = false;
+  FOutput = TOutput::otClosed;
   os.AbandonReplaceFile(FHandle);
   HANDLE target = INVALID_HANDLE_VALUE;
   bool overwriting = false;

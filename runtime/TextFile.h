@@ -49,14 +49,25 @@ class TTextFile {
   // removed and the old file stays whole, while standard output, a device
   // or a pipe keep what reached them.
   void CloseIncomplete();
-  bool IsOpen() const { return FOpen; }
+  bool IsOpen() const { return FOutput != TOutput::otClosed; }
 
  private:
   enum class TTarget : std::uint8_t {
     tgNew,       // a name with no file: a replacement makes it
     tgReplaced,  // a file on disk
     tgDevice,    // a device or a pipe: written through, no old bytes to keep
-    tgOther,     // a link, a read-only file, a directory, a name the probe cannot open
+    // A link (Windows), a read-only file, a directory, a name the probe
+    // cannot open: opened and cut as it stands, or refused by the system.
+    tgAsItStands,
+  };
+
+  // What the open handle is, and so what the close does with it.
+  enum class TOutput : std::uint8_t {
+    otClosed,
+    otStandardOutput,  // borrowed from the process, never closed
+    otThrough,         // a device, a pipe, a file opened as it stands: closed
+    otReplacement,     // a new file, committed or abandoned at the close
+    otOverOldBytes,    // a file on disk written from its start, cut at the close
   };
 
   // Resets the state of the last open.
@@ -67,7 +78,8 @@ class TTextFile {
   platform::DWORD OpenStandardOutput();
   // Opens the named file as it stands, cut: whatever is not replaced.
   platform::DWORD OpenThrough();
-  // Makes the open handle the output, or records the error of the open.
+  // Makes the handle just opened the output, or records the error of the
+  // open; the opener has set FOutput where it succeeded.
   void Opened(platform::DWORD error);
   // Opens the named file; 0, or the error code of the failure.
   platform::DWORD OpenNamed(std::uint64_t length);
@@ -75,7 +87,8 @@ class TTextFile {
   // from its start over its old bytes (overwriting), their space reserved
   // first. 0, or the error code of the failure.
   platform::DWORD OpenInPlace(std::uint64_t length, platform::HANDLE& handle, bool& overwriting);
-  void HandOver(platform::HANDLE handle, const char* bytes, std::size_t count);
+  // False where the write failed, the failure recorded.
+  bool HandOver(platform::HANDLE handle, const char* bytes, std::size_t count);
   void Fail(platform::DWORD code);
   // Gives up the handle without finishing the file.
   void Discard();
@@ -95,16 +108,11 @@ class TTextFile {
 
   std::string FName;
   platform::HANDLE FHandle = nullptr;
-  bool FOpen = false;
-  bool FBorrowed = false;
+  TOutput FOutput = TOutput::otClosed;
+  // A character device gets each write's bytes at its end-of-write flush.
   bool FFlushOnWrite = false;
-  bool FWriteFailed = false;
   // Anything failed since the open.
   bool FFailed = false;
-  // FHandle is a replacement, to be committed or abandoned at the close.
-  bool FReplacing = false;
-  // FHandle writes over the old bytes of a file on disk, cut at the close.
-  bool FOverwriting = false;
   // The bytes handed over since the open.
   std::uint64_t FWritten = 0;
   // What the name stood for when it was opened.
