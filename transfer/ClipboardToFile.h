@@ -9,8 +9,8 @@
 namespace kovdan::transfer {
 
 // A text that arrives as a stream is read and written a window at a time:
-// first a small one, so that a short text costs no more than before, then
-// one huge page at a time.
+// first a small one, so that a short text costs no huge page, then one huge
+// page at a time.
 constexpr std::size_t FirstStreamWindowBytes = std::size_t{64} << 10;
 constexpr std::size_t StreamWindowBytes = std::size_t{2} << 20;
 

@@ -275,7 +275,7 @@ TEST_F(ClipboardToFileTest, FailureToFinishAFileWrittenInPlaceIsCannotWrite) {
 // A new name and a file on disk are replaced; one that a rename would
 // change, or that the system will not rename over, is written in place
 // after its text's space is reserved; whatever else the name stands for is
-// written through as before.
+// written through.
 TEST_F(ClipboardToFileTest, WhereTheTextIsWritten) {
   enum TWay { Replaced, CopiedInPlace, OverOldBytes, Through };
   struct TCase {
@@ -579,7 +579,7 @@ TEST_F(StreamedClipboardToFileTest, WhereTheTextIsWrittenAsItArrives) {
 
 // A new file that finds the disk full gives its space back, and the text
 // goes over the old file's bytes where their place and the freed space hold
-// it; a new name has no old bytes, and fails as before.
+// it; a new name has no old bytes, and fails with the full disk's error.
 TEST_F(StreamedClipboardToFileTest, ReplacementWithoutRoomIsWrittenInPlaceWhereTheTextFits) {
   const std::size_t W = transfer::StreamWindowBytes;
   const std::string text = std::string(3 * W, 'n');

@@ -56,8 +56,7 @@ class THeapBlock final : public TGlobalBlock {
 
 // Whether the kernel is asked for huge pages even where it must first
 // compact memory to make them. The stall pays off for a buffer filled again
-// and again, not for a block filled once: 256 MiB loaded after the memory
-// lay idle for 2 s took 0.63 s advised and 0.15 s without the advice.
+// and again, not for a block filled once (bench/results/profiles.md).
 enum class TPageUse : std::uint8_t { puReused, puFilledOnce };
 
 // Anonymous memory straight from the kernel for blocks the size of a file:

@@ -118,8 +118,8 @@ TEST_F(StoreLoadTest, LargeFileBecomesTheStoresFileWithTheTextsRules) {
   }
 }
 
-// Only a block of its own pages is worth a file; a small or empty one is
-// memory as before.
+// Only a block of its own pages is worth a file; a small or empty one
+// stays in memory.
 TEST_F(StoreLoadTest, SmallAndEmptyFilesStayInMemory) {
   for (const std::string& bytes : {std::string(), std::string("a line\r\n\x1a")}) {
     SCOPED_TRACE(bytes.size());
