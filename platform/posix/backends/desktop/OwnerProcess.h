@@ -31,7 +31,7 @@ class TOwnerService {
 };
 
 // The owner service of a display reached through a TConnection (with a
-// static Open(selection, error), a WhichSelection() and a Descriptor()),
+// static Open(selection, error), a Selection() and a Descriptor()),
 // whose TServer takes the clipboard on it (Acquire(text, error)) and then
 // serves it (Serve()).
 template <typename TConnection, typename TServer>
@@ -44,7 +44,7 @@ class TDisplayOwner final : public TOwnerService {
   bool Acquire(bool reconnect, std::span<const std::byte> text, std::string& error) override {
     TConnection* connection = &FCaller;
     if (reconnect) {
-      FOwn = TConnection::Open(FCaller.WhichSelection(), error);
+      FOwn = TConnection::Open(FCaller.Selection(), error);
       if (!FOwn) return false;
       connection = FOwn.get();
     }

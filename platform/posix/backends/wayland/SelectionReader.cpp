@@ -68,11 +68,11 @@ class TPipeStream final : public TClipboardStream {
 }  // namespace
 
 std::unique_ptr<TClipboardStream> ReadClipboardText(TWaylandConnection& connection) {
-  if (connection.Selection() == nullptr) {
+  if (connection.Device().CurrentOffer() == nullptr) {
     SetNoTextError({});
     return nullptr;
   }
-  std::vector<std::string> offered = connection.SelectionTypes();
+  std::vector<std::string> offered = connection.Device().CurrentOfferTypes();
   const char* type = ChooseTextType(offered);
   if (type == nullptr) {
     SetNoTextError(offered);
@@ -89,7 +89,7 @@ std::unique_ptr<TClipboardStream> ReadClipboardText(TWaylandConnection& connecti
   WidenPipe(reader.Get(), PipeBytes);
   // The request carries a copy of the write end; ours is closed at once, so
   // that the pipe ends when the sender closes its copy.
-  ReceiveOffer(connection.Selection(), type, writer.Get());
+  ReceiveOffer(connection.Device().CurrentOffer(), type, writer.Get());
   writer.Reset();
   auto stream = std::make_unique<TPipeStream>(std::move(reader));
   if (!connection.Flush(TDeadline::After(ProgressTimeout))) {

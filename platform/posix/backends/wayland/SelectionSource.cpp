@@ -37,8 +37,8 @@ bool TSelectionSource::Acquire(std::span<const std::byte> text, std::string& err
   FSource = CreateDataSource(FConnection.Protocol(), FConnection.Manager());
   ListenToSource(FSource, Listener, this);
   for (const char* type : TextTypes) OfferType(FSource, type);
-  FAnnouncedBefore = FConnection.Announced();
-  SetSelection(FConnection.Device(), FConnection.WhichSelection(), FSource);
+  FAnnouncedBefore = FConnection.Device().Announced();
+  SetSelection(FConnection.Device().Proxy(), FConnection.Selection(), FSource);
   if (!FConnection.Roundtrip(TDeadline::After(ProgressTimeout)) || FConnection.Failed()) {
     error = "lost the connection to the Wayland display";
     return false;
@@ -125,7 +125,8 @@ void TSelectionSource::OnSend(void* data, wl_proxy*, const char* type, std::int3
 // before anything can replace it; one that refuses it cancels it at once.
 void TSelectionSource::OnCancelled(void* data, wl_proxy*) {
   auto* self = static_cast<TSelectionSource*>(data);
-  if (!self->FCancelled) self->FTaken = self->FConnection.Announced() > self->FAnnouncedBefore;
+  if (!self->FCancelled)
+    self->FTaken = self->FConnection.Device().Announced() > self->FAnnouncedBefore;
   self->FCancelled = true;
 }
 

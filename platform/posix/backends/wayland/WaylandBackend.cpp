@@ -18,7 +18,7 @@ const char* const Lost = "lost the connection to the Wayland display";
 }  // namespace
 
 TWaylandBackend::TWaylandBackend(std::unique_ptr<TWaylandConnection> connection)
-    : FSelection(connection->WhichSelection()), FConnection(std::move(connection)) {}
+    : FSelection(connection->Selection()), FConnection(std::move(connection)) {}
 
 bool TWaylandBackend::Connect(std::string& error) {
   if (!FConnection) {
@@ -49,7 +49,7 @@ bool TWaylandBackend::StartOwner(std::span<const std::byte> text, std::string& e
 }
 
 bool TWaylandBackend::Clear(std::string& error) {
-  SetSelection(FConnection->Device(), FSelection, nullptr);
+  SetSelection(FConnection->Device().Proxy(), FSelection, nullptr);
   if (FConnection->Roundtrip(TDeadline::After(ProgressTimeout)) && !FConnection->Failed())
     return true;
   error = Lost;

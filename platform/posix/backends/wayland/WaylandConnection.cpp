@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/posix/backends/Bounds.h"
 
@@ -15,19 +14,10 @@ std::string DisplayName() {
   return name != nullptr && *name != '\0' ? name : "wayland-0";
 }
 
-void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
-
 // wlr-data-control has the primary selection from version 2.
 constexpr std::uint32_t WlrPrimaryVersion = 2;
 
 }  // namespace
-
-const wl_registry_listener TWaylandConnection::RegistryListener = {&TWaylandConnection::OnGlobal,
-                                                                   &OnGlobalRemove};
-const TDeviceListener TWaylandConnection::DeviceListener = {
-    &TWaylandConnection::OnDataOffer, &TWaylandConnection::OnSelection,
-    &TWaylandConnection::OnFinished, &TWaylandConnection::OnPrimarySelection};
-const TOfferListener TWaylandConnection::OfferListener = {&TWaylandConnection::OnOfferType};
 
 std::unique_ptr<TWaylandConnection> TWaylandConnection::Open(TSelection selection,
                                                              std::string& error) {
@@ -40,35 +30,32 @@ std::unique_ptr<TWaylandConnection> TWaylandConnection::Open(TSelection selectio
   // One deadline for the whole handshake: a compositor that accepts the
   // connection and then says nothing holds no one up.
   TDeadline deadline = TDeadline::After(ConnectTimeout);
-  connection->FRegistry = wl_display_get_registry(display);
-  wl_registry_add_listener(connection->FRegistry, &RegistryListener, connection.get());
+  connection->FRegistry = std::make_unique<TRegistry>(display);
   if (!connection->Roundtrip(deadline)) {
     error = "the Wayland display " + DisplayName() + " does not answer";
     return nullptr;
   }
-  std::uint32_t managerName =
-      connection->FExtName != 0 ? connection->FExtName : connection->FWlrName;
-  if (managerName == 0 || connection->FSeatName == 0) {
+  const TRegistry& registry = *connection->FRegistry;
+  bool ext = registry.ExtName() != 0;
+  std::uint32_t managerName = ext ? registry.ExtName() : registry.WlrName();
+  if (managerName == 0 || registry.SeatName() == 0) {
     error = "the Wayland display " + DisplayName() +
             (managerName == 0 ? " offers no data-control clipboard" : " has no seat");
     return nullptr;
   }
   bool primary = selection == TSelection::slPrimary;
-  bool ext = connection->FExtName != 0;
-  if (primary && !ext && connection->FWlrVersion < WlrPrimaryVersion) {
+  if (primary && !ext && registry.WlrVersion() < WlrPrimaryVersion) {
     error = "the Wayland display " + DisplayName() + " offers no primary selection";
     return nullptr;
   }
   connection->FProtocol = ext ? &ExtDataControl : &WlrDataControl;
   // Events of the primary selection only where they are asked for.
   std::uint32_t version = !ext && primary ? WlrPrimaryVersion : 1;
-  connection->FSeat = static_cast<wl_proxy*>(
-      wl_registry_bind(connection->FRegistry, connection->FSeatName, &wl_seat_interface, 1));
-  connection->FManager = static_cast<wl_proxy*>(wl_registry_bind(
-      connection->FRegistry, managerName, connection->FProtocol->Manager, version));
-  connection->FDevice =
-      GetDataDevice(*connection->FProtocol, connection->FManager, connection->FSeat);
-  ListenToDevice(connection->FDevice, DeviceListener, connection.get());
+  connection->FSeat = connection->FRegistry->Bind(registry.SeatName(), &wl_seat_interface, 1);
+  connection->FManager =
+      connection->FRegistry->Bind(managerName, connection->FProtocol->Manager, version);
+  connection->FDevice = std::make_unique<TDataDevice>(*connection->FProtocol, connection->FManager,
+                                                      connection->FSeat, selection);
   // The device announces the clipboard's content as it is created.
   if (!connection->Roundtrip(deadline) || connection->Failed()) {
     error = "lost the connection to Wayland display " + DisplayName();
@@ -78,25 +65,21 @@ std::unique_ptr<TWaylandConnection> TWaylandConnection::Open(TSelection selectio
 }
 
 TWaylandConnection::TWaylandConnection(wl_display* display, TSelection selection)
-    : FDisplay(display), FWhich(selection) {}
+    : FDisplay(display), FSelection(selection) {}
 
 TWaylandConnection::~TWaylandConnection() {
-  for (auto& [offer, types] : FOffers) DestroyObject(offer);
-  if (FDevice != nullptr) DestroyObject(FDevice);
+  FDevice.reset();
   if (FManager != nullptr) DestroyManager(FManager);
   if (FSeat != nullptr) wl_proxy_destroy(FSeat);
-  if (FRegistry != nullptr) wl_registry_destroy(FRegistry);
+  FRegistry.reset();
   wl_display_flush(FDisplay);
   wl_display_disconnect(FDisplay);
 }
 
 int TWaylandConnection::Descriptor() const { return wl_display_get_fd(FDisplay); }
 
-bool TWaylandConnection::Failed() const { return FFinished || wl_display_get_error(FDisplay) != 0; }
-
-std::vector<std::string> TWaylandConnection::SelectionTypes() const {
-  auto offer = FOffers.find(FSelection);
-  return offer == FOffers.end() ? std::vector<std::string>{} : offer->second;
+bool TWaylandConnection::Failed() const {
+  return (FDevice && FDevice->Finished()) || wl_display_get_error(FDisplay) != 0;
 }
 
 TWait TWaylandConnection::Wait(TDeadline deadline, std::span<pollfd> others) {
@@ -150,58 +133,6 @@ bool TWaylandConnection::Roundtrip(TDeadline deadline) {
   while (!done && result == TWait::wtEvents) result = Wait(deadline);
   wl_callback_destroy(callback);
   return done;
-}
-
-void TWaylandConnection::OnGlobal(void* data, wl_registry*, std::uint32_t name,
-                                  const char* interface, std::uint32_t version) {
-  auto* self = static_cast<TWaylandConnection*>(data);
-  if (std::strcmp(interface, wl_seat_interface.name) == 0) {
-    if (self->FSeatName == 0) self->FSeatName = name;
-  } else if (std::strcmp(interface, ExtDataControl.Manager->name) == 0 && version >= 1) {
-    self->FExtName = name;
-  } else if (std::strcmp(interface, WlrDataControl.Manager->name) == 0 && version >= 1) {
-    self->FWlrName = name;
-    self->FWlrVersion = version;
-  }
-}
-
-void TWaylandConnection::OnDataOffer(void* data, wl_proxy*, wl_proxy* offer) {
-  auto* self = static_cast<TWaylandConnection*>(data);
-  self->FOffers[offer];
-  ListenToOffer(offer, OfferListener, self);
-}
-
-void TWaylandConnection::OnOfferType(void* data, wl_proxy* offer, const char* type) {
-  auto* self = static_cast<TWaylandConnection*>(data);
-  self->FOffers[offer].emplace_back(type);
-}
-
-void TWaylandConnection::OnSelection(void* data, wl_proxy*, wl_proxy* offer) {
-  static_cast<TWaylandConnection*>(data)->Announce(TSelection::slClipboard, offer);
-}
-
-void TWaylandConnection::OnFinished(void* data, wl_proxy*) {
-  static_cast<TWaylandConnection*>(data)->FFinished = true;
-}
-
-void TWaylandConnection::OnPrimarySelection(void* data, wl_proxy*, wl_proxy* offer) {
-  static_cast<TWaylandConnection*>(data)->Announce(TSelection::slPrimary, offer);
-}
-
-void TWaylandConnection::Announce(TSelection which, wl_proxy* offer) {
-  if (which != FWhich) {
-    if (offer != FSelection) DropOffer(offer);
-    return;
-  }
-  if (FSelection != offer) DropOffer(FSelection);
-  FSelection = offer;
-  if (offer != nullptr) ++FAnnounced;
-}
-
-void TWaylandConnection::DropOffer(wl_proxy* offer) {
-  if (offer == nullptr) return;
-  DestroyObject(offer);
-  FOffers.erase(offer);
 }
 
 }  // namespace kovdan::platform::posix::wayland

@@ -39,7 +39,7 @@ class TXConnection {
 
   xcb_connection_t* Raw() const { return FConnection; }
   const TXAtoms& Atoms() const { return FAtoms; }
-  TSelection WhichSelection() const { return FSelection; }
+  TSelection Selection() const { return FSelection; }
   bool Failed() const { return xcb_connection_has_error(FConnection) != 0; }
 
   // An unmapped window that reports its property changes to us.
