@@ -30,7 +30,7 @@ struct TConnectAttempt {
   std::condition_variable Finished;
   bool Done = false;
   bool Abandoned = false;
-  xcb_connection_t* Connection = nullptr;
+  TXcbConnection Connection;
   int Screen = 0;
   bool AtomsInterned = false;
   TXAtoms Atoms;
@@ -38,16 +38,13 @@ struct TConnectAttempt {
 
 void Connect(const std::shared_ptr<TConnectAttempt>& attempt, TSelection selection) {
   int screen = 0;
-  xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+  TXcbConnection connection(xcb_connect(nullptr, &screen));
   TXAtoms atoms;
-  bool interned =
-      xcb_connection_has_error(connection) == 0 && InternAtoms(connection, selection, atoms);
+  bool interned = xcb_connection_has_error(connection.get()) == 0 &&
+                  InternAtoms(connection.get(), selection, atoms);
   std::lock_guard<std::mutex> lock(attempt->Lock);
-  if (attempt->Abandoned) {
-    xcb_disconnect(connection);
-    return;
-  }
-  attempt->Connection = connection;
+  if (attempt->Abandoned) return;
+  attempt->Connection = std::move(connection);
   attempt->Screen = screen;
   attempt->AtomsInterned = interned;
   attempt->Atoms = atoms;
@@ -71,20 +68,19 @@ std::unique_ptr<TXConnection> TXConnection::Open(TSelection selection, std::stri
     }
   }
   connecting.join();
-  xcb_connection_t* connection = attempt->Connection;
-  if (xcb_connection_has_error(connection) != 0) {
-    xcb_disconnect(connection);
+  TXcbConnection connection = std::move(attempt->Connection);
+  if (xcb_connection_has_error(connection.get()) != 0) {
     error = "cannot open display " + DisplayName();
     return nullptr;
   }
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
   for (int i = 0; i < attempt->Screen && screens.rem > 0; ++i) xcb_screen_next(&screens);
   if (screens.rem == 0) {
-    xcb_disconnect(connection);
     error = "cannot open display " + DisplayName() + ": no such screen";
     return nullptr;
   }
-  std::unique_ptr<TXConnection> result(new TXConnection(connection, screens.data->root, selection));
+  xcb_window_t root = screens.data->root;
+  std::unique_ptr<TXConnection> result(new TXConnection(std::move(connection), root, selection));
   if (!attempt->AtomsInterned) {
     error = "lost the connection to display " + DisplayName();
     return nullptr;
@@ -93,15 +89,13 @@ std::unique_ptr<TXConnection> TXConnection::Open(TSelection selection, std::stri
   return result;
 }
 
-TXConnection::TXConnection(xcb_connection_t* connection, xcb_window_t root, TSelection selection)
-    : FConnection(connection), FRoot(root), FSelection(selection) {}
-
-TXConnection::~TXConnection() { xcb_disconnect(FConnection); }
+TXConnection::TXConnection(TXcbConnection connection, xcb_window_t root, TSelection selection)
+    : FConnection(std::move(connection)), FRoot(root), FSelection(selection) {}
 
 xcb_window_t TXConnection::CreateWindow() {
-  xcb_window_t window = xcb_generate_id(FConnection);
+  xcb_window_t window = xcb_generate_id(Raw());
   const std::uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, window, FRoot, 0, 0, 1, 1, 0,
+  xcb_create_window(Raw(), XCB_COPY_FROM_PARENT, window, FRoot, 0, 0, 1, 1, 0,
                     XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                     &eventMask);
   return window;
@@ -109,22 +103,22 @@ xcb_window_t TXConnection::CreateWindow() {
 
 TXEvent TXConnection::NextEvent(TDeadline deadline) {
   for (;;) {
-    if (xcb_generic_event_t* event = xcb_poll_for_event(FConnection)) return TXEvent(event);
+    if (xcb_generic_event_t* event = xcb_poll_for_event(Raw())) return TXEvent(event);
     if (Failed()) return nullptr;
-    xcb_flush(FConnection);
+    xcb_flush(Raw());
     int timeout = deadline.PollTimeout();
     if (timeout == 0) return nullptr;
-    pollfd socket{xcb_get_file_descriptor(FConnection), POLLIN, 0};
+    pollfd socket{xcb_get_file_descriptor(Raw()), POLLIN, 0};
     if (poll(&socket, 1, timeout) < 0 && errno != EINTR) return nullptr;
   }
 }
 
 void* TXConnection::WaitForReply(unsigned int sequence, TDeadline deadline) {
-  xcb_flush(FConnection);
+  xcb_flush(Raw());
   for (;;) {
     void* reply = nullptr;
     xcb_generic_error_t* refusal = nullptr;
-    if (xcb_poll_for_reply(FConnection, sequence, &reply, &refusal) != 0) {
+    if (xcb_poll_for_reply(Raw(), sequence, &reply, &refusal) != 0) {
       std::free(refusal);
       return reply;
     }
@@ -134,13 +128,13 @@ void* TXConnection::WaitForReply(unsigned int sequence, TDeadline deadline) {
     if (poll(&socket, 1, timeout) < 0 && errno != EINTR) break;
   }
   // A reply that comes after all is dropped as it arrives.
-  xcb_discard_reply(FConnection, sequence);
+  xcb_discard_reply(Raw(), sequence);
   return nullptr;
 }
 
 std::optional<xcb_timestamp_t> TXConnection::AcquireTimestamp(xcb_window_t window) {
   // Appending nothing still makes the server report the change, with its time.
-  xcb_change_property(FConnection, XCB_PROP_MODE_APPEND, window, FAtoms.Transfer, XCB_ATOM_STRING,
+  xcb_change_property(Raw(), XCB_PROP_MODE_APPEND, window, FAtoms.Transfer, XCB_ATOM_STRING,
                       8, 0, nullptr);
   TDeadline deadline = TDeadline::After(ProgressTimeout);
   while (TXEvent event = NextEvent(deadline)) {
@@ -153,7 +147,7 @@ std::optional<xcb_timestamp_t> TXConnection::AcquireTimestamp(xcb_window_t windo
 
 bool TXConnection::Sync() {
   TXReply<xcb_get_input_focus_reply_t> reply(
-      xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+      xcb_get_input_focus_reply(Raw(), xcb_get_input_focus(Raw()), nullptr));
   return reply != nullptr;
 }
 

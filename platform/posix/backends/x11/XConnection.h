@@ -28,19 +28,24 @@ inline std::uint8_t EventType(const xcb_generic_event_t& event) {
   return event.response_type & 0x7F;
 }
 
+// Owns a connection to the X server: disconnects it when it goes.
+struct TDisconnect {
+  void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+using TXcbConnection = std::unique_ptr<xcb_connection_t, TDisconnect>;
+
 class TXConnection {
  public:
   // Null, with the reason in `error`, when the display cannot be reached or
   // does not answer within ConnectTimeout.
   static std::unique_ptr<TXConnection> Open(TSelection selection, std::string& error);
-  ~TXConnection();
   TXConnection(const TXConnection&) = delete;
   TXConnection& operator=(const TXConnection&) = delete;
 
-  xcb_connection_t* Raw() const { return FConnection; }
+  xcb_connection_t* Raw() const { return FConnection.get(); }
   const TXAtoms& Atoms() const { return FAtoms; }
   TSelection Selection() const { return FSelection; }
-  bool Failed() const { return xcb_connection_has_error(FConnection) != 0; }
+  bool Failed() const { return xcb_connection_has_error(Raw()) != 0; }
 
   // An unmapped window that reports its property changes to us.
   xcb_window_t CreateWindow();
@@ -55,11 +60,11 @@ class TXConnection {
   // process that ends with events unread gets its last requests dropped.
   bool Sync();
 
-  int Descriptor() const { return xcb_get_file_descriptor(FConnection); }
+  int Descriptor() const { return xcb_get_file_descriptor(Raw()); }
 
  private:
-  TXConnection(xcb_connection_t* connection, xcb_window_t root, TSelection selection);
-  xcb_connection_t* FConnection;
+  TXConnection(TXcbConnection connection, xcb_window_t root, TSelection selection);
+  TXcbConnection FConnection;
   xcb_window_t FRoot;
   TSelection FSelection;
   TXAtoms FAtoms;
