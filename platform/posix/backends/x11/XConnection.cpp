@@ -134,8 +134,8 @@ void* TXConnection::WaitForReply(unsigned int sequence, TDeadline deadline) {
 
 std::optional<xcb_timestamp_t> TXConnection::AcquireTimestamp(xcb_window_t window) {
   // Appending nothing still makes the server report the change, with its time.
-  xcb_change_property(Raw(), XCB_PROP_MODE_APPEND, window, FAtoms.Transfer, XCB_ATOM_STRING,
-                      8, 0, nullptr);
+  xcb_change_property(Raw(), XCB_PROP_MODE_APPEND, window, FAtoms.Transfer, XCB_ATOM_STRING, 8, 0,
+                      nullptr);
   TDeadline deadline = TDeadline::After(ProgressTimeout);
   while (TXEvent event = NextEvent(deadline)) {
     if (EventType(*event) != XCB_PROPERTY_NOTIFY) continue;
