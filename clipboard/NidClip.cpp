@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/GlobalMemory.h"
 #include "runtime/MessageCharset.h"
 #include "runtime/SysErrorMessage.h"
 
@@ -103,10 +104,9 @@ void TTextClipboard::PlaceBlock(HGLOBAL block, const char* text, std::size_t siz
     AutoOpen();
     Clear();
     if (text != nullptr) {
-      void* bytes = os.GlobalLock(block);
-      if (bytes == nullptr) RaiseLastError();
-      std::memcpy(bytes, text, size);
-      os.GlobalUnlock(block);
+      runtime::TBlockLock lock(block);
+      if (lock.Bytes() == nullptr) RaiseLastError();
+      std::memcpy(lock.Bytes(), text, size);
     }
     handedOver = os.SetClipboardData(CF_TEXT, block) != nullptr;
     if (!handedOver) refusal = os.GetLastError();

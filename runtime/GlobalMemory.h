@@ -1,6 +1,7 @@
 #pragma once
 // One global memory block, owned until it is given up: every way out of a
-// load frees a block that did not reach the clipboard.
+// load frees a block that did not reach the clipboard. And a block's lock,
+// held for as long as its bytes are used, given back on every way out.
 
 #include <utility>
 
@@ -26,6 +27,29 @@ class TGlobalMemory {
 
  private:
   platform::HGLOBAL FHandle = nullptr;
+};
+
+class TBlockLock {
+ public:
+  explicit TBlockLock(platform::HGLOBAL block)
+      : FBlock(block), FBytes(static_cast<char*>(platform::Current().GlobalLock(block))) {}
+  ~TBlockLock() {
+    if (FBytes != nullptr) platform::Current().GlobalUnlock(FBlock);
+  }
+  TBlockLock(const TBlockLock&) = delete;
+  TBlockLock& operator=(const TBlockLock&) = delete;
+
+  // Null where the block could not be locked, with the last error set.
+  char* Bytes() const { return FBytes; }
+  // Gives the lock back through a handle of the same block asked anew, as
+  // the clipboard's text is unlocked.
+  void UnlockThrough(platform::HGLOBAL handle) {
+    if (std::exchange(FBytes, nullptr) != nullptr) platform::Current().GlobalUnlock(handle);
+  }
+
+ private:
+  platform::HGLOBAL FBlock;
+  char* FBytes;
 };
 
 }  // namespace kovdan::runtime

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "runtime/GlobalMemory.h"
 #include "runtime/InOutResult.h"
 #include "runtime/StreamError.h"
 #include "runtime/SysErrorMessage.h"
@@ -127,7 +128,8 @@ void StreamText(HANDLE stream, const std::string& fileName) {
 void WriteHeldText(TPlatform& os, clipboard::TTextClipboard& clipboard,
                    const std::string& fileName) {
   HGLOBAL handle = clipboard.GetTextHandle();
-  const auto* text = static_cast<const char*>(os.GlobalLock(handle));
+  runtime::TBlockLock lock(handle);
+  const char* text = lock.Bytes();
   if (text == nullptr) RaiseClipboardError(os.GetLastError());
   std::size_t blockSize = os.GlobalSize(handle);
   // The text ends at its first NUL, and the reading stays within the block.
@@ -140,7 +142,7 @@ void WriteHeldText(TPlatform& os, clipboard::TTextClipboard& clipboard,
   runtime::TTextFile output(OutputBufferBytes);
   output.Assign(fileName);
   WriteWhole(output, std::string_view(text, length));
-  os.GlobalUnlock(clipboard.GetTextHandle());
+  lock.UnlockThrough(clipboard.GetTextHandle());
 }
 
 }  // namespace

@@ -32,24 +32,6 @@ std::size_t EndText(char* bytes, std::size_t size, std::size_t& leftOut) {
   return length;
 }
 
-// The block's lock, held for the read and the rules and given back on every
-// path.
-class TBlockLock {
- public:
-  explicit TBlockLock(HGLOBAL block)
-      : FBlock(block), FBytes(static_cast<char*>(Current().GlobalLock(block))) {
-    if (FBytes == nullptr) runtime::Raise<runtime::EOutOfMemory>();
-  }
-  ~TBlockLock() { Current().GlobalUnlock(FBlock); }
-  TBlockLock(const TBlockLock&) = delete;
-  TBlockLock& operator=(const TBlockLock&) = delete;
-  char* Bytes() const { return FBytes; }
-
- private:
-  HGLOBAL FBlock;
-  char* FBytes;
-};
-
 void LoadIntoBlock(runtime::TFileStream& file, TLoadedText& text, TTransferDetails& details) {
   TPlatform& os = Current();
   runtime::TGlobalMemory& block = text.Block;
@@ -63,7 +45,8 @@ void LoadIntoBlock(runtime::TFileStream& file, TLoadedText& text, TTransferDetai
   if (block.Handle() == nullptr) runtime::Raise<runtime::EOutOfMemory>();
   std::size_t length = 0;
   {
-    TBlockLock lock(block.Handle());
+    runtime::TBlockLock lock(block.Handle());
+    if (lock.Bytes() == nullptr) runtime::Raise<runtime::EOutOfMemory>();
     if (count != 0) file.ReadBuffer(lock.Bytes(), count);
     length = EndText(lock.Bytes(), count, text.LeftOut);
   }
