@@ -28,4 +28,9 @@ constexpr std::chrono::milliseconds ConnectTimeout{5'000};
 // is paused or whose connection stalls gets no more.
 constexpr std::chrono::milliseconds TerminalTimeout{3'000};
 
+// How long a run of the headless store waits for the store's lock while
+// another run holds it, before it is refused: a run holds it while it
+// places or writes out its text, and a 2 GiB text took up to 6 s here.
+constexpr std::chrono::milliseconds StoreLockTimeout{15'000};
+
 }  // namespace kovdan::platform::posix

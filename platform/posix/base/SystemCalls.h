@@ -5,8 +5,11 @@
 // build takes one of them (KOVDAN_LINUX_CALLS).
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -58,6 +61,35 @@ int OpenToInspect(const char* name);
 // description locks as well as record locks where the system has both. As
 // fcntl(F_GETLK).
 int ProbeLock(int fd, struct flock& probe);
+
+// A timer that ends a blocking call of the calling thread which has no
+// bound of its own (a blocking flock) by sending it SIGALRM, for a handler
+// installed without SA_RESTART: first once `first` has passed, then every
+// `every` until it is stopped, so that a call entered just after the first
+// is ended too. Linux gives the thread a timer of its own (timer_create,
+// SIGEV_THREAD_ID), which leaves the process's alarm alone; the portable
+// form takes the process's interval timer (setitimer), the one alarm()
+// sets, and keeps its setting to give back. One at a time.
+struct TAlarmTimer {
+  bool Running = false;
+  // Linux's timer_t, which may be null for a timer that exists.
+  void* Timer = nullptr;
+  itimerval Previous{};
+  std::chrono::steady_clock::time_point Started;
+};
+// False with errno, and then no timer runs.
+bool StartAlarmTimer(TAlarmTimer& timer, std::chrono::microseconds first,
+                     std::chrono::microseconds every);
+// Once it returns, no SIGALRM of the timer's comes any more.
+void StopAlarmTimer(TAlarmTimer& timer);
+// After the stop, once SIGALRM has its earlier handler again: the portable
+// form gives the interval timer back what was left of its setting, due at
+// once if that ran out meanwhile. Nothing on Linux.
+void GiveBackAlarm(const TAlarmTimer& timer);
+// Whether a SIGALRM is the timer's, not one that another process, raise()
+// or (on Linux) the process's alarm sent. Safe in a signal handler.
+bool IsAlarmTimerSignal(const siginfo_t& info);
+
 // Makes a file without a name in the directory, open for reading and
 // writing, that only this user may open; -1 with errno, EOPNOTSUPP where
 // the file system or the system makes none.

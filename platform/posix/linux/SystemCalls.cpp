@@ -8,8 +8,10 @@
 #include <sys/random.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,13 +19,29 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+
+// The C library's name for the thread that SIGEV_THREAD_ID aims at, which
+// those before glibc 2.35 lack.
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
 
 namespace kovdan::platform::posix {
 
 namespace {
 
 const char* const AccessControlList = "system.posix_acl_access";
+
+// A zero would disarm the timer instead of firing it.
+timespec TimeSpec(std::chrono::microseconds span) {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
+  auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(span - seconds);
+  timespec time{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
+  if (time.tv_sec <= 0 && time.tv_nsec <= 0) time = {0, 1};
+  return time;
+}
 
 struct TModuleSearch {
   std::uintptr_t Address = 0;
@@ -106,6 +124,41 @@ ssize_t SendFile(int source, int target, std::size_t bytes) {
 int OpenToInspect(const char* name) { return open(name, O_PATH | O_CLOEXEC); }
 
 int ProbeLock(int fd, struct flock& probe) { return fcntl(fd, F_OFD_GETLK, &probe); }
+
+static_assert(std::is_same_v<timer_t, void*>, "TAlarmTimer keeps the timer as a pointer");
+
+// On the monotonic clock, which std::chrono::steady_clock reads too: the
+// timer never fires before a deadline taken just before it started.
+bool StartAlarmTimer(TAlarmTimer& timer, std::chrono::microseconds first,
+                     std::chrono::microseconds every) {
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = SIGALRM;
+  event.sigev_notify_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
+  timer_t made;
+  if (timer_create(CLOCK_MONOTONIC, &event, &made) != 0) return false;
+  itimerspec setting{TimeSpec(every), TimeSpec(first)};
+  if (timer_settime(made, 0, &setting, nullptr) != 0) {
+    int error = errno;
+    timer_delete(made);
+    errno = error;
+    return false;
+  }
+  timer.Timer = made;
+  timer.Running = true;
+  return true;
+}
+
+// With SIGALRM unblocked in the thread, a signal of the timer's still
+// pending is received as the call that deletes the timer returns.
+void StopAlarmTimer(TAlarmTimer& timer) {
+  if (timer.Running) timer_delete(static_cast<timer_t>(timer.Timer));
+  timer.Running = false;
+}
+
+void GiveBackAlarm(const TAlarmTimer&) {}
+
+bool IsAlarmTimerSignal(const siginfo_t& info) { return info.si_code == SI_TIMER; }
 
 int OpenUnnamedFile(int directory) {
   int fd = openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);

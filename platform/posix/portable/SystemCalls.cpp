@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,16 @@ bool CloseOnExec(int fd) {
 std::string CText(int code) {
   static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
   return c == nullptr ? std::string() : std::string(strerror_l(code, c));
+}
+
+timeval TimeVal(std::chrono::microseconds span) {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
+  return timeval{static_cast<time_t>(seconds.count()),
+                 static_cast<suseconds_t>((span - seconds).count())};
+}
+
+std::chrono::microseconds Span(const timeval& time) {
+  return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
 }
 
 // The base of the object that holds this file's code: the program's.
@@ -114,6 +125,39 @@ bool RenameWithoutReplacing(int directory, const char* from, const char* to) {
   if (linkat(directory, from, directory, to, 0) != 0) return false;
   unlinkat(directory, from, 0);
   return true;
+}
+
+// A zero would disarm the timer instead of firing it. The signal goes to
+// the process, so to the waiting thread only where no other thread takes
+// SIGALRM, as in this program, which has none at the time.
+bool StartAlarmTimer(TAlarmTimer& timer, std::chrono::microseconds first,
+                     std::chrono::microseconds every) {
+  itimerval setting{TimeVal(every), TimeVal(std::max(first, std::chrono::microseconds(1)))};
+  timer.Started = std::chrono::steady_clock::now();
+  timer.Running = setitimer(ITIMER_REAL, &setting, &timer.Previous) == 0;
+  return timer.Running;
+}
+
+void StopAlarmTimer(TAlarmTimer& timer) {
+  itimerval off{};
+  if (timer.Running) setitimer(ITIMER_REAL, &off, nullptr);
+  timer.Running = false;
+}
+
+// An alarm that was due while the timer ran is due at once.
+void GiveBackAlarm(const TAlarmTimer& timer) {
+  std::chrono::microseconds left = Span(timer.Previous.it_value);
+  if (timer.Running || left.count() == 0) return;
+  left -= std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                timer.Started);
+  itimerval back{timer.Previous.it_interval, TimeVal(std::max(left, std::chrono::microseconds(1)))};
+  setitimer(ITIMER_REAL, &back, nullptr);
+}
+
+// While the timer runs, the interval timer is its own: whatever signal a
+// process did not send came from it.
+bool IsAlarmTimerSignal(const siginfo_t& info) {
+  return info.si_code != SI_USER && info.si_code != SI_QUEUE;
 }
 
 // POSIX has no call to read them. A file whose attributes are unknown may

@@ -1,11 +1,13 @@
 #pragma once
 // Other processes for the tests that are about them: a child that runs a
 // check and reports what went wrong, and a child that holds something (a
-// lock, an open clipboard) until the test lets it go.
+// lock, an open clipboard) until the test lets it go, or for a while.
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -68,10 +70,12 @@ inline std::string RunInChild(const std::function<std::string()>& body) {
   return child_detail::Outcome(pid, problem);
 }
 
-// A child that runs setup, then holds on until Release (or destruction).
+// A child that runs setup, then holds on until Release (or destruction),
+// or until `letGoAfter` has passed since its setup, whichever comes first.
 class THoldingChild {
  public:
-  explicit THoldingChild(const std::function<std::string()>& setup) {
+  explicit THoldingChild(const std::function<std::string()>& setup,
+                         std::chrono::milliseconds letGoAfter = std::chrono::milliseconds::max()) {
     int ready[2];
     int release[2];
     if (pipe(ready) != 0 || pipe(release) != 0) {
@@ -86,8 +90,21 @@ class THoldingChild {
       std::string problem = setup();
       child_detail::WriteAll(ready[1], problem.empty() ? std::string("+") : problem);
       close(ready[1]);
-      char byte;
-      while (read(release[0], &byte, 1) > 0) {
+      bool forever = letGoAfter == std::chrono::milliseconds::max();
+      auto until =
+          std::chrono::steady_clock::now() + (forever ? std::chrono::milliseconds{} : letGoAfter);
+      for (;;) {
+        int timeout = -1;
+        if (!forever) {
+          auto left = std::chrono::ceil<std::chrono::milliseconds>(
+              until - std::chrono::steady_clock::now());
+          if (left.count() <= 0) break;
+          timeout = static_cast<int>(left.count());
+        }
+        pollfd released{release[0], POLLIN, 0};
+        int events = poll(&released, 1, timeout);
+        char byte;
+        if (events > 0 && read(release[0], &byte, 1) <= 0) break;
       }
       _exit(0);
     }

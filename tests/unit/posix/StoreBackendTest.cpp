@@ -1,14 +1,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -16,6 +21,9 @@
 #include "FileBytes.h"
 #include "TemporaryDirectory.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/backends/Bounds.h"
+#include "platform/posix/backends/store/StoreBackend.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::tests {
 namespace {
@@ -25,10 +33,56 @@ using posix::TPosixPlatform;
 
 constexpr uid_t OtherUid = 12345;
 
+// For the tests whose waits must end: far below the bound of a run.
+constexpr std::chrono::milliseconds ShortBound{600};
+constexpr std::chrono::milliseconds HolderLetsGoAfter{400};
+
+// What a wait for the lock changes while it lasts: the handler of
+// SIGALRM, the signal mask, the process's interval timer and its POSIX
+// timers (which Linux lists where it keeps what checkpoints need).
+struct TSignalState {
+  TSignalState() {
+    sigaction(SIGALRM, nullptr, &Action);
+    pthread_sigmask(SIG_SETMASK, nullptr, &Mask);
+    getitimer(ITIMER_REAL, &Timer);
+    Timers = FileBytes("/proc/self/timers");
+  }
+  // Empty when the two are alike.
+  std::string Difference(const TSignalState& before) const {
+    // The C library may add flags of its own when it gives a handler back.
+    constexpr int Flags = SA_SIGINFO | SA_RESTART | SA_RESETHAND | SA_NODEFER;
+    if (Action.sa_handler != before.Action.sa_handler ||
+        (Action.sa_flags & Flags) != (before.Action.sa_flags & Flags))
+      return "the handler of SIGALRM was not given back";
+    for (int signal = 1; signal < SIGRTMIN; ++signal) {
+      if (sigismember(&Mask, signal) != sigismember(&before.Mask, signal))
+        return "the signal mask changed at " + std::to_string(signal);
+    }
+    if (Timer.it_value.tv_sec != 0 || Timer.it_value.tv_usec != 0)
+      return "a timer was left running";
+    if (Timers != before.Timers) return "a timer was left: " + Timers;
+    return "";
+  }
+  struct sigaction Action {};
+  sigset_t Mask{};
+  itimerval Timer{};
+  std::string Timers;
+};
+
 class StoreTest : public ::testing::Test {
  protected:
   std::string StoreDirectory() const { return FRuntime / "kovdan"; }
   std::string TextFile() const { return StoreDirectory() + "/text"; }
+
+  // Empty when an open of the store, with a short bound, is refused
+  // because another process holds it.
+  std::string RefusalOfAnOpen(TSelection selection) const {
+    posix::TStoreBackend store(StoreDirectory(), selection, ShortBound);
+    if (store.OpenClipboard()) return "opened a clipboard held elsewhere";
+    std::string message = posix::ErrorMessage(posix::LastError());
+    return message == "the clipboard is held open by another process" ? ""
+                                                                      : "refusal said: " + message;
+  }
 
   // Entries of the store directory other than the lock and the texts.
   std::vector<std::string> Leftovers() const {
@@ -132,35 +186,19 @@ TEST_F(StoreTest, OneLockHoldsBothSelections) {
     SCOPED_TRACE(static_cast<int>(held));
     TPosixPlatform holder(0, nullptr);
     ASSERT_TRUE(holder.OpenClipboard(nullptr, held));
-    EXPECT_EQ(RunInChild([held] {
+    EXPECT_EQ(RunInChild([this, held] {
                 TSelection other =
                     held == TSelection::slPrimary ? TSelection::slClipboard : TSelection::slPrimary;
-                TPosixPlatform os(0, nullptr);
-                if (os.OpenClipboard(nullptr, other)) return std::string("opened while held");
-                std::string message = LastErrorMessage(os);
-                return message == "the clipboard is held open by another process"
-                           ? ""
-                           : "refusal said: " + message;
+                return RefusalOfAnOpen(other);
               }),
               "");
     EXPECT_TRUE(holder.CloseClipboard());
   }
 }
 
-TEST_F(StoreTest, OpenIsRefusedAtOnceWhileAnotherProcessHoldsTheClipboard) {
+TEST_F(StoreTest, OpenInAnotherProcessIsRefusedWhileThisOneHoldsTheClipboard) {
   ASSERT_TRUE(FOs.OpenClipboard(nullptr));
-  auto tryOpen = [] {
-    TPosixPlatform os(0, nullptr);
-    if (os.OpenClipboard(nullptr)) return std::string("opened a clipboard held elsewhere");
-    return LastErrorMessage(os);
-  };
-  EXPECT_EQ(RunInChild([&] {
-              std::string message = tryOpen();
-              return message == "the clipboard is held open by another process"
-                         ? ""
-                         : "refusal said: " + message;
-            }),
-            "");
+  EXPECT_EQ(RunInChild([this] { return RefusalOfAnOpen(TSelection::slClipboard); }), "");
 
   // Opening again in the holding process is no refusal, and one close
   // releases the clipboard for everyone.
@@ -173,17 +211,100 @@ TEST_F(StoreTest, OpenIsRefusedAtOnceWhileAnotherProcessHoldsTheClipboard) {
             "");
 }
 
-TEST_F(StoreTest, HolderInAnotherProcessBlocksThisOne) {
+// The platform's own store, with the bound that runs have: the holder
+// lets go long before it.
+TEST_F(StoreTest, OpenWaitsForAHolderInAnotherProcessThatLetsGo) {
+  TSignalState before;
+  THoldingChild holder(
+      [] {
+        static TPosixPlatform os(0, nullptr);
+        return os.OpenClipboard(nullptr) ? "" : "holder could not open";
+      },
+      HolderLetsGoAfter);
+  ASSERT_EQ(holder.Problem(), "");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(FOs.OpenClipboard(nullptr)) << LastErrorMessage(FOs);
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, HolderLetsGoAfter / 2) << "the open did not wait for the holder";
+  EXPECT_LT(waited, posix::StoreLockTimeout);
+  EXPECT_TRUE(FOs.CloseClipboard());
+  EXPECT_EQ(TSignalState().Difference(before), "");
+}
+
+TEST_F(StoreTest, OpenIsRefusedWhenTheHolderKeepsTheClipboardPastTheBound) {
+  TSignalState before;
   THoldingChild holder([] {
     static TPosixPlatform os(0, nullptr);
     return os.OpenClipboard(nullptr) ? "" : "holder could not open";
   });
   ASSERT_EQ(holder.Problem(), "");
-  EXPECT_FALSE(FOs.OpenClipboard(nullptr));
-  EXPECT_EQ(LastErrorMessage(FOs), "the clipboard is held open by another process");
+  posix::TStoreBackend store(StoreDirectory(), TSelection::slClipboard, ShortBound);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(store.OpenClipboard());
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(posix::ErrorMessage(posix::LastError()),
+            "the clipboard is held open by another process");
+  EXPECT_GE(waited, ShortBound);
+  EXPECT_LT(waited, ShortBound + std::chrono::seconds(2));
+  EXPECT_EQ(TSignalState().Difference(before), "");
   holder.Release();
-  EXPECT_TRUE(FOs.OpenClipboard(nullptr));
-  EXPECT_TRUE(FOs.CloseClipboard());
+  EXPECT_TRUE(store.OpenClipboard()) << posix::ErrorMessage(posix::LastError());
+  EXPECT_TRUE(store.CloseClipboard());
+}
+
+// Signals that interrupt the wait do not end it: neither another handler's
+// nor a SIGALRM of the process's own alarm, which still reaches its own
+// handler once, during the wait or right after it.
+TEST_F(StoreTest, OtherSignalsDoNotEndTheWaitEarly) {
+  THoldingChild holder([] {
+    static TPosixPlatform os(0, nullptr);
+    return os.OpenClipboard(nullptr) ? "" : "holder could not open";
+  });
+  ASSERT_EQ(holder.Problem(), "");
+  EXPECT_EQ(RunInChild([this]() -> std::string {
+              // The child's safety alarm would count as the process's own.
+              alarm(0);
+              static volatile std::sig_atomic_t interruptions = 0;
+              static volatile std::sig_atomic_t alarms = 0;
+              struct sigaction counting {};
+              counting.sa_handler = [](int) { interruptions = interruptions + 1; };
+              sigemptyset(&counting.sa_mask);
+              sigaction(SIGUSR1, &counting, nullptr);
+              counting.sa_handler = [](int) { alarms = alarms + 1; };
+              sigaction(SIGALRM, &counting, nullptr);
+              itimerval alarm{{0, 0}, {0, 100'000}};
+              setitimer(ITIMER_REAL, &alarm, nullptr);
+              std::atomic<bool> done{false};
+              pthread_t waiting = pthread_self();
+              std::thread interrupter([&] {
+                sigset_t own;
+                sigemptyset(&own);
+                sigaddset(&own, SIGALRM);
+                sigaddset(&own, SIGUSR1);
+                pthread_sigmask(SIG_BLOCK, &own, nullptr);
+                while (!done) {
+                  pthread_kill(waiting, SIGUSR1);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+              });
+              posix::TStoreBackend store(StoreDirectory(), TSelection::slClipboard, ShortBound);
+              auto start = std::chrono::steady_clock::now();
+              bool opened = store.OpenClipboard();
+              auto waited = std::chrono::steady_clock::now() - start;
+              done = true;
+              interrupter.join();
+              for (int i = 0; i < 100 && alarms == 0; ++i) usleep(10'000);
+              if (opened) return "opened while held";
+              if (waited < ShortBound) return "the wait ended early";
+              if (interruptions < 5) return "the wait was hardly interrupted";
+              if (alarms != 1)
+                return "the process's alarm came " + std::to_string(alarms) + " times";
+              std::string message = posix::ErrorMessage(posix::LastError());
+              return message == "the clipboard is held open by another process"
+                         ? ""
+                         : "refusal said: " + message;
+            }),
+            "");
 }
 
 TEST_F(StoreTest, DirectoryIsCreatedPrivateWhateverTheUmask) {

@@ -2,16 +2,20 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <string>
 
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/SystemCalls.h"
+#include "tests/unit/posix/ChildProcess.h"
 #include "tests/unit/posix/TemporaryDirectory.h"
 
 // Run by every build against its own forms, the Linux ones or the portable
@@ -162,6 +166,62 @@ TEST(SystemCallsTest, AFileOpensToBeInspectedAndAMissingOneDoesNot) {
   errno = 0;
   EXPECT_EQ(OpenToInspect((folder / "missing").c_str()), -1);
   EXPECT_EQ(errno, ENOENT);
+}
+
+volatile std::sig_atomic_t timerSignals = 0;
+volatile std::sig_atomic_t otherSignals = 0;
+
+extern "C" void CountAlarm(int, siginfo_t* info, void*) {
+  if (IsAlarmTimerSignal(*info)) {
+    timerSignals = timerSignals + 1;
+  } else {
+    otherSignals = otherSignals + 1;
+  }
+}
+
+// Whether a read of a pipe that nobody writes was ended by a signal
+// before it had waited `longest`.
+bool ReadIsInterrupted(int fd, std::chrono::milliseconds longest) {
+  pollfd readable{fd, POLLIN, 0};
+  return poll(&readable, 1, static_cast<int>(longest.count())) < 0 && errno == EINTR;
+}
+
+// In a child, whose handlers and alarm are its own: the child's safety
+// alarm stands for an alarm of the process's own, which the timer leaves
+// as it found it.
+TEST(SystemCallsTest, TheAlarmTimerInterruptsFromItsFirstTimeOnUntilItStops) {
+  EXPECT_EQ(
+      RunInChild([]() -> std::string {
+        struct sigaction counting {};
+        counting.sa_sigaction = CountAlarm;
+        counting.sa_flags = SA_SIGINFO;
+        sigemptyset(&counting.sa_mask);
+        sigaction(SIGALRM, &counting, nullptr);
+        TDescriptor reader;
+        TDescriptor writer;
+        if (!OpenPipe(reader, writer)) return "no pipe";
+        TAlarmTimer timer;
+        auto start = std::chrono::steady_clock::now();
+        if (!StartAlarmTimer(timer, std::chrono::milliseconds(100), std::chrono::milliseconds(20)))
+          return std::string("the timer did not start: ") + std::strerror(errno);
+        if (!ReadIsInterrupted(reader.Get(), std::chrono::seconds(2))) return "no first signal";
+        if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(100))
+          return "the first signal came early";
+        if (!ReadIsInterrupted(reader.Get(), std::chrono::seconds(1))) return "no repeat";
+        StopAlarmTimer(timer);
+        int fromTimer = timerSignals;
+        if (fromTimer < 2 || otherSignals != 0) return "the signals were not the timer's";
+        if (ReadIsInterrupted(reader.Get(), std::chrono::milliseconds(100)))
+          return "a signal came after the stop";
+        GiveBackAlarm(timer);
+        itimerval alarm{};
+        getitimer(ITIMER_REAL, &alarm);
+        if (alarm.it_value.tv_sec < 8) return "the process's alarm was not given back";
+        raise(SIGALRM);
+        if (otherSignals != 1 || timerSignals != fromTimer) return "raise() counted as the timer's";
+        return "";
+      }),
+      "");
 }
 
 TEST(SystemCallsTest, RandomBytesDifferFromDrawToDraw) {

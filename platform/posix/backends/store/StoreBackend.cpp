@@ -1,7 +1,6 @@
 #include "platform/posix/backends/store/StoreBackend.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "platform/posix/backends/ClipboardStream.h"
+#include "platform/posix/backends/store/LockWait.h"
 #include "platform/posix/backends/store/ReplaceFile.h"
 #include "platform/posix/backends/store/StoreDirectory.h"
 #include "platform/posix/base/LastError.h"
@@ -58,8 +58,11 @@ class TFileTextStream final : public TClipboardStream {
 
 }  // namespace
 
-TStoreBackend::TStoreBackend(std::string directory, TSelection selection)
-    : FDirectory(std::move(directory)), FTextFileName(TextFileName(selection)) {}
+TStoreBackend::TStoreBackend(std::string directory, TSelection selection,
+                             std::chrono::milliseconds lockWait)
+    : FDirectory(std::move(directory)),
+      FTextFileName(TextFileName(selection)),
+      FLockWait(lockWait) {}
 
 TStoreBackend::~TStoreBackend() {
   if (IsOpen()) CloseClipboard();
@@ -82,7 +85,8 @@ void TStoreBackend::DiscardStaged() {
   FStaged.clear();
 }
 
-// A descriptor holding the lock, or none with the last error set. A flock
+// A descriptor holding the lock, or none with the last error set; a lock
+// that another process holds is waited for, up to the bound. A flock
 // needs no write access, so a lock file that a restrictive umask once left
 // read-only still serves; its mode is set all the same.
 TDescriptor TStoreBackend::OpenLock(int directory) {
@@ -99,7 +103,7 @@ TDescriptor TStoreBackend::OpenLock(int directory) {
       fchmod(lock.Get(), StoreFileMode) != 0) {
     usable = false;
   }
-  if (usable && flock(lock.Get(), LOCK_EX | LOCK_NB) == 0) return lock;
+  if (usable && LockWithin(lock.Get(), FLockWait)) return lock;
   if (usable && errno == EWOULDBLOCK) {
     SetLastErrorText(Translatable("the clipboard is held open by another process"));
   } else {

@@ -1,14 +1,19 @@
 #pragma once
 // The clipboard of a machine without a desktop: one text file in the
 // user's private store directory, and one more for the primary selection.
-// Opening takes an exclusive lock beside them, so that while one process
-// holds either open every other process's open is refused at once, as on
-// Windows. Emptying and placing take effect together at the close: until
-// then every other process sees the old text whole.
+// Opening takes an exclusive lock beside them, so that one process at a
+// time holds either open: another process's open waits for it, in the
+// order the opens came, and is refused when the holder does not let go
+// within a bound (Windows refuses at once; here runs are often started in
+// the background beside each other, by scripts and tmux's copy-command).
+// Emptying and placing take effect together at the close: until then
+// every other process sees the old text whole.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
+#include "platform/posix/backends/Bounds.h"
 #include "platform/posix/backends/ClipboardBackend.h"
 #include "platform/posix/backends/store/MappedBlock.h"
 #include "platform/posix/base/Descriptor.h"
@@ -18,7 +23,9 @@ namespace kovdan::platform::posix {
 
 class TStoreBackend final : public TClipboardBackend {
  public:
-  TStoreBackend(std::string directory, TSelection selection);
+  // lockWait: how long an open waits for another process to let go.
+  TStoreBackend(std::string directory, TSelection selection,
+                std::chrono::milliseconds lockWait = StoreLockTimeout);
   ~TStoreBackend() override;
 
   TStoreBackend(const TStoreBackend&) = delete;
@@ -48,6 +55,7 @@ class TStoreBackend final : public TClipboardBackend {
 
   std::string FDirectory;
   const char* FTextFileName;
+  std::chrono::milliseconds FLockWait;
   TDescriptor FDirectoryFd;
   TDescriptor FLockFd;
   std::unique_ptr<TMappedBlock> FText;
