@@ -22,12 +22,6 @@
 #include <type_traits>
 #include <utility>
 
-// The C library's name for the thread that SIGEV_THREAD_ID aims at, which
-// those before glibc 2.35 lack.
-#ifndef sigev_notify_thread_id
-#define sigev_notify_thread_id _sigev_un._tid
-#endif
-
 namespace kovdan::platform::posix {
 
 namespace {
