@@ -128,7 +128,8 @@ bool StartAlarmTimer(TAlarmTimer& timer, std::chrono::microseconds first,
   sigevent event{};
   event.sigev_notify = SIGEV_THREAD_ID;
   event.sigev_signo = SIGALRM;
-  event.sigev_notify_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
+  // Debian 12's C library gives the target thread no name of its own.
+  event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
   timer_t made;
   if (timer_create(CLOCK_MONOTONIC, &event, &made) != 0) return false;
   itimerspec setting{TimeSpec(every), TimeSpec(first)};
