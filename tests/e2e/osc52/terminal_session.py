@@ -7,6 +7,7 @@ the program runs, until the last process that holds the pty lets it go.
 """
 
 import base64
+import binascii
 import fcntl
 import os
 import subprocess
@@ -17,6 +18,13 @@ import kovdan_e2e
 
 TIMEOUT = 60
 OSC52_LIMIT = 786426
+
+CAN, SUB, ESC, BEL, DEL = 0x18, 0x1A, 0x1B, 0x07, 0x7F
+# What ends a sequence cut short, at any byte: DEL, which no base64 has, and
+# CAN. Through screen, the pass-through string is ended first and the two go
+# to the outer terminal in a string of their own.
+CANCEL = b"\x7f\x18"
+SCREEN_CANCEL = b"\x1b\\" + b"\x1bP\x7f\x18\x1b\\"
 
 
 def osc52(text, target=b"c"):
@@ -29,6 +37,81 @@ def screen_wrapped(sequence, piece=256):
     """The sequence in screen's pass-through strings of at most piece bytes."""
     return b"".join(b"\x1bP" + sequence[at:at + piece] + b"\x1b\\"
                     for at in range(0, len(sequence), piece))
+
+
+class TerminalParser:
+    """What a VT-style terminal makes of the bytes it is sent: it is on the
+    ground, in an escape, a CSI, or a string (OSC, DCS, SOS, PM, APC). CAN
+    and SUB end any sequence; ESC ends a string, ESC \\ as its terminator;
+    BEL ends an OSC. Every string that ends is kept with the way it ended, as
+    some terminals act on a string however it ends."""
+
+    def __init__(self):
+        self.state = "ground"
+        self.kind = None
+        self.string = bytearray()
+        self.strings = []
+        self.text = bytearray()
+
+    def feed(self, data):
+        for byte in data:
+            self._byte(byte)
+        return self
+
+    def _end_string(self, how):
+        self.strings.append((self.kind, bytes(self.string), how))
+
+    def _byte(self, byte):
+        if byte in (CAN, SUB):
+            if self.state in ("string", "string_escape"):
+                self._end_string("cancelled")
+            self.state = "ground"
+        elif self.state == "ground":
+            if byte == ESC:
+                self.state = "escape"
+            elif 0x20 <= byte < DEL:
+                self.text.append(byte)
+        elif self.state == "escape":
+            if byte == ord("["):
+                self.state = "csi"
+            elif byte in b"]PX^_":
+                self.state, self.kind, self.string = "string", chr(byte), bytearray()
+            elif 0x30 <= byte < DEL:
+                self.state = "ground"
+        elif self.state == "csi":
+            if byte == ESC:
+                self.state = "escape"
+            elif 0x40 <= byte < DEL:
+                self.state = "ground"
+        elif self.state == "string":
+            if byte == ESC:
+                self.state = "string_escape"
+            elif byte == BEL and self.kind == "]":
+                self._end_string("terminated")
+                self.state = "ground"
+            elif byte >= 0x20:
+                self.string.append(byte)
+        elif byte == ord("\\"):
+            self._end_string("terminated")
+            self.state = "ground"
+        else:
+            self._end_string("interrupted")
+            self.state = "escape"
+            self._byte(byte)
+
+    def copied_texts(self):
+        """The texts of the OSC 52 strings that ended, however they ended,
+        whose base64 decodes: what a terminal that acts on them all takes."""
+        texts = []
+        for kind, string, _ in self.strings:
+            fields = string.split(b";", 2)
+            if kind != "]" or len(fields) != 3 or fields[0] != b"52":
+                continue
+            try:
+                texts.append(base64.b64decode(fields[2], validate=True))
+            except binascii.Error:
+                pass
+        return texts
 
 
 class TerminalReader(threading.Thread):
@@ -69,9 +152,11 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
         """Runs command as on_terminal runs kovdan, with None for a standard
         stream that is the pty; returns (status, stdout, stderr, what the
         terminal received). terminal, given the pty's master and slave
-        before the command starts, makes a terminal that stalls: the master
-        is then never read."""
+        before the command starts, makes a terminal that stalls while the
+        command runs: the master is read only once it has ended, and a
+        terminal paused with Ctrl-S is resumed then."""
         master, slave = os.openpty()
+        stalled = -1
         reader = TerminalReader(master)
         try:
             def take_terminal():
@@ -80,6 +165,7 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
 
             if terminal is not None:
                 terminal(master, slave)
+                stalled = os.dup(slave)
             process = subprocess.Popen(
                 command, cwd=self.dir, env=env, stdin=slave if stdin is None else stdin,
                 stdout=slave if stdout is None else stdout,
@@ -95,12 +181,18 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
                 process.kill()
                 process.communicate()
                 raise
-            if terminal is None:
-                reader.join(timeout)
-                self.assertFalse(reader.is_alive(), "the terminal was not let go")
+            if terminal is not None:
+                termios.tcflow(stalled, termios.TCOON)
+                os.close(stalled)
+                stalled = -1
+                reader.start()
+            reader.join(timeout)
+            self.assertFalse(reader.is_alive(), "the terminal was not let go")
             return process.returncode, output, errors, bytes(reader.received)
         finally:
             if slave >= 0:
                 os.close(slave)
+            if stalled >= 0:
+                os.close(stalled)
             if not reader.is_alive():
                 os.close(master)

@@ -11,7 +11,8 @@ import kovdan_e2e
 import processes
 import wayland_session
 import x11_session
-from terminal_session import OSC52_LIMIT, TerminalTestCase, osc52, screen_wrapped
+from terminal_session import (CANCEL, OSC52_LIMIT, SCREEN_CANCEL, TerminalParser, TerminalTestCase,
+                              osc52, screen_wrapped)
 
 # file bytes -> the text the terminal is sent
 TEXTS = {
@@ -39,6 +40,38 @@ def unread(master, slave):
 def paused(master, slave):
     """A terminal paused with Ctrl-S: no output at all goes through."""
     termios.tcflow(slave, termios.TCOOFF)
+
+
+class OtherOutput:
+    """A stalled connection that another program's output reached before
+    kovdan started: these bytes, or as many as the pty takes."""
+
+    def __init__(self, data=None):
+        self.data = data
+
+    def __call__(self, master, slave):
+        if self.data is not None:
+            os.write(slave, self.data)
+            return
+        pattern = b"".join(b"output line %05d of another program " % n for n in range(2000))
+        written = 0
+        os.set_blocking(slave, False)
+        try:
+            # The pty moves what it holds to its other end at its own pace:
+            # full is when a single byte has found no room twice.
+            refused = 0
+            while refused < 2:
+                try:
+                    written += os.write(slave, pattern[written:written + 1024])
+                except BlockingIOError:
+                    try:
+                        written += os.write(slave, pattern[written:written + 1])
+                    except BlockingIOError:
+                        refused += 1
+                        time.sleep(0.2)
+        finally:
+            os.set_blocking(slave, True)
+        self.data = pattern[:written]
 
 
 class TerminalCopyTest(TerminalTestCase):
@@ -86,6 +119,51 @@ class TerminalCopyTest(TerminalTestCase):
                 self.assertLess(time.monotonic() - started, TERMINAL_GIVE_UP)
                 self.assertEqual((status, output, errors), (0, b"", b""))
                 self.assert_store_holds(text)
+
+    def test_a_stalled_terminal_is_left_in_no_sequence(self):
+        """What the terminal holds when it resumes: another program's output
+        as it was, then either nothing of kovdan's or a part of the sequence
+        and its cancel; after it, the next program's output shows."""
+        text, largest = b"u" * 200000, b"l" * OSC52_LIMIT
+        # name -> terminal, text, screen, other program's output, sequence cut
+        cases = {
+            "unread": (unread, text, False, OtherOutput(b""), True),
+            "unread_at_the_limit": (unread, largest, False, OtherOutput(b""), True),
+            "paused": (paused, text, False, OtherOutput(b""), False),
+            "screen_unread": (unread, text, True, OtherOutput(b""), True),
+            "after_other_output": (unread, text, False,
+                                   OtherOutput(b"\x1b[1mmake:\x1b[m output of another program "), True),
+            "full_of_other_output": (unread, text, False, OtherOutput(), False),
+        }
+        for name, (terminal, text, screen, other, cut) in cases.items():
+            with self.subTest(name):
+                env = dict(self.env, STY="1234.pts-7.host") if screen else self.env
+                sequence = screen_wrapped(osc52(text)) if screen else osc52(text)
+                cancel = SCREEN_CANCEL if screen else CANCEL
+
+                def stall(master, slave):
+                    terminal(master, slave)
+                    other(master, slave)
+
+                status, output, errors, received = self.run_on_terminal(
+                    self.command("/R", self.write_file("in.txt", text)), env, terminal=stall,
+                    timeout=TERMINAL_GIVE_UP)
+                self.assertEqual((status, output, errors), (0, b"", b""))
+                self.assert_store_holds(text)
+                self.assertEqual(received[:len(other.data)], other.data)
+                sent = received[len(other.data):]
+                if cut:
+                    self.assertEqual(sent[-len(cancel):], cancel, sent[-30:])
+                    taken = sent[:-len(cancel)]
+                    self.assertTrue(0 < len(taken) < len(sequence), len(taken))
+                    self.assertEqual(taken, sequence[:len(taken)])
+                else:
+                    self.assertEqual(sent, b"")
+                if not screen:
+                    parser = TerminalParser().feed(received + b"next program")
+                    self.assertEqual(parser.state, "ground")
+                    self.assertTrue(parser.text.endswith(b"next program"), parser.text[-30:])
+                    self.assertEqual(parser.copied_texts(), [])
 
     def test_either_ssh_variable_makes_a_session_remote(self):
         source = self.write_file("in.txt", b"remote")
