@@ -18,6 +18,8 @@ import kovdan_e2e
 
 TIMEOUT = 60
 OSC52_LIMIT = 786426
+# A library that, preloaded, makes the pty count its output queue.
+COUNTED_TERMINAL_QUEUE = os.environ.get("KOVDAN_COUNTED_TERMINAL_QUEUE", "")
 
 CAN, SUB, ESC, BEL, DEL = 0x18, 0x1A, 0x1B, 0x07, 0x7F
 # What ends a sequence cut short, at any byte: DEL, which no base64 has, and
@@ -148,16 +150,31 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
 
     def run_on_terminal(self, command, env, controlling=True, stdin=subprocess.PIPE,
                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT,
-                        terminal=None):
+                        terminal=None, resume_after=None, counted_queue=False):
         """Runs command as on_terminal runs kovdan, with None for a standard
         stream that is the pty; returns (status, stdout, stderr, what the
         terminal received). terminal, given the pty's master and slave
-        before the command starts, makes a terminal that stalls while the
-        command runs: the master is read only once it has ended, and a
-        terminal paused with Ctrl-S is resumed then."""
+        before the command starts, makes a terminal that stalls: the master
+        is read only once the command has ended, or resume_after seconds
+        after it started, and a terminal paused with Ctrl-S is resumed
+        then. With counted_queue, the pty counts its output queue."""
         master, slave = os.openpty()
         stalled = -1
         reader = TerminalReader(master)
+        if counted_queue:
+            if not COUNTED_TERMINAL_QUEUE:
+                self.fail("KOVDAN_COUNTED_TERMINAL_QUEUE names no library")
+            env = dict(env, LD_PRELOAD=COUNTED_TERMINAL_QUEUE, KOVDAN_TERMINAL_MASTER=str(master),
+                       ASAN_OPTIONS="verify_asan_link_order=0")
+        resumed = threading.Lock()
+
+        def resume():
+            with resumed:
+                if reader.ident is None:
+                    termios.tcflow(stalled, termios.TCOON)
+                    reader.start()
+
+        resumption = threading.Timer(resume_after or 0, resume)
         try:
             def take_terminal():
                 if controlling:
@@ -170,11 +187,13 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
                 command, cwd=self.dir, env=env, stdin=slave if stdin is None else stdin,
                 stdout=slave if stdout is None else stdout,
                 stderr=slave if stderr is None else stderr, start_new_session=True,
-                pass_fds=[slave], preexec_fn=take_terminal)
+                pass_fds=[slave, master] if counted_queue else [slave], preexec_fn=take_terminal)
             os.close(slave)
             slave = -1
             if terminal is None:
                 reader.start()
+            elif resume_after is not None:
+                resumption.start()
             try:
                 output, errors = process.communicate(timeout=timeout)
             except subprocess.TimeoutExpired:
@@ -182,17 +201,20 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
                 process.communicate()
                 raise
             if terminal is not None:
-                termios.tcflow(stalled, termios.TCOON)
-                os.close(stalled)
-                stalled = -1
-                reader.start()
+                resumption.cancel()
+                resume()
+                with resumed:
+                    os.close(stalled)
+                    stalled = -1
             reader.join(timeout)
             self.assertFalse(reader.is_alive(), "the terminal was not let go")
             return process.returncode, output, errors, bytes(reader.received)
         finally:
             if slave >= 0:
                 os.close(slave)
-            if stalled >= 0:
-                os.close(stalled)
+            resumption.cancel()
+            with resumed:
+                if stalled >= 0:
+                    os.close(stalled)
             if not reader.is_alive():
                 os.close(master)

@@ -125,14 +125,15 @@ class TerminalCopyTest(TerminalTestCase):
         as it was, then either nothing of kovdan's or a part of the sequence
         and its cancel; after it, the next program's output shows."""
         text, largest = b"u" * 200000, b"l" * OSC52_LIMIT
+        none = OtherOutput(b"")
+        other = OtherOutput(b"\x1b[1mmake:\x1b[m output of another program ")
         # name -> terminal, text, screen, other program's output, sequence cut
         cases = {
-            "unread": (unread, text, False, OtherOutput(b""), True),
-            "unread_at_the_limit": (unread, largest, False, OtherOutput(b""), True),
-            "paused": (paused, text, False, OtherOutput(b""), False),
-            "screen_unread": (unread, text, True, OtherOutput(b""), True),
-            "after_other_output": (unread, text, False,
-                                   OtherOutput(b"\x1b[1mmake:\x1b[m output of another program "), True),
+            "unread": (unread, text, False, none, True),
+            "unread_at_the_limit": (unread, largest, False, none, True),
+            "paused": (paused, text, False, none, False),
+            "screen_unread": (unread, text, True, none, True),
+            "after_other_output": (unread, text, False, other, True),
             "full_of_other_output": (unread, text, False, OtherOutput(), False),
         }
         for name, (terminal, text, screen, other, cut) in cases.items():
@@ -159,11 +160,35 @@ class TerminalCopyTest(TerminalTestCase):
                     self.assertEqual(taken, sequence[:len(taken)])
                 else:
                     self.assertEqual(sent, b"")
+                # What screen makes of its cancel, RealScreenTest shows.
                 if not screen:
                     parser = TerminalParser().feed(received + b"next program")
                     self.assertEqual(parser.state, "ground")
                     self.assertTrue(parser.text.endswith(b"next program"), parser.text[-30:])
                     self.assertEqual(parser.copied_texts(), [])
+
+    def test_nothing_goes_behind_output_that_a_terminal_counting_its_queue_holds(self):
+        """A terminal that says what stands in its queue, as a serial line
+        or a BSD pty does: kovdan waits for it to take another program's
+        output, and sends nothing if it does not by the deadline, so that a
+        sequence cut short can always be withdrawn."""
+        text = b"c" * 200000
+        other = OtherOutput(b"output of another program " * 300)
+        # name -> seconds after which the terminal reads, what it receives
+        cases = {
+            "taken_after_a_second": (1, other.data + osc52(text)),
+            "never_taken": (None, other.data),
+        }
+        for name, (resume_after, expected) in cases.items():
+            with self.subTest(name):
+                started = time.monotonic()
+                status, output, errors, received = self.run_on_terminal(
+                    self.command("/R", self.write_file("in.txt", text)), self.env, terminal=other,
+                    resume_after=resume_after, counted_queue=True, timeout=TERMINAL_GIVE_UP)
+                self.assertLess(time.monotonic() - started, TERMINAL_GIVE_UP)
+                self.assertEqual((status, output, errors), (0, b"", b""))
+                self.assert_store_holds(text)
+                self.assertEqual(received, expected)
 
     def test_either_ssh_variable_makes_a_session_remote(self):
         source = self.write_file("in.txt", b"remote")
@@ -264,23 +289,47 @@ class RealScreenTest(TerminalTestCase):
         processes.become_subreaper()
         self.addCleanup(lambda: self.assertEqual(processes.end_leftovers(), []))
 
-    def test_screen_passes_the_sequence_on_whole(self):
+    def in_screen(self, command):
+        """Runs the shell command in a window of screen on a pty of the
+        test's own; returns screen's status and what the pty received."""
         screen_dir = os.path.join(self.dir, "screen")
-        os.mkdir(screen_dir, 0o700)
+        os.makedirs(screen_dir, 0o700, exist_ok=True)
         config = self.write_file("screenrc", b"")
+        env = dict(self.env, SSH_TTY="/dev/pts/7", TERM="xterm", HOME=self.dir,
+                   SCREENDIR=screen_dir, SYSSCREENRC=config)
+        status, _, _, received = self.run_on_terminal(
+            ["screen", "-q", "-c", config, "-S", "kovdan-test", "sh", "-c", command], env,
+            stdin=None, stdout=None, stderr=None)
+        return status, received
+
+    def test_screen_passes_the_sequence_on_whole(self):
         for text in (b"through screen\r\n", "テキスト".encode("cp932"), b"s" * 100000):
             with self.subTest(len(text)):
                 source = self.write_file("in.txt", text)
-                env = dict(self.env, SSH_TTY="/dev/pts/7", TERM="xterm", HOME=self.dir,
-                           SCREENDIR=screen_dir, SYSSCREENRC=config)
                 command = f"{kovdan_e2e.KOVDAN} /R {source} >{self.path('out')} 2>&1; echo $? >>{self.path('out')}"
-                status, _, _, received = self.run_on_terminal(
-                    ["screen", "-q", "-c", config, "-S", "kovdan-test", "sh", "-c", command], env,
-                    stdin=None, stdout=None, stderr=None)
+                status, received = self.in_screen(command)
                 self.assertEqual(status, 0, received[-500:])
                 self.assertEqual(self.read_file("out"), b"0\n")
                 self.assertIn(osc52(text), received)
                 self.assert_store_holds(text)
+
+    def test_a_sequence_cut_anywhere_leaves_screen_and_its_terminal_in_none(self):
+        """Each cut of a sequence of three pass-through strings, then the
+        cancel and a mark, printed in one window: every mark shows, and the
+        terminal takes no text but the whole one, which screen has complete
+        when the cut falls after its BEL."""
+        text = b"s" * 500
+        sequence = screen_wrapped(osc52(text))
+        marks = [b"<cut %d>" % cut for cut in range(len(sequence))]
+        self.write_file("cuts", b"".join(sequence[:cut] + SCREEN_CANCEL + marks[cut] + b"\r\n"
+                                        for cut in range(len(sequence))))
+        status, received = self.in_screen(f"cat {self.path('cuts')}")
+        self.assertEqual(status, 0, received[-500:])
+        parser = TerminalParser().feed(received)
+        self.assertEqual(parser.state, "ground")
+        self.assertEqual([mark for mark in marks if mark not in parser.text], [])
+        complete = len(sequence) - (sequence.index(b"\x07") + 1)
+        self.assertEqual(parser.copied_texts(), [text] * complete)
 
     def assert_store_holds(self, text):
         self.assertEqual(self.clipboard_block(), text + b"\0")
