@@ -17,8 +17,8 @@ namespace {
 constexpr int DrainCheckMilliseconds = 10;
 
 // The bytes that stand in the terminal's output queue, or -1 where it
-// cannot say. POSIX has no such call, but every system the program is built
-// for has TIOCOUTQ. A Linux pty always says 0.
+// cannot say. POSIX has no such call; Linux, the BSDs and macOS have
+// TIOCOUTQ. A Linux pty says 0, whatever stands in it.
 int QueuedBytes(int terminal) {
   int queued = 0;
   return ioctl(terminal, TIOCOUTQ, &queued) == 0 ? queued : -1;
@@ -61,10 +61,10 @@ void SendToTerminal(int terminal, std::string_view sequence, std::string_view ca
   if (queued > 0) return;
   std::size_t written = WriteBefore(terminal, sequence, deadline);
   if (written == 0 || written == sequence.size()) return;
-  // Only the sequence stands in the queue, which takes the cancel once it is
-  // withdrawn; elsewhere the cancel goes in only if there is room. A flush
-  // on a Linux pty leaves what the other end has already taken in, up to
-  // about 4 KiB.
+  // A queue that held nothing else can be withdrawn, which makes room for
+  // the cancel; elsewhere the cancel goes in only where there is room. On a
+  // Linux pty the flush also drops another program's output that stood
+  // there, all but the first 4 KiB or so, which the other end has taken in.
   if (queued == 0) tcflush(terminal, TCOFLUSH);
   WriteBefore(terminal, cancel, deadline);
 }
