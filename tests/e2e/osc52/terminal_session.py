@@ -7,6 +7,7 @@ the program runs, until the last process that holds the pty lets it go.
 """
 
 import base64
+import binascii
 import fcntl
 import os
 import subprocess
@@ -17,6 +18,15 @@ import kovdan_e2e
 
 TIMEOUT = 60
 OSC52_LIMIT = 786426
+# A library that, preloaded, makes the pty count its output queue.
+COUNTED_TERMINAL_QUEUE = os.environ.get("KOVDAN_COUNTED_TERMINAL_QUEUE", "")
+
+CAN, SUB, ESC, BEL, DEL = 0x18, 0x1A, 0x1B, 0x07, 0x7F
+# What ends a sequence cut short, at any byte: DEL, which no base64 has, and
+# CAN. Through screen, the pass-through string is ended first and the two go
+# to the outer terminal in a string of their own.
+CANCEL = b"\x7f\x18"
+SCREEN_CANCEL = b"\x1b\\" + b"\x1bP\x7f\x18\x1b\\"
 
 
 def osc52(text, target=b"c"):
@@ -29,6 +39,81 @@ def screen_wrapped(sequence, piece=256):
     """The sequence in screen's pass-through strings of at most piece bytes."""
     return b"".join(b"\x1bP" + sequence[at:at + piece] + b"\x1b\\"
                     for at in range(0, len(sequence), piece))
+
+
+class TerminalParser:
+    """What a VT-style terminal makes of the bytes it is sent: it is on the
+    ground, in an escape, a CSI, or a string (OSC, DCS, SOS, PM, APC). CAN
+    and SUB end any sequence; ESC ends a string, ESC \\ as its terminator;
+    BEL ends an OSC. Every string that ends is kept with the way it ended, as
+    some terminals act on a string however it ends."""
+
+    def __init__(self):
+        self.state = "ground"
+        self.kind = None
+        self.string = bytearray()
+        self.strings = []
+        self.text = bytearray()
+
+    def feed(self, data):
+        for byte in data:
+            self._byte(byte)
+        return self
+
+    def _end_string(self, how):
+        self.strings.append((self.kind, bytes(self.string), how))
+
+    def _byte(self, byte):
+        if byte in (CAN, SUB):
+            if self.state in ("string", "string_escape"):
+                self._end_string("cancelled")
+            self.state = "ground"
+        elif self.state == "ground":
+            if byte == ESC:
+                self.state = "escape"
+            elif 0x20 <= byte < DEL:
+                self.text.append(byte)
+        elif self.state == "escape":
+            if byte == ord("["):
+                self.state = "csi"
+            elif byte in b"]PX^_":
+                self.state, self.kind, self.string = "string", chr(byte), bytearray()
+            elif 0x30 <= byte < DEL:
+                self.state = "ground"
+        elif self.state == "csi":
+            if byte == ESC:
+                self.state = "escape"
+            elif 0x40 <= byte < DEL:
+                self.state = "ground"
+        elif self.state == "string":
+            if byte == ESC:
+                self.state = "string_escape"
+            elif byte == BEL and self.kind == "]":
+                self._end_string("terminated")
+                self.state = "ground"
+            elif byte >= 0x20:
+                self.string.append(byte)
+        elif byte == ord("\\"):
+            self._end_string("terminated")
+            self.state = "ground"
+        else:
+            self._end_string("interrupted")
+            self.state = "escape"
+            self._byte(byte)
+
+    def copied_texts(self):
+        """The texts of the OSC 52 strings that ended, however they ended,
+        whose base64 decodes: what a terminal that acts on them all takes."""
+        texts = []
+        for kind, string, _ in self.strings:
+            fields = string.split(b";", 2)
+            if kind != "]" or len(fields) != 3 or fields[0] != b"52":
+                continue
+            try:
+                texts.append(base64.b64decode(fields[2], validate=True))
+            except binascii.Error:
+                pass
+        return texts
 
 
 class TerminalReader(threading.Thread):
@@ -65,14 +150,31 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
 
     def run_on_terminal(self, command, env, controlling=True, stdin=subprocess.PIPE,
                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT,
-                        terminal=None):
+                        terminal=None, resume_after=None, counted_queue=False):
         """Runs command as on_terminal runs kovdan, with None for a standard
         stream that is the pty; returns (status, stdout, stderr, what the
         terminal received). terminal, given the pty's master and slave
         before the command starts, makes a terminal that stalls: the master
-        is then never read."""
+        is read only once the command has ended, or resume_after seconds
+        after it started, and a terminal paused with Ctrl-S is resumed
+        then. With counted_queue, the pty counts its output queue."""
         master, slave = os.openpty()
+        stalled = -1
         reader = TerminalReader(master)
+        if counted_queue:
+            if not COUNTED_TERMINAL_QUEUE:
+                self.fail("KOVDAN_COUNTED_TERMINAL_QUEUE names no library")
+            env = dict(env, LD_PRELOAD=COUNTED_TERMINAL_QUEUE, KOVDAN_TERMINAL_MASTER=str(master),
+                       ASAN_OPTIONS="verify_asan_link_order=0")
+        resumed = threading.Lock()
+
+        def resume():
+            with resumed:
+                if reader.ident is None:
+                    termios.tcflow(stalled, termios.TCOON)
+                    reader.start()
+
+        resumption = threading.Timer(resume_after or 0, resume)
         try:
             def take_terminal():
                 if controlling:
@@ -80,27 +182,39 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
 
             if terminal is not None:
                 terminal(master, slave)
+                stalled = os.dup(slave)
             process = subprocess.Popen(
                 command, cwd=self.dir, env=env, stdin=slave if stdin is None else stdin,
                 stdout=slave if stdout is None else stdout,
                 stderr=slave if stderr is None else stderr, start_new_session=True,
-                pass_fds=[slave], preexec_fn=take_terminal)
+                pass_fds=[slave, master] if counted_queue else [slave], preexec_fn=take_terminal)
             os.close(slave)
             slave = -1
             if terminal is None:
                 reader.start()
+            elif resume_after is not None:
+                resumption.start()
             try:
                 output, errors = process.communicate(timeout=timeout)
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.communicate()
                 raise
-            if terminal is None:
-                reader.join(timeout)
-                self.assertFalse(reader.is_alive(), "the terminal was not let go")
+            if terminal is not None:
+                resumption.cancel()
+                resume()
+                with resumed:
+                    os.close(stalled)
+                    stalled = -1
+            reader.join(timeout)
+            self.assertFalse(reader.is_alive(), "the terminal was not let go")
             return process.returncode, output, errors, bytes(reader.received)
         finally:
             if slave >= 0:
                 os.close(slave)
+            resumption.cancel()
+            with resumed:
+                if stalled >= 0:
+                    os.close(stalled)
             if not reader.is_alive():
                 os.close(master)

@@ -5,6 +5,7 @@ session; the clients' processes are reaped and checked by pid."""
 
 import os
 import shlex
+import signal
 import subprocess
 import time
 import unittest
@@ -12,7 +13,7 @@ import unittest
 import kovdan_e2e
 import processes
 import x11_session
-from terminal_session import OSC52_LIMIT
+from terminal_session import CANCEL, OSC52_LIMIT, osc52
 
 TIMEOUT = 30
 
@@ -49,15 +50,17 @@ def until(check, timeout=TIMEOUT):
 
 class ClientTestCase(kovdan_e2e.KovdanTestCase):
 
-    def remote_copy(self, data):
+    def remote_copy(self, data, first="", then=""):
         """A shell command that runs kovdan /R on data as over SSH, leaves
-        its status in a file, and stays, as a shell would."""
+        its status in a file, and stays, as a shell would; the commands
+        first and then run before and after it."""
         source = self.write_file("in.txt", data)
         self.status_file = self.path("status")
         if os.path.exists(self.status_file):
             os.unlink(self.status_file)
-        return (f"env -u DISPLAY SSH_TTY=/dev/pts/7 {shlex.quote(kovdan_e2e.KOVDAN)} /R "
-                f"{shlex.quote(source)}; echo $? >{shlex.quote(self.status_file)}; exec sleep 600")
+        return (f"{first}env -u DISPLAY SSH_TTY=/dev/pts/7 {shlex.quote(kovdan_e2e.KOVDAN)} /R "
+                f"{shlex.quote(source)}; echo $? >{shlex.quote(self.status_file)}; {then}"
+                "exec sleep 600")
 
     def copied_status(self):
         done = until(lambda: os.path.exists(self.status_file) and self.read_file("status"))
@@ -125,6 +128,53 @@ class TmuxTest(ClientTestCase):
                        timeout=TIMEOUT)
         self.assertTrue(processes.wait_for_exit(self.server), "tmux server still running")
         self.assertEqual(processes.end_leftovers(), [])
+
+    def buffers(self):
+        """The texts of tmux's paste buffers, newest first."""
+        names = self.tmux("list-buffers", "-F", "#{buffer_name}").split()
+        return [self.tmux("show-buffer", "-b", name) for name in names]
+
+    def new_pane(self, command):
+        """A window running command; returns the id of its pane."""
+        return self.tmux("new-window", "-d", "-P", "-F", "#{pane_id}", command).strip()
+
+    def pane_lines(self, pane):
+        return self.tmux("capture-pane", "-p", "-J", "-S", "-", "-t", pane).splitlines()
+
+    def test_tmux_takes_no_text_from_a_sequence_cut_anywhere(self):
+        """Each cut of a sequence, then the cancel and a mark: tmux shows
+        every mark and makes no buffer, though it acts on a sequence that
+        CAN ends."""
+        self.tmux("set-option", "-g", "history-limit", "5000")
+        sequence = osc52(b"t" * 300)
+        marks = [b"<cut %d>" % cut for cut in range(len(sequence))]
+        cuts = self.write_file("cuts", b"".join(sequence[:cut] + CANCEL + marks[cut] + b"\r\n"
+                                                for cut in range(len(sequence))))
+        status = self.path("status")
+        pane = self.new_pane(f"cat {shlex.quote(cuts)}; echo $? >{shlex.quote(status)}; "
+                             "exec sleep 600")
+        self.assertEqual(until(lambda: os.path.exists(status) and self.read_file("status")),
+                         b"0\n")
+        self.assertEqual(until(lambda: marks[-1] in self.pane_lines(pane)), True)
+        self.assertEqual([mark for mark in marks if mark not in self.pane_lines(pane)], [])
+        self.assertEqual(self.buffers(), [])
+
+    def test_a_tmux_that_stops_reading_shows_what_follows_a_cut_sequence(self):
+        """tmux stopped while kovdan sends a text it cannot take whole: once
+        it goes on, the next command's output shows, and the cut text is in
+        no buffer."""
+        go = shlex.quote(self.path("go"))
+        pane = self.new_pane(self.remote_copy(
+            b"w" * 200000, first=f"while [ ! -e {go} ]; do sleep 0.1; done; ",
+            then="echo next command; "))
+        os.kill(self.server, signal.SIGSTOP)
+        try:
+            self.write_file("go", b"")
+            self.assertEqual(self.copied_status(), b"0\n")
+        finally:
+            os.kill(self.server, signal.SIGCONT)
+        self.assertEqual(until(lambda: b"next command" in self.pane_lines(pane), timeout=10), True)
+        self.assertEqual(self.buffers(), [])
 
     def test_tmux_takes_the_text_into_its_buffer(self):
         for name, (data, text) in TEXTS.items():

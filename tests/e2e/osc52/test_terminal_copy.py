@@ -11,7 +11,8 @@ import kovdan_e2e
 import processes
 import wayland_session
 import x11_session
-from terminal_session import OSC52_LIMIT, TerminalTestCase, osc52, screen_wrapped
+from terminal_session import (CANCEL, OSC52_LIMIT, SCREEN_CANCEL, TerminalParser, TerminalTestCase,
+                              osc52, screen_wrapped)
 
 # file bytes -> the text the terminal is sent
 TEXTS = {
@@ -39,6 +40,38 @@ def unread(master, slave):
 def paused(master, slave):
     """A terminal paused with Ctrl-S: no output at all goes through."""
     termios.tcflow(slave, termios.TCOOFF)
+
+
+class OtherOutput:
+    """A stalled connection that another program's output reached before
+    kovdan started: these bytes, or as many as the pty takes."""
+
+    def __init__(self, data=None):
+        self.data = data
+
+    def __call__(self, master, slave):
+        if self.data is not None:
+            os.write(slave, self.data)
+            return
+        pattern = b"".join(b"output line %05d of another program " % n for n in range(2000))
+        written = 0
+        os.set_blocking(slave, False)
+        try:
+            # The pty moves what it holds to its other end at its own pace:
+            # full is when a single byte has found no room twice.
+            refused = 0
+            while refused < 2:
+                try:
+                    written += os.write(slave, pattern[written:written + 1024])
+                except BlockingIOError:
+                    try:
+                        written += os.write(slave, pattern[written:written + 1])
+                    except BlockingIOError:
+                        refused += 1
+                        time.sleep(0.2)
+        finally:
+            os.set_blocking(slave, True)
+        self.data = pattern[:written]
 
 
 class TerminalCopyTest(TerminalTestCase):
@@ -86,6 +119,76 @@ class TerminalCopyTest(TerminalTestCase):
                 self.assertLess(time.monotonic() - started, TERMINAL_GIVE_UP)
                 self.assertEqual((status, output, errors), (0, b"", b""))
                 self.assert_store_holds(text)
+
+    def test_a_stalled_terminal_is_left_in_no_sequence(self):
+        """What the terminal holds when it resumes: another program's output
+        as it was, then either nothing of kovdan's or a part of the sequence
+        and its cancel; after it, the next program's output shows."""
+        text, largest = b"u" * 200000, b"l" * OSC52_LIMIT
+        none = OtherOutput(b"")
+        other = OtherOutput(b"\x1b[1mmake:\x1b[m output of another program ")
+        # name -> terminal, text, screen, other program's output, sequence cut
+        cases = {
+            "unread": (unread, text, False, none, True),
+            "unread_at_the_limit": (unread, largest, False, none, True),
+            "paused": (paused, text, False, none, False),
+            "screen_unread": (unread, text, True, none, True),
+            "after_other_output": (unread, text, False, other, True),
+            "full_of_other_output": (unread, text, False, OtherOutput(), False),
+        }
+        for name, (terminal, text, screen, other, cut) in cases.items():
+            with self.subTest(name):
+                env = dict(self.env, STY="1234.pts-7.host") if screen else self.env
+                sequence = screen_wrapped(osc52(text)) if screen else osc52(text)
+                cancel = SCREEN_CANCEL if screen else CANCEL
+
+                def stall(master, slave):
+                    terminal(master, slave)
+                    other(master, slave)
+
+                status, output, errors, received = self.run_on_terminal(
+                    self.command("/R", self.write_file("in.txt", text)), env, terminal=stall,
+                    timeout=TERMINAL_GIVE_UP)
+                self.assertEqual((status, output, errors), (0, b"", b""))
+                self.assert_store_holds(text)
+                self.assertEqual(received[:len(other.data)], other.data)
+                sent = received[len(other.data):]
+                if cut:
+                    self.assertEqual(sent[-len(cancel):], cancel, sent[-30:])
+                    taken = sent[:-len(cancel)]
+                    self.assertTrue(0 < len(taken) < len(sequence), len(taken))
+                    self.assertEqual(taken, sequence[:len(taken)])
+                else:
+                    self.assertEqual(sent, b"")
+                # What screen makes of its cancel, RealScreenTest shows.
+                if not screen:
+                    parser = TerminalParser().feed(received + b"next program")
+                    self.assertEqual(parser.state, "ground")
+                    self.assertTrue(parser.text.endswith(b"next program"), parser.text[-30:])
+                    self.assertEqual(parser.copied_texts(), [])
+
+    def test_nothing_goes_behind_output_that_a_terminal_counting_its_queue_holds(self):
+        """A terminal that says what stands in its queue, as a serial line
+        or a BSD pty does: kovdan waits for it to take another program's
+        output, and sends nothing if it does not by the deadline, so that a
+        sequence cut short can always be withdrawn."""
+        text = b"c" * 200000
+        other = OtherOutput(b"output of another program " * 300)
+        # name -> seconds after which the terminal reads, what it receives
+        cases = {
+            "taken_after_a_second": (1, other.data + osc52(text)),
+            "never_taken": (None, other.data),
+        }
+        for name, (resume_after, expected) in cases.items():
+            with self.subTest(name):
+                started = time.monotonic()
+                status, output, errors, received = self.run_on_terminal(
+                    self.command("/R", self.write_file("in.txt", text)), self.env, terminal=other,
+                    resume_after=resume_after, counted_queue=True, timeout=TERMINAL_GIVE_UP)
+                self.assertLess(time.monotonic() - started, TERMINAL_GIVE_UP)
+                self.assertEqual((status, output, errors), (0, b"", b""))
+                self.assert_store_holds(text)
+                self.assertEqual(received, expected)
 
     def test_either_ssh_variable_makes_a_session_remote(self):
         source = self.write_file("in.txt", b"remote")
@@ -186,23 +289,47 @@ class RealScreenTest(TerminalTestCase):
         processes.become_subreaper()
         self.addCleanup(lambda: self.assertEqual(processes.end_leftovers(), []))
 
-    def test_screen_passes_the_sequence_on_whole(self):
+    def in_screen(self, command):
+        """Runs the shell command in a window of screen on a pty of the
+        test's own; returns screen's status and what the pty received."""
         screen_dir = os.path.join(self.dir, "screen")
-        os.mkdir(screen_dir, 0o700)
+        os.makedirs(screen_dir, 0o700, exist_ok=True)
         config = self.write_file("screenrc", b"")
+        env = dict(self.env, SSH_TTY="/dev/pts/7", TERM="xterm", HOME=self.dir,
+                   SCREENDIR=screen_dir, SYSSCREENRC=config)
+        status, _, _, received = self.run_on_terminal(
+            ["screen", "-q", "-c", config, "-S", "kovdan-test", "sh", "-c", command], env,
+            stdin=None, stdout=None, stderr=None)
+        return status, received
+
+    def test_screen_passes_the_sequence_on_whole(self):
         for text in (b"through screen\r\n", "テキスト".encode("cp932"), b"s" * 100000):
             with self.subTest(len(text)):
                 source = self.write_file("in.txt", text)
-                env = dict(self.env, SSH_TTY="/dev/pts/7", TERM="xterm", HOME=self.dir,
-                           SCREENDIR=screen_dir, SYSSCREENRC=config)
                 command = f"{kovdan_e2e.KOVDAN} /R {source} >{self.path('out')} 2>&1; echo $? >>{self.path('out')}"
-                status, _, _, received = self.run_on_terminal(
-                    ["screen", "-q", "-c", config, "-S", "kovdan-test", "sh", "-c", command], env,
-                    stdin=None, stdout=None, stderr=None)
+                status, received = self.in_screen(command)
                 self.assertEqual(status, 0, received[-500:])
                 self.assertEqual(self.read_file("out"), b"0\n")
                 self.assertIn(osc52(text), received)
                 self.assert_store_holds(text)
+
+    def test_a_sequence_cut_anywhere_leaves_screen_and_its_terminal_in_none(self):
+        """Each cut of a sequence of three pass-through strings, then the
+        cancel and a mark, printed in one window: every mark shows, and the
+        terminal takes no text but the whole one, which screen has complete
+        when the cut falls after its BEL."""
+        text = b"s" * 500
+        sequence = screen_wrapped(osc52(text))
+        marks = [b"<cut %d>" % cut for cut in range(len(sequence))]
+        self.write_file("cuts", b"".join(sequence[:cut] + SCREEN_CANCEL + marks[cut] + b"\r\n"
+                                        for cut in range(len(sequence))))
+        status, received = self.in_screen(f"cat {self.path('cuts')}")
+        self.assertEqual(status, 0, received[-500:])
+        parser = TerminalParser().feed(received)
+        self.assertEqual(parser.state, "ground")
+        self.assertEqual([mark for mark in marks if mark not in parser.text], [])
+        complete = len(sequence) - (sequence.index(b"\x07") + 1)
+        self.assertEqual(parser.copied_texts(), [text] * complete)
 
     def assert_store_holds(self, text):
         self.assertEqual(self.clipboard_block(), text + b"\0")

@@ -14,6 +14,18 @@ constexpr std::string_view ScreenEnd = "\x1b\\";
 // for smaller buffers.
 constexpr std::size_t ScreenPiece = 256;
 
+// CAN ends a sequence in a VT-style parser, and xterm drops what it ended;
+// tmux 3.3 acts on it instead, and takes the cut text where its base64
+// happens to decode: DEL first, which no base64 has and no terminal prints,
+// makes it fail to decode.
+constexpr std::string_view Cancel = "\x7f\x18";
+// screen 4.9 keeps CAN in a pass-through string, which only its terminator
+// ends, and passes the string's bytes on: so the string is ended, and the
+// cancel goes to the outer terminal in a string of its own.
+constexpr std::string_view ScreenCancel =
+    "\x1b\\"
+    "\x1bP\x7f\x18\x1b\\";
+
 constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::size_t Base64Length(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
@@ -69,6 +81,10 @@ std::string ScreenPassThrough(std::string_view sequence) {
 std::string Osc52Sequence(std::string_view text, TSelection selection, TTerminalWrapping wrapping) {
   std::string sequence = PlainSequence(text, selection);
   return wrapping == TTerminalWrapping::twScreen ? ScreenPassThrough(sequence) : sequence;
+}
+
+std::string_view Osc52Cancel(TTerminalWrapping wrapping) {
+  return wrapping == TTerminalWrapping::twScreen ? ScreenCancel : Cancel;
 }
 
 }  // namespace kovdan::platform::posix::osc52

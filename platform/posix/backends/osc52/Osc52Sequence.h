@@ -23,4 +23,8 @@ enum class TTerminalWrapping { twNone, twScreen };
 // string buffer.
 std::string Osc52Sequence(std::string_view text, TSelection selection, TTerminalWrapping wrapping);
 
+// The bytes that end a sequence cut short at any byte, so that the terminal
+// leaves it and takes no text from it.
+std::string_view Osc52Cancel(TTerminalWrapping wrapping);
+
 }  // namespace kovdan::platform::posix::osc52

@@ -1,16 +1,14 @@
 #include "platform/posix/backends/osc52/TerminalCopyBackend.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "platform/posix/backends/Bounds.h"
 #include "platform/posix/backends/Deadline.h"
+#include "platform/posix/backends/osc52/SendToTerminal.h"
 #include "platform/posix/base/GlobalBlock.h"
 
 namespace kovdan::platform::posix::osc52 {
@@ -24,22 +22,6 @@ std::string_view BlockText(HANDLE block) {
   const void* nul = std::memchr(bytes, '\0', text->Size());
   return {bytes, nul == nullptr ? text->Size()
                                 : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes)};
-}
-
-// Writes what the terminal takes before the deadline; the rest is dropped.
-void WriteBefore(int terminal, std::string_view bytes, TDeadline deadline) {
-  while (!bytes.empty()) {
-    ssize_t written = write(terminal, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written == 0 || errno != EAGAIN) return;
-    pollfd writable{terminal, POLLOUT, 0};
-    int ready = poll(&writable, 1, deadline.PollTimeout());
-    if (ready == 0 || (ready < 0 && errno != EINTR)) return;
-  }
 }
 
 }  // namespace
@@ -67,7 +49,8 @@ BOOL TTerminalCopyBackend::CloseClipboard() {
   BOOL closed = FStore->CloseClipboard();
   // A terminal that fails or stalls takes nothing back: the store has the text.
   if (closed && FPending)
-    WriteBefore(FTerminal.Get(), *FPending, TDeadline::After(TerminalTimeout));
+    SendToTerminal(FTerminal.Get(), *FPending, Osc52Cancel(FWrapping),
+                   TDeadline::After(TerminalTimeout));
   FPending.reset();
   return closed;
 }
