@@ -1,5 +1,5 @@
 #include "platform/posix/PosixPlatform.h"
-#include "platform/posix/SelectBackend.h"
+#include "platform/posix/choice/SelectBackend.h"
 #include "platform/posix/backends/ClipboardStream.h"
 #include "platform/posix/base/LastError.h"
 

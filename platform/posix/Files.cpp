@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/posix/FileHandle.h"
-#include "platform/posix/LinkTarget.h"
+#include "platform/posix/replacement/LinkTarget.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/LastError.h"

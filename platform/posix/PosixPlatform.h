@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/posix/FileReplacement.h"
-#include "platform/posix/RemovedOnSignal.h"
+#include "platform/posix/replacement/FileReplacement.h"
+#include "platform/posix/replacement/RemovedOnSignal.h"
 #include "platform/posix/backends/ClipboardBackend.h"
 #include "platform/posix/backends/ClipboardStream.h"
 #include "platform/posix/base/Descriptor.h"

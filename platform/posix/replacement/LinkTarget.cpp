@@ -1,4 +1,4 @@
-#include "platform/posix/LinkTarget.h"
+#include "platform/posix/replacement/LinkTarget.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
-#include "platform/posix/SelectBackend.h"
+#include "platform/posix/choice/SelectBackend.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/NoClipboard.h"
+#include "platform/posix/choice/NoClipboard.h"
 #include "platform/posix/backends/Desktops.h"
 #include "platform/posix/backends/osc52/TerminalCopyBackend.h"
 #include "platform/posix/backends/store/StoreBackend.h"

@@ -1,4 +1,4 @@
-#include "platform/posix/RemovedOnSignal.h"
+#include "platform/posix/replacement/RemovedOnSignal.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,4 +1,4 @@
-#include "platform/posix/FileReplacement.h"
+#include "platform/posix/replacement/FileReplacement.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/posix/FileHandle.h"
-#include "platform/posix/LinkTarget.h"
+#include "platform/posix/replacement/LinkTarget.h"
 #include "platform/posix/PosixPlatform.h"
-#include "platform/posix/RemovedOnSignal.h"
+#include "platform/posix/replacement/RemovedOnSignal.h"
 #include "platform/posix/base/LastError.h"
 #include "platform/posix/base/SystemCalls.h"
 #include "platform/posix/base/TemporaryName.h"

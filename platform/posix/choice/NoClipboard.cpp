@@ -1,4 +1,4 @@
-#include "platform/posix/NoClipboard.h"
+#include "platform/posix/choice/NoClipboard.h"
 
 #include "platform/posix/base/LastError.h"
 
