@@ -199,11 +199,11 @@ class TPlatform {
   // Gives the new file, written in full, target's owner, group and mode
   // (without set-id bits), makes it durable, puts it in target's place and
   // closes it. Where target had no file, a file that has appeared there
-  // meanwhile is not replaced (EEXIST on POSIX). A rename that the system refuses (a sticky directory, a
-  // mount point, a file open elsewhere without sharing deletion) fails with
-  // the conventions' InPlaceError and leaves the new file open, so that the
-  // caller can copy it in place and then abandon it; any other failure
-  // leaves it open too.
+  // meanwhile is not replaced (EEXIST on POSIX). A rename that the system
+  // refuses (a sticky directory, a mount point, a file open elsewhere
+  // without sharing deletion) fails with the conventions' InPlaceError and
+  // leaves the new file open, so that the caller can copy it in place and
+  // then abandon it; any other failure leaves it open too.
   virtual BOOL CommitReplaceFile(HANDLE replacement) = 0;
   // Closes the new file and removes it; nothing of it is left.
   virtual BOOL AbandonReplaceFile(HANDLE replacement) = 0;

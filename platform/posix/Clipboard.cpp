@@ -1,7 +1,7 @@
 #include "platform/posix/PosixPlatform.h"
-#include "platform/posix/choice/SelectBackend.h"
 #include "platform/posix/backends/ClipboardStream.h"
 #include "platform/posix/base/LastError.h"
+#include "platform/posix/choice/SelectBackend.h"
 
 namespace kovdan::platform::posix {
 

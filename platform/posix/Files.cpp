@@ -13,12 +13,12 @@
 #include <string>
 
 #include "platform/posix/FileHandle.h"
-#include "platform/posix/replacement/LinkTarget.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/LastError.h"
 #include "platform/posix/base/SystemCalls.h"
 #include "platform/posix/base/WriteAll.h"
+#include "platform/posix/replacement/LinkTarget.h"
 
 namespace kovdan::platform::posix {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/posix/replacement/FileReplacement.h"
-#include "platform/posix/replacement/RemovedOnSignal.h"
 #include "platform/posix/backends/ClipboardBackend.h"
 #include "platform/posix/backends/ClipboardStream.h"
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/GlobalBlock.h"
+#include "platform/posix/replacement/FileReplacement.h"
+#include "platform/posix/replacement/RemovedOnSignal.h"
 
 namespace kovdan::platform::posix {
 

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "platform/posix/PosixPlatform.h"
-#include "platform/posix/choice/SelectBackend.h"
 #include "platform/posix/backends/store/StoreDirectory.h"
 #include "platform/posix/base/KernelCopy.h"
 #include "platform/posix/base/SystemCalls.h"
+#include "platform/posix/choice/SelectBackend.h"
 
 namespace kovdan::platform::posix {
 

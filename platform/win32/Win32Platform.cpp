@@ -64,7 +64,6 @@ DWORD TWin32Platform::FormatMessageA(DWORD flags, const void* source, DWORD mess
                           static_cast<va_list*>(arguments));
 }
 
-
 HANDLE TWin32Platform::BeginReplaceFile(const char* target) { return FReplacements.Begin(target); }
 
 BOOL TWin32Platform::CommitReplaceFile(HANDLE replacement) {

@@ -34,14 +34,13 @@ const std::set<std::string, std::less<>> SeamCalls{
     "GlobalLock",         "GlobalUnlock",       "GlobalFree",
     "GlobalSize",         "VirtualAlloc",       "VirtualFree",
     "GetLastError",       "FormatMessageA",     "GetText",
-    "GetPluralText",      "BeginReplaceFile",
-    "CommitReplaceFile",  "AbandonReplaceFile", "ReserveFileSpace",
-    "SetEndOfFile",       "GetFileAttributesA", "CreateFileA",
-    "CloseHandle",        "WriteFile",          "ReadFile",
-    "SetFilePointer",     "FindFirstFileA",     "FindClose",
-    "GetCommandLineA",    "GetArgumentVector",  "GetStdHandle",
-    "GetFileType",        "GetModuleHandleExA", "GetModuleFileNameA",
-    "ExitProcess",
+    "GetPluralText",      "BeginReplaceFile",   "CommitReplaceFile",
+    "AbandonReplaceFile", "ReserveFileSpace",   "SetEndOfFile",
+    "GetFileAttributesA", "CreateFileA",        "CloseHandle",
+    "WriteFile",          "ReadFile",           "SetFilePointer",
+    "FindFirstFileA",     "FindClose",          "GetCommandLineA",
+    "GetArgumentVector",  "GetStdHandle",       "GetFileType",
+    "GetModuleHandleExA", "GetModuleFileNameA", "ExitProcess",
 };
 
 bool WildcardMatch(const char* pattern, const char* name) {

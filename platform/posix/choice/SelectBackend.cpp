@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/choice/NoClipboard.h"
 #include "platform/posix/backends/Desktops.h"
 #include "platform/posix/backends/osc52/TerminalCopyBackend.h"
 #include "platform/posix/backends/store/StoreBackend.h"
 #include "platform/posix/backends/store/StoreDirectory.h"
+#include "platform/posix/choice/NoClipboard.h"
 
 namespace kovdan::platform::posix {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "platform/posix/FileHandle.h"
-#include "platform/posix/replacement/LinkTarget.h"
 #include "platform/posix/PosixPlatform.h"
-#include "platform/posix/replacement/RemovedOnSignal.h"
 #include "platform/posix/base/LastError.h"
 #include "platform/posix/base/SystemCalls.h"
 #include "platform/posix/base/TemporaryName.h"
+#include "platform/posix/replacement/LinkTarget.h"
+#include "platform/posix/replacement/RemovedOnSignal.h"
 
 namespace kovdan::platform::posix {
 
