@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace kovdan::platform::posix {
@@ -62,7 +63,8 @@ bool FollowLinks(const std::string& name, std::string& path, bool& descriptor) {
       return false;
     }
     std::string next(target.data(), static_cast<std::size_t>(length));
-    path = next.starts_with('/') ? next : DirectoryOf(path) + "/" + next;
+    if (!next.starts_with('/')) next.insert(0, DirectoryOf(path) + '/');
+    path = std::move(next);
   }
   errno = ELOOP;
   return false;
