@@ -47,6 +47,8 @@ class TPosixPlatform final : public TPlatform {
                        char* buffer, DWORD size, void* arguments) override;
   const char* GetText(const char* text) override;
   const char* GetPluralText(const char* singular, const char* plural, unsigned long count) override;
+  std::size_t DecodeUserCharacter(const char* bytes, std::size_t size,
+                                  std::uint32_t& code) override;
 
   BOOL DeleteFileA(const char* name) override;
   HANDLE BeginReplaceFile(const char* target) override;

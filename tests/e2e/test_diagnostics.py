@@ -56,6 +56,13 @@ NUL_WARNING_ONE_BYTE = {
 STANDARD_INPUT = {ENGLISH: "standard input", JAPANESE: "標準入力"}
 
 
+def bash_quoted(name, language):
+    """The name as bash's printf %q writes it in that locale."""
+    return subprocess.run(["bash", "-c", 'printf %q "$1"', "bash", name],
+                          env={"LC_ALL": language}, capture_output=True, check=True
+                          ).stdout.decode(errors="surrogateescape")
+
+
 def same_in_both(text):
     """A reason the program builds at run time, which stays English."""
     return dict.fromkeys(LANGUAGES, text)
@@ -283,19 +290,33 @@ class MessageTest(DiagnosticsTestCase):
             self.assertEqual(self.clipboard_block(), b"seven b\0")
 
     def test_names_as_a_shell_quotes_them(self):
+        # A name with a byte that the terminal would obey, or that is no
+        # character of the locale's encoding (the C locale's is ASCII),
+        # shows as bash's printf %q writes it.
         names = {
             "plain-name_1.2+x,y:z@a%b^c=d.txt": "plain-name_1.2+x,y:z@a%b^c=d.txt",
-            "sub/ファイル.txt": "sub/ファイル.txt",
+            "sub/ファイル.txt": {
+                ENGLISH: "$'sub/\\343\\203\\225\\343\\202\\241\\343\\202\\244\\343\\203\\253.txt'",
+                JAPANESE: "sub/ファイル.txt"},
             "my file.txt": "'my file.txt'",
             "it's.txt": "'it'\\''s.txt'",
-            "two\nlines.txt": "'two'$'\\n''lines.txt'",
-            "a\tb": "'a'$'\\t''b'",
-            "bell\x07here": "'bell'$'\\007''here'",
             "$HOME*.txt": "'$HOME*.txt'",
+            "two\nlines.txt": "$'two\\nlines.txt'",
+            "a\tb": "$'a\\tb'",
+            "bell\x07here": "$'bell\\ahere'",
+            "it's\x1b[1m": "$'it\\'s\\E[1m'",
+            # The 8-bit CSI as a raw byte and as U+009B, and no UTF-8 at all.
+            "nodir/x\udc9b31mRED": "$'nodir/x\\23331mRED'",
+            "nodir/x\u009b31mRED": "$'nodir/x\\302\\23331mRED'",
+            "bad\udcff.txt": "$'bad\\377.txt'",
         }
         for name, shown in names.items():
             with self.subTest(name=name):
                 self.assertSays(("/R", name), message(CANNOT_READ, shown, NO_SUCH_FILE))
+                for language in LANGUAGES:
+                    expected = shown[language] if isinstance(shown, dict) else shown
+                    if expected.startswith("$'"):
+                        self.assertEqual(bash_quoted(name, language), expected, language)
 
     def test_unhandled_exception_report_goes_to_standard_error_in_english(self):
         self.write_file("in.txt", b"new")

@@ -28,19 +28,16 @@ constexpr std::uintptr_t StdErrHandle = 0x12;
 
 // Every call of TPlatform, by the name the fake records it under.
 const std::set<std::string, std::less<>> SeamCalls{
-    "Conventions",        "OpenClipboard",      "CloseClipboard",
-    "EmptyClipboard",     "GetClipboardData",   "SetClipboardData",
-    "GetClipboardStream", "GlobalAlloc",        "GlobalReAlloc",
-    "GlobalLock",         "GlobalUnlock",       "GlobalFree",
-    "GlobalSize",         "VirtualAlloc",       "VirtualFree",
-    "GetLastError",       "FormatMessageA",     "GetText",
-    "GetPluralText",      "DeleteFileA",        "BeginReplaceFile",
-    "CommitReplaceFile",  "AbandonReplaceFile", "ReserveFileSpace",
-    "SetEndOfFile",       "GetFileAttributesA", "CreateFileA",
-    "CloseHandle",        "WriteFile",          "ReadFile",
-    "SetFilePointer",     "FindFirstFileA",     "FindClose",
-    "GetCommandLineA",    "GetArgumentVector",  "GetStdHandle",
-    "GetFileType",        "GetModuleHandleExA", "GetModuleFileNameA",
+    "Conventions",      "OpenClipboard",    "CloseClipboard",     "EmptyClipboard",
+    "GetClipboardData", "SetClipboardData", "GetClipboardStream", "GlobalAlloc",
+    "GlobalReAlloc",    "GlobalLock",       "GlobalUnlock",       "GlobalFree",
+    "GlobalSize",       "VirtualAlloc",     "VirtualFree",        "GetLastError",
+    "FormatMessageA",   "GetText",          "GetPluralText",      "DecodeUserCharacter",
+    "DeleteFileA",      "BeginReplaceFile", "CommitReplaceFile",  "AbandonReplaceFile",
+    "ReserveFileSpace", "SetEndOfFile",     "GetFileAttributesA", "CreateFileA",
+    "CloseHandle",      "WriteFile",        "ReadFile",           "SetFilePointer",
+    "FindFirstFileA",   "FindClose",        "GetCommandLineA",    "GetArgumentVector",
+    "GetStdHandle",     "GetFileType",      "GetModuleHandleExA", "GetModuleFileNameA",
     "ExitProcess",
 };
 
@@ -382,6 +379,38 @@ const char* TFakePlatform::GetPluralText(const char* singular, const char* plura
   auto found = Catalog.find(plural);
   if (found != Catalog.end()) return found->second.c_str();
   return count == 1 ? singular : plural;
+}
+
+// UTF-8 as the C library decodes it: no overlong form, no surrogate, nothing
+// beyond U+10FFFF, no sequence cut short.
+std::size_t TFakePlatform::DecodeUserCharacter(const char* bytes, std::size_t size,
+                                               std::uint32_t& code) {
+  Record("DecodeUserCharacter");
+  if (size == 0 || bytes[0] == '\0') return 0;
+  auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  }
+  if (!Utf8Locale) return 0;
+  std::size_t length = lead >= 0xF8   ? 0
+                       : lead >= 0xF0 ? 4
+                       : lead >= 0xE0 ? 3
+                       : lead >= 0xC0 ? 2
+                                      : 0;
+  if (length == 0 || length > size) return 0;
+  std::uint32_t value = lead & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = value << 6 | (next & 0x3Fu);
+  }
+  constexpr std::uint32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < Smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return 0;
+  }
+  code = value;
+  return length;
 }
 
 BOOL TFakePlatform::DeleteFileA(const char* name) {

@@ -109,6 +109,9 @@ class TFakePlatform : public TPlatform {
   // The translations GetText and GetPluralText give, by the English text
   // (the plural form by its plural).
   std::map<std::string, std::string, std::less<>> Catalog;
+  // The user's locale is a UTF-8 one; else it is the C locale, whose
+  // encoding is ASCII.
+  bool Utf8Locale = true;
 
   std::map<std::string, TFile> Files;
   // File and search handles not closed yet, replacements included.
@@ -155,6 +158,8 @@ class TFakePlatform : public TPlatform {
                        char* buffer, DWORD size, void* arguments) override;
   const char* GetText(const char* text) override;
   const char* GetPluralText(const char* singular, const char* plural, unsigned long count) override;
+  std::size_t DecodeUserCharacter(const char* bytes, std::size_t size,
+                                  std::uint32_t& code) override;
   BOOL DeleteFileA(const char* name) override;
   HANDLE BeginReplaceFile(const char* target) override;
   BOOL CommitReplaceFile(HANDLE replacement) override;

@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "platform/posix/base/SystemCalls.h"
 
@@ -39,6 +40,18 @@ const char* CatalogText(const char* text) {
 const char* CatalogPluralText(const char* singular, const char* plural, unsigned long count) {
   UseUserLanguage();
   return dngettext(TextDomain, singular, plural, count);
+}
+
+std::size_t UserCharacter(const char* bytes, std::size_t size, std::uint32_t& code) {
+  UseUserLanguage();
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  // The C library's wide characters are Unicode code points in every
+  // locale. (size_t)-1 and -2, no character or one cut short, exceed size.
+  std::size_t length = std::mbrtowc(&wide, bytes, size, &state);
+  if (length == 0 || length > size) return 0;
+  code = static_cast<std::uint32_t>(wide);
+  return length;
 }
 
 std::string SystemTextForUser(int code) {
