@@ -34,7 +34,7 @@ LINUX_CALLS = os.environ.get("KOVDAN_LINUX_CALLS", "1") == "1"
 CLOSED = object()
 
 # The kernel's devices that the tests make nodes of, by (major, minor).
-DEVICES = {"null": (1, 3), "full": (1, 7)}
+DEVICES = {"null": (1, 3), "full": (1, 7), "zero": (1, 5)}
 
 CLONE_NEWNS = 0x00020000
 MS_BIND = 0x1000
@@ -329,8 +329,8 @@ class KovdanTestCase(unittest.TestCase):
         return run
 
     def device(self, kind):
-        """A node of the kernel's null or full device in the test's own
-        folder, so that no test ever names a device of the host's /dev."""
+        """A node of the kernel's null, full or zero device in the test's
+        own folder, so that no test ever names a device of the host's /dev."""
         require_root(self, "making a device node")
         folder = self.path("dev")
         if not os.path.isdir(folder):

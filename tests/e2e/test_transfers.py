@@ -270,6 +270,14 @@ class ReadFailureTest(KovdanTestCase):
                                  (2, b"", cannot_load("huge", "it is 2 GiB or larger")))
                 self.assert_clipboard_untouched()
 
+    def test_device_without_end_is_too_large(self):
+        # Read to the byte past the largest text, 2 GiB - 1 bytes, and no
+        # further: some seconds of copying, so only one run.
+        zero = self.device("zero")
+        self.assertEqual(self.kovdan("/R", zero, timeout=600),
+                         (2, b"", cannot_load(zero, "it is 2 GiB or larger")))
+        self.assert_clipboard_untouched()
+
     def test_clipboard_held_open_ends_with_the_report(self):
         self.write_file("in.txt", b"new")
         with self.clipboard_held_open():

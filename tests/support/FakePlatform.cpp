@@ -1,7 +1,9 @@
 #include "tests/support/FakePlatform.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 
 #include "runtime/Exception.h"
@@ -332,11 +334,15 @@ void* TFakePlatform::VirtualAlloc(void* address, std::size_t bytes, DWORD alloca
       protect != PAGE_READWRITE) {
     Violations.push_back("VirtualAlloc arguments");
   }
-  auto pages = std::make_unique<char[]>(bytes);
+  // Zero pages that are committed on first touch, as the system's are.
+  std::unique_ptr<char, TFreePages> pages(static_cast<char*>(std::calloc(bytes, 1)));
+  if (pages == nullptr) throw std::bad_alloc();
   void* start = pages.get();
   FVirtualBlocks[start] = std::move(pages);
   return start;
 }
+
+void TFakePlatform::TFreePages::operator()(char* pages) const { std::free(pages); }
 
 BOOL TFakePlatform::VirtualFree(void* address, std::size_t bytes, DWORD freeType) {
   Record("VirtualFree");
@@ -626,11 +632,18 @@ BOOL TFakePlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* re
     LastError = ERROR_INVALID_HANDLE;
     return 0;
   }
+  if (!file->Streamed && ContentOf(*file).Endless) {
+    file->Position += bytes;
+    ContentOf(*file).ReadOut += bytes;
+    *read = bytes;
+    return 1;
+  }
   const std::string& content = file->Streamed ? *file->Streamed : ContentOf(*file).Bytes;
   std::uint64_t available = file->Position < content.size() ? content.size() - file->Position : 0;
   DWORD count = static_cast<DWORD>(std::min<std::uint64_t>(available, bytes));
   std::memcpy(buffer, content.data() + file->Position, count);
   file->Position += count;
+  if (!file->Streamed) ContentOf(*file).ReadOut += count;
   *read = count;
   return 1;
 }

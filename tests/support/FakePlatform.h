@@ -56,6 +56,12 @@ class TFakePlatform : public TPlatform {
     bool RenameRefused = false;
     // The space the last ReserveFileSpace of it asked for.
     std::optional<std::uint64_t> Reserved;
+    // A device that never ends, as a zero device: every read gives all it
+    // asks for. Its zeros are not copied, so that a test may read gigabytes
+    // of it into fresh page memory, which holds zeros already.
+    bool Endless = false;
+    // What all reads of it gave.
+    std::uint64_t ReadOut = 0;
   };
 
   TFakePlatform();
@@ -216,7 +222,10 @@ class TFakePlatform : public TPlatform {
   mutable std::vector<std::string> FUnknownCalls;
   HGLOBAL FClipboardText = nullptr;
   std::map<std::uintptr_t, TOpenFile> FHandles;
-  std::map<void*, std::unique_ptr<char[]>> FVirtualBlocks;
+  struct TFreePages {
+    void operator()(char* pages) const;
+  };
+  std::map<void*, std::unique_ptr<char, TFreePages>> FVirtualBlocks;
   std::uintptr_t FNextHandle = 0x100;
 };
 
