@@ -167,6 +167,17 @@ def image_only_owner(test):
                                       JAPANESE: "image/png だけがあります"})
 
 
+def format_32_owner(test):
+    test.env["DISPLAY"] = test.x_display().name
+    owner = test.start_peer(helper("test-owner"), "wide", stdin=subprocess.PIPE)
+    owner.stdin.write(b"in 32-bit units!")
+    owner.stdin.close()
+    test.assertEqual(owner.stdout.readline(), b"owning\n")
+    return ("/W",), message(NO_TEXT, {
+        ENGLISH: "the program that holds it sends UTF8_STRING in the wrong format",
+        JAPANESE: "クリップボードを持つプログラムが UTF8_STRING を間違った形式で送っています"})
+
+
 def compositor_without_data_control(test):
     compositor = test.start_test_compositor("--no-data-control")
     test.env["WAYLAND_DISPLAY"] = compositor.socket
@@ -190,6 +201,7 @@ FAILURES = [
     ("store of another user", store_of_another_user),
     ("no display", no_display, "x11"),
     ("image-only owner", image_only_owner, "x11"),
+    ("format-32 owner", format_32_owner, "x11"),
     ("compositor without data-control", compositor_without_data_control, "wayland"),
 ]
 

@@ -128,6 +128,21 @@ class FaultTest(X11TestCase):
                                  (2, b"", no_text("it holds only image/png")))
                 self.assertEqual(self.read_file("out"), b"old")
 
+    def test_owner_that_sends_text_in_format_32_says_so(self):
+        # Its text types come in 32-bit units, at once or by INCR: no text,
+        # and the reason names the type that came so.
+        self.write_file("out", b"old")
+        reason = "the program that holds it sends UTF8_STRING in the wrong format"
+        for manner, said in [("wide", no_text(reason)),
+                             ("wide-incr", cannot_open_clipboard(reason))]:
+            with self.subTest(manner):
+                owner = self.start_peer(helper("test-owner"), manner, stdin=subprocess.PIPE)
+                owner.stdin.write(b"in 32-bit units!")
+                owner.stdin.close()
+                self.assertEqual(owner.stdout.readline(), b"owning\n")
+                self.assertEqual(self.kovdan("/W", "out"), (2, b"", said))
+                self.assertEqual(self.read_file("out"), b"old")
+
     def test_owner_ends_with_its_display(self):
         self.place(b"text")
         owner = self.only_owner()
