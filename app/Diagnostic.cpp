@@ -166,6 +166,32 @@ std::string NulWarning(const TResultSubject& subject) {
   return Filled(format, {ReadName(subject.FileName), std::to_string(leftOut)});
 }
 
+// A count as English writes it, its thousands apart: 3,145,728.
+std::string Grouped(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+// A text that failed part way was opened and in part written: the message
+// says what failed and when, not that the clipboard could not be opened.
+std::string StreamFailure(const TResultSubject& subject) {
+  const transfer::TTransferDetails& details = subject.Details;
+  std::size_t arrived = details.ArrivedBeforeFailure;
+  platform::TPlatform& os = platform::Current();
+  if (IsStandardOutput(subject.FileName)) {
+    return Filled(
+        os.GetPluralText("cannot write the clipboard's text to standard output: %s after %s byte",
+                         "cannot write the clipboard's text to standard output: %s after %s bytes",
+                         arrived),
+        {Reason(details), Grouped(arrived)});
+  }
+  return Filled(
+      os.GetPluralText("cannot write the clipboard's text to %s: %s after %s byte",
+                       "cannot write the clipboard's text to %s: %s after %s bytes", arrived),
+      {ShellQuoted(subject.FileName), Reason(details), Grouped(arrived)});
+}
+
 // The message's lines without the program's name.
 std::string Body(TResultCode code, const TResultSubject& subject) {
   const auto& lines = Messages().ResultLines;
@@ -176,6 +202,7 @@ std::string Body(TResultCode code, const TResultSubject& subject) {
     case rcBadOption:
       return Filled(Text(lines[rcBadOption].data()), {ShellQuoted(subject.Argument)});
     case rcClipboardError:
+      if (details.ArrivedBeforeFailure != 0) return StreamFailure(subject);
       return Filled(
           Text(details.NoText ? lines[NoTextEntry].data() : lines[rcClipboardError].data()),
           {Reason(details)});

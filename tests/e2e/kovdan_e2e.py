@@ -169,6 +169,16 @@ def cannot_open_clipboard(reason=None):
     return message("cannot open the clipboard", reason)
 
 
+def stream_failure(name=None, reason=None, count=None):
+    """What /W says when the clipboard's text failed after count bytes of
+    it came (None for any count): name None for standard output."""
+    target = "standard output" if name is None else name
+    arrived = rb"[1-9][0-9]{0,2}(,[0-9]{3})*" if count is None else f"{count:,}".encode()
+    unit = rb" bytes?" if count is None else b" byte" if count == 1 else b" bytes"
+    return Matching(re.escape(f"kovdan: cannot write the clipboard's text to {target}: ".encode())
+                    + reason_pattern(reason) + rb" after " + arrived + unit + rb"\n")
+
+
 def no_text(reason="it is empty"):
     return message("the clipboard holds no text", reason)
 

@@ -38,6 +38,11 @@ CANNOT_WRITE = {ENGLISH: "kovdan: cannot write {0}: {1}\n",
                 JAPANESE: "kovdan: {0} ファイルに書けません: {1}\n"}
 CANNOT_WRITE_OUTPUT = {ENGLISH: "kovdan: cannot write standard output: {0}\n",
                        JAPANESE: "kovdan: 標準出力に書けません: {0}\n"}
+STREAM_FAILED_ON_OUTPUT = {
+    ENGLISH: "kovdan: cannot write the clipboard's text to standard output: {0} after {1} bytes\n",
+    JAPANESE: "kovdan: クリップボードのテキストを標準出力に書き出せません: {0} "
+              "({1} バイトを受け取った後)\n",
+}
 CANNOT_READ = {ENGLISH: "kovdan: cannot read {0} as a text file: {1}\n",
                JAPANESE: "kovdan: {0} がテキストファイルとして読めません: {1}\n"}
 CANNOT_LOAD = {ENGLISH: "kovdan: cannot load {0} into memory: {1}\n",
@@ -178,6 +183,18 @@ def format_32_owner(test):
         JAPANESE: "クリップボードを持つプログラムが UTF8_STRING を間違った形式で送っています"})
 
 
+def owner_that_stops_part_way(test):
+    test.env["DISPLAY"] = test.x_display().name
+    owner = test.start_peer(helper("test-owner"), "stopping-incr")
+    test.assertEqual(owner.stdout.readline(), b"owning\n")
+    # Its three chunks of 1 MiB reach standard output before it falls silent.
+    test.stdout = open(test.path("out"), "wb")
+    test.addCleanup(test.stdout.close)
+    return ("/W",), message(STREAM_FAILED_ON_OUTPUT, {
+        ENGLISH: "the program that holds the clipboard stopped answering",
+        JAPANESE: "クリップボードを持つプログラムが応答しなくなりました"}, "3,145,728")
+
+
 def compositor_without_data_control(test):
     compositor = test.start_test_compositor("--no-data-control")
     test.env["WAYLAND_DISPLAY"] = compositor.socket
@@ -202,6 +219,7 @@ FAILURES = [
     ("no display", no_display, "x11"),
     ("image-only owner", image_only_owner, "x11"),
     ("format-32 owner", format_32_owner, "x11"),
+    ("owner that stops part way", owner_that_stops_part_way, "x11"),
     ("compositor without data-control", compositor_without_data_control, "wayland"),
 ]
 

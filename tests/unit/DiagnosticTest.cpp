@@ -109,6 +109,46 @@ TEST_F(DiagnosticTest, NulWarningCountsTheBytesLeftOutAndIsNoFailure) {
   }
 }
 
+// A text that failed after part of it came says how much came, not that the
+// clipboard could not be opened.
+TEST_F(DiagnosticTest, StreamThatFailsPartWayCountsWhatCame) {
+  Fake.SystemMessages[0x20000002] = "the owner stopped";
+  struct TCase {
+    std::string FileName;
+    std::size_t Arrived;
+    std::string Err;
+  };
+  const TCase cases[] = {
+      {"-", 3145728,
+       "kovdan: cannot write the clipboard's text to standard output: the owner stopped after "
+       "3,145,728 bytes\n"},
+      {"", 1,
+       "kovdan: cannot write the clipboard's text to standard output: the owner stopped "
+       "after 1 byte\n"},
+      {"out b", 999,
+       "kovdan: cannot write the clipboard's text to 'out b': the owner stopped after 999 bytes\n"},
+      {"out", 1000,
+       "kovdan: cannot write the clipboard's text to out: the owner stopped after 1,000 bytes\n"},
+      {"out", 0, "kovdan: cannot open the clipboard: the owner stopped\n"},
+  };
+  for (const TCase& c : cases) {
+    app::TResultSubject subject{app::tmWrite, c.FileName, "", {}};
+    subject.Details.Error = 0x20000002;
+    subject.Details.ArrivedBeforeFailure = c.Arrived;
+    EXPECT_EQ(app::DiagnosticText(rcClipboardError, subject), c.Err) << c.Arrived;
+  }
+  // The whole run, with the catalog's forms.
+  Fake.Catalog["cannot write the clipboard's text to standard output: %s after %s bytes"] =
+      "標準出力: %s (%s バイト)";
+  Fake.StreamsClipboard = true;
+  Fake.PutClipboardBlock(std::string(3 << 20, 'z'));
+  Fake.FailNext("ReadFile", 0x20000002, 1, 2);
+  TRun run = Run({"/W"});
+  EXPECT_EQ(run.Out.size(), std::size_t{2162688});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "kovdan: 標準出力: the owner stopped (2,162,688 バイト)\n");
+}
+
 TEST_F(DiagnosticTest, WindowsKeepsItsLinesOnStandardOutput) {
   Fake.Convention = WindowsConventions;
   Fake.CommandLine = "kovdan.exe /x";
