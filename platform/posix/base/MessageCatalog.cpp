@@ -4,7 +4,7 @@
 #include <locale.h>
 
 #include <cstring>
-#include <cwchar>
+#include <cuchar>
 
 #include "platform/posix/base/SystemCalls.h"
 
@@ -45,12 +45,12 @@ const char* CatalogPluralText(const char* singular, const char* plural, unsigned
 std::size_t UserCharacter(const char* bytes, std::size_t size, std::uint32_t& code) {
   UseUserLanguage();
   std::mbstate_t state{};
-  wchar_t wide = 0;
-  // The C library's wide characters are Unicode code points in every
-  // locale. (size_t)-1 and -2, no character or one cut short, exceed size.
-  std::size_t length = std::mbrtowc(&wide, bytes, size, &state);
+  char32_t character = 0;
+  // (size_t)-1 and -2, no character or one cut short, exceed size; -3
+  // comes only from a second call on a state.
+  std::size_t length = std::mbrtoc32(&character, bytes, size, &state);
   if (length == 0 || length > size) return 0;
-  code = static_cast<std::uint32_t>(wide);
+  code = character;
   return length;
 }
 
