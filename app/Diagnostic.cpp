@@ -169,8 +169,12 @@ std::string NulWarning(const TResultSubject& subject) {
 // A count as English writes it, its thousands apart: 3,145,728.
 std::string Grouped(std::size_t count) {
   std::string digits = std::to_string(count);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  std::string grouped;
+  for (std::size_t at = 0; at < digits.size(); ++at) {
+    if (at != 0 && (digits.size() - at) % 3 == 0) grouped += ',';
+    grouped += digits[at];
+  }
+  return grouped;
 }
 
 // A text that failed part way was opened and in part written: the message
