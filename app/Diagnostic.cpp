@@ -1,5 +1,7 @@
 #include "app/Diagnostic.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -42,7 +44,6 @@ std::string Filled(std::string_view format, std::initializer_list<std::string> a
 bool IsStandardOutput(const std::string& name) { return name.empty() || name == "-"; }
 
 bool IsSafeInName(unsigned char byte) {
-  if (byte >= 0x80) return true;
   if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
       (byte >= '0' && byte <= '9')) {
     return true;
@@ -50,18 +51,80 @@ bool IsSafeInName(unsigned char byte) {
   return std::string_view("_./+,:@%^=-").find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
-std::string ControlByte(unsigned char byte) {
+// How a character of a name must be shown: as it is; in quotes, where the
+// shell would read it; or escaped in $'...', where a terminal would obey it
+// or it is no character of the user's encoding.
+enum class TShowing : std::uint8_t { shPlain, shQuoted, shEscaped };
+
+struct TNameCharacter {
+  std::size_t Length;
+  TShowing Showing;
+};
+
+TNameCharacter CharacterAt(std::string_view rest) {
+  auto byte = static_cast<unsigned char>(rest.front());
+  if (byte < 0x20 || byte == 0x7F) return {1, TShowing::shEscaped};
+  if (byte < 0x80) return {1, IsSafeInName(byte) ? TShowing::shPlain : TShowing::shQuoted};
+  std::uint32_t code = 0;
+  std::size_t length = platform::Current().DecodeUserCharacter(rest.data(), rest.size(), code);
+  if (length == 0) return {1, TShowing::shEscaped};
+  // The C1 controls: a terminal obeys U+009B as it obeys ESC [.
+  bool control = code >= 0x80 && code <= 0x9F;
+  return {length, control ? TShowing::shEscaped : TShowing::shPlain};
+}
+
+// A byte in $'...' as bash's printf %q writes it.
+std::string EscapedByte(unsigned char byte) {
   switch (byte) {
+    case '\a':
+      return "\\a";
+    case '\b':
+      return "\\b";
+    case 0x1B:
+      return "\\E";
+    case '\f':
+      return "\\f";
     case '\n':
-      return "$'\\n'";
+      return "\\n";
+    case '\r':
+      return "\\r";
     case '\t':
-      return "$'\\t'";
+      return "\\t";
+    case '\v':
+      return "\\v";
     default: {
       char octal[8];
-      std::snprintf(octal, sizeof octal, "$'\\%03o'", byte);
+      std::snprintf(octal, sizeof octal, "\\%03o", byte);
       return octal;
     }
   }
+}
+
+std::string Escaped(std::string_view name) {
+  std::string quoted = "$'";
+  for (std::size_t at = 0; at < name.size();) {
+    TNameCharacter character = CharacterAt(name.substr(at));
+    std::string_view bytes = name.substr(at, character.Length);
+    if (character.Showing == TShowing::shEscaped) {
+      for (char byte : bytes) quoted += EscapedByte(static_cast<unsigned char>(byte));
+    } else if (bytes == "'" || bytes == "\\") {
+      quoted += '\\';
+      quoted += bytes;
+    } else {
+      quoted += bytes;
+    }
+    at += character.Length;
+  }
+  return quoted + "'";
+}
+
+std::string SingleQuoted(std::string_view name) {
+  std::string quoted = "'";
+  for (char c : name) {
+    // Out of the quotes, an escaped quote, and back in.
+    quoted += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
+  }
+  return quoted + "'";
 }
 
 std::string ReadName(const std::string& name) {
@@ -103,6 +166,36 @@ std::string NulWarning(const TResultSubject& subject) {
   return Filled(format, {ReadName(subject.FileName), std::to_string(leftOut)});
 }
 
+// A count as English writes it, its thousands apart: 3,145,728.
+std::string Grouped(std::size_t count) {
+  std::string digits = std::to_string(count);
+  std::string grouped;
+  for (std::size_t at = 0; at < digits.size(); ++at) {
+    if (at != 0 && (digits.size() - at) % 3 == 0) grouped += ',';
+    grouped += digits[at];
+  }
+  return grouped;
+}
+
+// A text that failed part way was opened and in part written: the message
+// says what failed and when, not that the clipboard could not be opened.
+std::string StreamFailure(const TResultSubject& subject) {
+  const transfer::TTransferDetails& details = subject.Details;
+  std::size_t arrived = details.ArrivedBeforeFailure;
+  platform::TPlatform& os = platform::Current();
+  if (IsStandardOutput(subject.FileName)) {
+    return Filled(
+        os.GetPluralText("cannot write the clipboard's text to standard output: %s after %s byte",
+                         "cannot write the clipboard's text to standard output: %s after %s bytes",
+                         arrived),
+        {Reason(details), Grouped(arrived)});
+  }
+  return Filled(
+      os.GetPluralText("cannot write the clipboard's text to %s: %s after %s byte",
+                       "cannot write the clipboard's text to %s: %s after %s bytes", arrived),
+      {ShellQuoted(subject.FileName), Reason(details), Grouped(arrived)});
+}
+
 // The message's lines without the program's name.
 std::string Body(TResultCode code, const TResultSubject& subject) {
   const auto& lines = Messages().ResultLines;
@@ -113,6 +206,7 @@ std::string Body(TResultCode code, const TResultSubject& subject) {
     case rcBadOption:
       return Filled(Text(lines[rcBadOption].data()), {ShellQuoted(subject.Argument)});
     case rcClipboardError:
+      if (details.ArrivedBeforeFailure != 0) return StreamFailure(subject);
       return Filled(
           Text(details.NoText ? lines[NoTextEntry].data() : lines[rcClipboardError].data()),
           {Reason(details)});
@@ -138,29 +232,22 @@ std::string Body(TResultCode code, const TResultSubject& subject) {
 }  // namespace
 
 std::string ShellQuoted(const std::string& name) {
-  bool safe = !name.empty();
-  for (char byte : name) safe = safe && IsSafeInName(static_cast<unsigned char>(byte));
-  if (safe) return name;
-  std::string quoted;
-  bool open = false;
-  for (char c : name) {
-    auto byte = static_cast<unsigned char>(c);
-    bool control = byte < 0x20 || byte == 0x7F;
-    if (open == control) {
-      quoted += '\'';
-      open = !open;
-    }
-    if (control) {
-      quoted += ControlByte(byte);
-    } else if (c == '\'') {
-      // Out of the quotes, an escaped quote, and back in.
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
+  if (name.empty()) return "''";
+  TShowing needed = TShowing::shPlain;
+  for (std::size_t at = 0; at < name.size();) {
+    TNameCharacter character = CharacterAt(std::string_view(name).substr(at));
+    needed = std::max(needed, character.Showing);
+    at += character.Length;
   }
-  if (open || quoted.empty()) quoted += quoted.empty() ? "''" : "'";
-  return quoted;
+  switch (needed) {
+    case TShowing::shPlain:
+      break;
+    case TShowing::shQuoted:
+      return SingleQuoted(name);
+    case TShowing::shEscaped:
+      return Escaped(name);
+  }
+  return name;
 }
 
 std::string DiagnosticText(TResultCode code, const TResultSubject& subject) {

@@ -23,7 +23,10 @@ struct TResultSubject {
 };
 
 // The name as the shell would need it typed: as it stands when every byte
-// is safe, else in single quotes, with control bytes as $'\n' or $'\ooo'.
+// is safe, else in single quotes; in $'...' with escapes, as bash's
+// printf %q writes it, when it holds a control byte, a C1 control or a byte
+// that is no character of the user's encoding, so that the terminal that
+// shows the message obeys none of them.
 std::string ShellQuoted(const std::string& name);
 
 // The whole message of a result, its lines ended; empty where the result

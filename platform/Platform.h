@@ -181,6 +181,14 @@ class TPlatform {
   virtual const char* GetPluralText(const char* singular, const char* plural, unsigned long count) {
     return count == 1 ? singular : plural;
   }
+  // The character that begins a name's bytes in the encoding of the user's
+  // locale (the C locale's is ASCII): its length, its Unicode code point in
+  // code; 0 where the bytes begin no whole character. Only POSIX shows
+  // names in its messages; elsewhere no byte beyond ASCII is a character.
+  virtual std::size_t DecodeUserCharacter(const char* /*bytes*/, std::size_t /*size*/,
+                                          std::uint32_t& /*code*/) {
+    return 0;
+  }
 
   // Files.
   // Replacing a file on disk by a new one, by handle, so that the file is

@@ -1,9 +1,7 @@
 #include "runtime/MemoryStream.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "platform/Platform.h"
 #include "runtime/StreamError.h"
@@ -15,7 +13,6 @@ using namespace platform;
 namespace {
 
 constexpr std::size_t CapacityStep = std::size_t{64} << 10;
-constexpr std::size_t MaxFileBytes = std::numeric_limits<std::int32_t>::max();
 constexpr std::size_t MaxReadBytes = std::size_t{1} << 30;
 
 }  // namespace
@@ -45,14 +42,19 @@ void TMemoryStream::SetSize(std::size_t size) {
   FSize = size;
 }
 
-void TMemoryStream::LoadFromStream(TFileStream& file) {
+void TMemoryStream::LoadFromStream(TFileStream& file, std::size_t limit) {
   SetSize(0);
-  for (;;) {
-    if (FCapacity - FSize < CapacityStep) Reserve(std::max(FCapacity * 2, CapacityStep));
-    std::size_t read = file.Read(FMemory + FSize, std::min(FCapacity - FSize, MaxReadBytes));
+  // Growing stops at the limit: a stream that reaches it is not copied into
+  // a block twice its size first.
+  std::size_t largest = (limit + CapacityStep - 1) / CapacityStep * CapacityStep;
+  while (FSize < limit) {
+    if (FCapacity - FSize < CapacityStep && FCapacity < limit) {
+      Reserve(std::min(std::max(FCapacity * 2, CapacityStep), largest));
+    }
+    std::size_t read =
+        file.Read(FMemory + FSize, std::min({FCapacity - FSize, MaxReadBytes, limit - FSize}));
     if (read == 0) return;
     FSize += read;
-    if (FSize > MaxFileBytes) Raise<EStreamError>("Stream size out of range");
   }
 }
 

@@ -16,9 +16,10 @@ class TMemoryStream {
   TMemoryStream(const TMemoryStream&) = delete;
   TMemoryStream& operator=(const TMemoryStream&) = delete;
 
-  // Reads the stream to its end; holds exactly its bytes afterwards, or
-  // raises. 2^31 bytes or more raise.
-  void LoadFromStream(TFileStream& file);
+  // Reads the stream to its end, or only until it holds limit bytes: a
+  // device or a pipe may never end. Holds exactly the bytes read
+  // afterwards, or raises.
+  void LoadFromStream(TFileStream& file, std::size_t limit);
   std::size_t Size() const { return FSize; }
   // Keeps the first bytes; raises EStreamError when memory cannot be had.
   void SetSize(std::size_t size);

@@ -56,10 +56,13 @@ class TStreamWindow {
     std::size_t length =
         nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : read;
     text = {bytes, length};
+    FArrived += length;
     return received && nul == nullptr && read == size;
   }
   bool Failed() const { return FFailed; }
   DWORD Error() const { return FError; }
+  // The text's bytes that the windows have given so far.
+  std::size_t Arrived() const { return FArrived; }
 
  private:
   static char* AllocateLarge() {
@@ -75,6 +78,7 @@ class TStreamWindow {
   char* FLarge = nullptr;
   bool FFailed = false;
   DWORD FError = ERROR_SUCCESS;
+  std::size_t FArrived = 0;
 };
 
 void RaiseClipboardError(DWORD error) {
@@ -92,9 +96,10 @@ void WriteWhole(runtime::TTextFile& output, std::string_view text) {
 
 // Writes the text as it arrives. A failure of the stream part way leaves
 // what reached standard output, a device or a pipe, keeps the old file of
-// a replacement whole, and raises as the clipboard does. A file that would
-// be written over its old bytes gets the text once it is all in hand.
-void StreamText(HANDLE stream, const std::string& fileName) {
+// a replacement whole, and raises as the clipboard does, with the bytes
+// that came before it in details. A file that would be written over its
+// old bytes gets the text once it is all in hand.
+void StreamText(HANDLE stream, const std::string& fileName, TTransferDetails& details) {
   TStreamWindow window(stream);
   runtime::TTextFile output(OutputBufferBytes);
   output.Assign(fileName);
@@ -106,7 +111,10 @@ void StreamText(HANDLE stream, const std::string& fileName) {
       more = window.Next(text);
       held.append(text);
     }
-    if (window.Failed()) RaiseClipboardError(window.Error());
+    if (window.Failed()) {
+      details.ArrivedBeforeFailure = window.Arrived();
+      RaiseClipboardError(window.Error());
+    }
     WriteWhole(output, held);
     return;
   }
@@ -119,6 +127,7 @@ void StreamText(HANDLE stream, const std::string& fileName) {
   }
   if (window.Failed()) {
     output.CloseIncomplete();
+    details.ArrivedBeforeFailure = window.Arrived();
     RaiseClipboardError(window.Error());
   }
   output.Flush();
@@ -154,7 +163,7 @@ TTransferResult ClipboardToFile(clipboard::TTextClipboard& clipboard, const std:
     clipboard.Open();
     HANDLE stream = clipboard.GetTextStream();
     if (stream != INVALID_HANDLE_VALUE) {
-      StreamText(stream, fileName);
+      StreamText(stream, fileName, details);
     } else {
       WriteHeldText(os, clipboard, fileName);
     }

@@ -59,6 +59,20 @@ void LoadIntoBlock(runtime::TFileStream& file, TLoadedText& text, TTransferDetai
   }
 }
 
+// A pipe, a terminal or a device has no size to check first: one that gives
+// more than a file may hold is too large, and is read no further.
+void LoadStream(runtime::TFileStream& file, TLoadedText& text, TTransferDetails& details) {
+  runtime::TMemoryStream& stream = text.Stream;
+  stream.LoadFromStream(file, static_cast<std::size_t>(MaxFileBytes) + 1);
+  std::size_t size = stream.Size();
+  if (size > static_cast<std::size_t>(MaxFileBytes)) {
+    details.Own = TOwnReason::orTooLarge;
+    runtime::Raise<runtime::EStreamError>("Stream size out of range");
+  }
+  stream.SetSize(size + 1);
+  EndText(stream.Memory(), size, text.LeftOut);
+}
+
 }  // namespace
 
 bool LoadTextFile(const std::string& name, TLoadedText& text, TTransferDetails& details) {
@@ -72,10 +86,7 @@ bool LoadTextFile(const std::string& name, TLoadedText& text, TTransferDetails& 
     if (file.IsDisk() || !Current().Conventions().LoadsStreams) {
       LoadIntoBlock(file, text, details);
     } else {
-      text.Stream.LoadFromStream(file);
-      std::size_t size = text.Stream.Size();
-      text.Stream.SetSize(size + 1);
-      EndText(text.Stream.Memory(), size, text.LeftOut);
+      LoadStream(file, text, details);
     }
     return false;
   } catch (const std::bad_alloc&) {

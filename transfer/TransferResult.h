@@ -36,6 +36,9 @@ struct TTransferDetails {
   bool NoText = false;
   // Of a text placed from a file: the bytes left out from its first NUL on.
   std::size_t LeftOut = 0;
+  // Of a text that came as a stream and failed part way: the bytes of it
+  // that came before the failure.
+  std::size_t ArrivedBeforeFailure = 0;
 };
 
 }  // namespace kovdan::transfer

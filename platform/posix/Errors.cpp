@@ -30,4 +30,9 @@ const char* TPosixPlatform::GetPluralText(const char* singular, const char* plur
   return CatalogPluralText(singular, plural, count);
 }
 
+std::size_t TPosixPlatform::DecodeUserCharacter(const char* bytes, std::size_t size,
+                                                std::uint32_t& code) {
+  return UserCharacter(bytes, size, code);
+}
+
 }  // namespace kovdan::platform::posix

@@ -226,7 +226,9 @@ BOOL TPosixPlatform::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, D
 }
 
 // Reads until the bytes have all come, the file ends or a read fails; a
-// signal that interrupts a read is no failure.
+// signal that interrupts a read is no failure. A terminal gives a line at a
+// time and ends with one read of 0 (Ctrl-D): reading on after a line would
+// take that end and wait for another, so its read is what one read gives.
 BOOL TPosixPlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void*) {
   if (IsClipboardStream(handle)) return ReadClipboardStream(buffer, bytes, read);
   int fd = DescriptorOfHandle(handle);
@@ -244,6 +246,7 @@ BOOL TPosixPlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* r
       break;
     } else {
       done += static_cast<DWORD>(n);
+      if (done < bytes && isatty(fd) != 0) break;
     }
   }
   if (read != nullptr) *read = done;

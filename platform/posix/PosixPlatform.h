@@ -48,6 +48,8 @@ class TPosixPlatform final : public TPlatform {
                        char* buffer, DWORD size, void* arguments) override;
   const char* GetText(const char* text) override;
   const char* GetPluralText(const char* singular, const char* plural, unsigned long count) override;
+  std::size_t DecodeUserCharacter(const char* bytes, std::size_t size,
+                                  std::uint32_t& code) override;
 
   HANDLE BeginReplaceFile(const char* target) override;
   BOOL CommitReplaceFile(HANDLE replacement) override;

@@ -36,7 +36,7 @@ LINUX_CALLS = os.environ.get("KOVDAN_LINUX_CALLS", "1") == "1"
 CLOSED = object()
 
 # The kernel's devices that the tests make nodes of, by (major, minor).
-DEVICES = {"null": (1, 3), "full": (1, 7)}
+DEVICES = {"null": (1, 3), "full": (1, 7), "zero": (1, 5)}
 
 CLONE_NEWNS = 0x00020000
 MS_BIND = 0x1000
@@ -169,6 +169,16 @@ def bad_option(argument):
 
 def cannot_open_clipboard(reason=None):
     return message("cannot open the clipboard", reason)
+
+
+def stream_failure(name=None, reason=None, count=None):
+    """What /W says when the clipboard's text failed after count bytes of
+    it came (None for any count): name None for standard output."""
+    target = "standard output" if name is None else name
+    arrived = rb"[1-9][0-9]{0,2}(,[0-9]{3})*" if count is None else f"{count:,}".encode()
+    unit = rb" bytes?" if count is None else b" byte" if count == 1 else b" bytes"
+    return Matching(re.escape(f"kovdan: cannot write the clipboard's text to {target}: ".encode())
+                    + reason_pattern(reason) + rb" after " + arrived + unit + rb"\n")
 
 
 def no_text(reason="it is empty"):
@@ -331,8 +341,8 @@ class KovdanTestCase(unittest.TestCase):
         return run
 
     def device(self, kind):
-        """A node of the kernel's null or full device in the test's own
-        folder, so that no test ever names a device of the host's /dev."""
+        """A node of the kernel's null, full or zero device in the test's
+        own folder, so that no test ever names a device of the host's /dev."""
         require_root(self, "making a device node")
         folder = self.path("dev")
         if not os.path.isdir(folder):

@@ -38,6 +38,11 @@ CANNOT_WRITE = {ENGLISH: "kovdan: cannot write {0}: {1}\n",
                 JAPANESE: "kovdan: {0} ファイルに書けません: {1}\n"}
 CANNOT_WRITE_OUTPUT = {ENGLISH: "kovdan: cannot write standard output: {0}\n",
                        JAPANESE: "kovdan: 標準出力に書けません: {0}\n"}
+STREAM_FAILED_ON_OUTPUT = {
+    ENGLISH: "kovdan: cannot write the clipboard's text to standard output: {0} after {1} bytes\n",
+    JAPANESE: "kovdan: クリップボードのテキストを標準出力に書き出せません: {0} "
+              "({1} バイトを受け取った後)\n",
+}
 CANNOT_READ = {ENGLISH: "kovdan: cannot read {0} as a text file: {1}\n",
                JAPANESE: "kovdan: {0} がテキストファイルとして読めません: {1}\n"}
 CANNOT_LOAD = {ENGLISH: "kovdan: cannot load {0} into memory: {1}\n",
@@ -54,6 +59,13 @@ NUL_WARNING_ONE_BYTE = {
     JAPANESE: NUL_WARNING[JAPANESE].replace("{1}", "1"),
 }
 STANDARD_INPUT = {ENGLISH: "standard input", JAPANESE: "標準入力"}
+
+
+def bash_quoted(name, language):
+    """The name as bash's printf %q writes it in that locale."""
+    return subprocess.run(["bash", "-c", 'printf %q "$1"', "bash", name],
+                          env={"LC_ALL": language}, capture_output=True, check=True
+                          ).stdout.decode(errors="surrogateescape")
 
 
 def same_in_both(text):
@@ -160,6 +172,29 @@ def image_only_owner(test):
                                       JAPANESE: "image/png だけがあります"})
 
 
+def format_32_owner(test):
+    test.env["DISPLAY"] = test.x_display().name
+    owner = test.start_peer(helper("test-owner"), "wide", stdin=subprocess.PIPE)
+    owner.stdin.write(b"in 32-bit units!")
+    owner.stdin.close()
+    test.assertEqual(owner.stdout.readline(), b"owning\n")
+    return ("/W",), message(NO_TEXT, {
+        ENGLISH: "the program that holds it sends UTF8_STRING in the wrong format",
+        JAPANESE: "クリップボードを持つプログラムが UTF8_STRING を間違った形式で送っています"})
+
+
+def owner_that_stops_part_way(test):
+    test.env["DISPLAY"] = test.x_display().name
+    owner = test.start_peer(helper("test-owner"), "stopping-incr")
+    test.assertEqual(owner.stdout.readline(), b"owning\n")
+    # Its three chunks of 1 MiB reach standard output before it falls silent.
+    test.stdout = open(test.path("out"), "wb")
+    test.addCleanup(test.stdout.close)
+    return ("/W",), message(STREAM_FAILED_ON_OUTPUT, {
+        ENGLISH: "the program that holds the clipboard stopped answering",
+        JAPANESE: "クリップボードを持つプログラムが応答しなくなりました"}, "3,145,728")
+
+
 def compositor_without_data_control(test):
     compositor = test.start_test_compositor("--no-data-control")
     test.env["WAYLAND_DISPLAY"] = compositor.socket
@@ -183,6 +218,8 @@ FAILURES = [
     ("store of another user", store_of_another_user),
     ("no display", no_display, "x11"),
     ("image-only owner", image_only_owner, "x11"),
+    ("format-32 owner", format_32_owner, "x11"),
+    ("owner that stops part way", owner_that_stops_part_way, "x11"),
     ("compositor without data-control", compositor_without_data_control, "wayland"),
 ]
 
@@ -283,19 +320,33 @@ class MessageTest(DiagnosticsTestCase):
             self.assertEqual(self.clipboard_block(), b"seven b\0")
 
     def test_names_as_a_shell_quotes_them(self):
+        # A name with a byte that the terminal would obey, or that is no
+        # character of the locale's encoding (the C locale's is ASCII),
+        # shows as bash's printf %q writes it.
         names = {
             "plain-name_1.2+x,y:z@a%b^c=d.txt": "plain-name_1.2+x,y:z@a%b^c=d.txt",
-            "sub/ファイル.txt": "sub/ファイル.txt",
+            "sub/ファイル.txt": {
+                ENGLISH: "$'sub/\\343\\203\\225\\343\\202\\241\\343\\202\\244\\343\\203\\253.txt'",
+                JAPANESE: "sub/ファイル.txt"},
             "my file.txt": "'my file.txt'",
             "it's.txt": "'it'\\''s.txt'",
-            "two\nlines.txt": "'two'$'\\n''lines.txt'",
-            "a\tb": "'a'$'\\t''b'",
-            "bell\x07here": "'bell'$'\\007''here'",
             "$HOME*.txt": "'$HOME*.txt'",
+            "two\nlines.txt": "$'two\\nlines.txt'",
+            "a\tb": "$'a\\tb'",
+            "bell\x07here": "$'bell\\ahere'",
+            "it's\x1b[1m": "$'it\\'s\\E[1m'",
+            # The 8-bit CSI as a raw byte and as U+009B, and no UTF-8 at all.
+            "nodir/x\udc9b31mRED": "$'nodir/x\\23331mRED'",
+            "nodir/x\u009b31mRED": "$'nodir/x\\302\\23331mRED'",
+            "bad\udcff.txt": "$'bad\\377.txt'",
         }
         for name, shown in names.items():
             with self.subTest(name=name):
                 self.assertSays(("/R", name), message(CANNOT_READ, shown, NO_SUCH_FILE))
+                for language in LANGUAGES:
+                    expected = shown[language] if isinstance(shown, dict) else shown
+                    if expected.startswith("$'"):
+                        self.assertEqual(bash_quoted(name, language), expected, language)
 
     def test_unhandled_exception_report_goes_to_standard_error_in_english(self):
         self.write_file("in.txt", b"new")

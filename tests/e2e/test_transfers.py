@@ -55,6 +55,25 @@ class RoundTripTest(KovdanTestCase):
         self.assertEqual(self.kovdan("/R", "/dev/stdin", stdin=b"piped\x1a"), (0, b"", b""))
         self.assertEqual(self.clipboard_block(), b"piped\0")
 
+    def test_terminal_ends_at_its_first_ctrl_d(self):
+        # As for cat: the lines typed, then one Ctrl-D. Both are in the
+        # terminal's queue before the run starts, so a run that waits for a
+        # second end of input waits for ever.
+        for name in ["-", "/dev/stdin"]:
+            with self.subTest(name):
+                master, slave = os.openpty()
+                try:
+                    os.write(master, b"typed line\nand a second\n\x04")
+                    try:
+                        run = self.kovdan("/R", name, stdin=slave, timeout=20)
+                    except subprocess.TimeoutExpired:
+                        self.fail("the run still waited after the first Ctrl-D")
+                finally:
+                    os.close(slave)
+                    os.close(master)
+                self.assertEqual(run, (0, b"", b""))
+                self.assertEqual(self.clipboard_block(), b"typed line\nand a second\n\0")
+
     def test_standard_input_that_is_a_socket(self):
         ours, theirs = socket.socketpair()
         with ours, theirs:
@@ -250,6 +269,14 @@ class ReadFailureTest(KovdanTestCase):
                 self.assertEqual(self.kovdan("/R", "huge"),
                                  (2, b"", cannot_load("huge", "it is 2 GiB or larger")))
                 self.assert_clipboard_untouched()
+
+    def test_device_without_end_is_too_large(self):
+        # Read to the byte past the largest text, 2 GiB - 1 bytes, and no
+        # further: some seconds of copying, so only one run.
+        zero = self.device("zero")
+        self.assertEqual(self.kovdan("/R", zero, timeout=600),
+                         (2, b"", cannot_load(zero, "it is 2 GiB or larger")))
+        self.assert_clipboard_untouched()
 
     def test_clipboard_held_open_ends_with_the_report(self):
         self.write_file("in.txt", b"new")

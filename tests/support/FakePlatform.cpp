@@ -1,7 +1,9 @@
 #include "tests/support/FakePlatform.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 
 #include "runtime/Exception.h"
@@ -28,19 +30,17 @@ constexpr std::uintptr_t StdErrHandle = 0x12;
 
 // Every call of TPlatform, by the name the fake records it under.
 const std::set<std::string, std::less<>> SeamCalls{
-    "Conventions",        "OpenClipboard",      "CloseClipboard",
-    "EmptyClipboard",     "GetClipboardData",   "SetClipboardData",
-    "GetClipboardStream", "GlobalAlloc",        "GlobalReAlloc",
-    "GlobalLock",         "GlobalUnlock",       "GlobalFree",
-    "GlobalSize",         "VirtualAlloc",       "VirtualFree",
-    "GetLastError",       "FormatMessageA",     "GetText",
-    "GetPluralText",      "BeginReplaceFile",   "CommitReplaceFile",
-    "AbandonReplaceFile", "ReserveFileSpace",   "SetEndOfFile",
-    "GetFileAttributesA", "CreateFileA",        "CloseHandle",
-    "WriteFile",          "ReadFile",           "SetFilePointer",
-    "FindFirstFileA",     "FindClose",          "GetCommandLineA",
-    "GetArgumentVector",  "GetStdHandle",       "GetFileType",
-    "GetModuleHandleExA", "GetModuleFileNameA", "ExitProcess",
+    "Conventions",      "OpenClipboard",    "CloseClipboard",     "EmptyClipboard",
+    "GetClipboardData", "SetClipboardData", "GetClipboardStream", "GlobalAlloc",
+    "GlobalReAlloc",    "GlobalLock",       "GlobalUnlock",       "GlobalFree",
+    "GlobalSize",       "VirtualAlloc",     "VirtualFree",        "GetLastError",
+    "FormatMessageA",   "GetText",          "GetPluralText",      "DecodeUserCharacter",
+    "BeginReplaceFile", "CommitReplaceFile",  "AbandonReplaceFile",
+    "ReserveFileSpace", "SetEndOfFile",     "GetFileAttributesA", "CreateFileA",
+    "CloseHandle",      "WriteFile",        "ReadFile",           "SetFilePointer",
+    "FindFirstFileA",   "FindClose",        "GetCommandLineA",    "GetArgumentVector",
+    "GetStdHandle",     "GetFileType",      "GetModuleHandleExA", "GetModuleFileNameA",
+    "ExitProcess",
 };
 
 bool WildcardMatch(const char* pattern, const char* name) {
@@ -334,11 +334,15 @@ void* TFakePlatform::VirtualAlloc(void* address, std::size_t bytes, DWORD alloca
       protect != PAGE_READWRITE) {
     Violations.push_back("VirtualAlloc arguments");
   }
-  auto pages = std::make_unique<char[]>(bytes);
+  // Zero pages that are committed on first touch, as the system's are.
+  std::unique_ptr<char, TFreePages> pages(static_cast<char*>(std::calloc(bytes, 1)));
+  if (pages == nullptr) throw std::bad_alloc();
   void* start = pages.get();
   FVirtualBlocks[start] = std::move(pages);
   return start;
 }
+
+void TFakePlatform::TFreePages::operator()(char* pages) const { std::free(pages); }
 
 BOOL TFakePlatform::VirtualFree(void* address, std::size_t bytes, DWORD freeType) {
   Record("VirtualFree");
@@ -381,6 +385,38 @@ const char* TFakePlatform::GetPluralText(const char* singular, const char* plura
   auto found = Catalog.find(plural);
   if (found != Catalog.end()) return found->second.c_str();
   return count == 1 ? singular : plural;
+}
+
+// UTF-8 as the C library decodes it: no overlong form, no surrogate, nothing
+// beyond U+10FFFF, no sequence cut short.
+std::size_t TFakePlatform::DecodeUserCharacter(const char* bytes, std::size_t size,
+                                               std::uint32_t& code) {
+  Record("DecodeUserCharacter");
+  if (size == 0 || bytes[0] == '\0') return 0;
+  auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  }
+  if (!Utf8Locale) return 0;
+  std::size_t length = lead >= 0xF8   ? 0
+                       : lead >= 0xF0 ? 4
+                       : lead >= 0xE0 ? 3
+                       : lead >= 0xC0 ? 2
+                                      : 0;
+  if (length == 0 || length > size) return 0;
+  std::uint32_t value = lead & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = value << 6 | (next & 0x3Fu);
+  }
+  constexpr std::uint32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < Smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return 0;
+  }
+  code = value;
+  return length;
 }
 
 // The new file lives beside the model's files, invisible under any name,
@@ -577,11 +613,18 @@ BOOL TFakePlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* re
     LastError = ERROR_INVALID_HANDLE;
     return 0;
   }
+  if (!file->Streamed && ContentOf(*file).Endless) {
+    file->Position += bytes;
+    ContentOf(*file).ReadOut += bytes;
+    *read = bytes;
+    return 1;
+  }
   const std::string& content = file->Streamed ? *file->Streamed : ContentOf(*file).Bytes;
   std::uint64_t available = file->Position < content.size() ? content.size() - file->Position : 0;
   DWORD count = static_cast<DWORD>(std::min<std::uint64_t>(available, bytes));
   std::memcpy(buffer, content.data() + file->Position, count);
   file->Position += count;
+  if (!file->Streamed) ContentOf(*file).ReadOut += count;
   *read = count;
   return 1;
 }

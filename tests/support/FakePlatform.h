@@ -56,6 +56,12 @@ class TFakePlatform : public TPlatform {
     bool RenameRefused = false;
     // The space the last ReserveFileSpace of it asked for.
     std::optional<std::uint64_t> Reserved;
+    // A device that never ends, as a zero device: every read gives all it
+    // asks for. Its zeros are not copied, so that a test may read gigabytes
+    // of it into fresh page memory, which holds zeros already.
+    bool Endless = false;
+    // What all reads of it gave.
+    std::uint64_t ReadOut = 0;
   };
 
   TFakePlatform();
@@ -109,6 +115,9 @@ class TFakePlatform : public TPlatform {
   // The translations GetText and GetPluralText give, by the English text
   // (the plural form by its plural).
   std::map<std::string, std::string, std::less<>> Catalog;
+  // The user's locale is a UTF-8 one; else it is the C locale, whose
+  // encoding is ASCII.
+  bool Utf8Locale = true;
 
   std::map<std::string, TFile> Files;
   // File and search handles not closed yet, replacements included.
@@ -155,6 +164,8 @@ class TFakePlatform : public TPlatform {
                        char* buffer, DWORD size, void* arguments) override;
   const char* GetText(const char* text) override;
   const char* GetPluralText(const char* singular, const char* plural, unsigned long count) override;
+  std::size_t DecodeUserCharacter(const char* bytes, std::size_t size,
+                                  std::uint32_t& code) override;
   HANDLE BeginReplaceFile(const char* target) override;
   BOOL CommitReplaceFile(HANDLE replacement) override;
   BOOL AbandonReplaceFile(HANDLE replacement) override;
@@ -210,7 +221,10 @@ class TFakePlatform : public TPlatform {
   mutable std::vector<std::string> FUnknownCalls;
   HGLOBAL FClipboardText = nullptr;
   std::map<std::uintptr_t, TOpenFile> FHandles;
-  std::map<void*, std::unique_ptr<char[]>> FVirtualBlocks;
+  struct TFreePages {
+    void operator()(char* pages) const;
+  };
+  std::map<void*, std::unique_ptr<char, TFreePages>> FVirtualBlocks;
   std::uintptr_t FNextHandle = 0x100;
 };
 

@@ -477,6 +477,7 @@ TEST_F(StreamedClipboardToFileTest, StreamThatFailsPartWayKeepsWhatWasWrittenAnd
   Fake.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 2);
   EXPECT_EQ(Write(""), transfer::trClipboardError);
   EXPECT_EQ(Fake.StdOut, std::string(transfer::FirstStreamWindowBytes + W, 'z'));
+  EXPECT_EQ(Details.ArrivedBeforeFailure, transfer::FirstStreamWindowBytes + W);
   // As after any refusal of the clipboard: closed when the program ends.
   EXPECT_EQ(Clipboard.OpenCount(), 1);
   EXPECT_EQ(runtime::IOResult(), 0u);
@@ -486,33 +487,39 @@ TEST_F(StreamedClipboardToFileTest, StreamThatFailsPartWayKeepsWhatWasWrittenAnd
 // whole and nothing of the new one is left.
 TEST_F(StreamedClipboardToFileTest, FailurePartWayIntoANamedFileKeepsTheOldOne) {
   const std::size_t W = transfer::StreamWindowBytes;
+  const std::size_t F = transfer::FirstStreamWindowBytes;
   struct TCase {
     const char* Name;
     void (*Arrange)(TFakePlatform&);
     transfer::TTransferResult Result;
+    // What came of the text before the owner failed.
+    std::size_t Arrived;
   };
   for (const TCase& c : {
+           TCase{"the owner fails at once",
+                 [](TFakePlatform& f) { f.FailNext("ReadFile", ERROR_INVALID_HANDLE); },
+                 transfer::trClipboardError, 0},
            TCase{"the owner stops after the first window",
                  [](TFakePlatform& f) { f.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 1); },
-                 transfer::trClipboardError},
+                 transfer::trClipboardError, F},
            TCase{"the owner stops after a megabyte was written",
                  [](TFakePlatform& f) { f.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 2); },
-                 transfer::trClipboardError},
+                 transfer::trClipboardError, F + W},
            TCase{"the disk fills, and the old file has no room either",
                  [](TFakePlatform& f) {
                    f.FailNext("WriteFile", ERROR_DISK_FULL, 1, 1);
                    f.FailNext("ReserveFileSpace", ERROR_DISK_FULL);
                  },
-                 transfer::trCannotWrite},
+                 transfer::trCannotWrite, 0},
            TCase{"a write takes fewer bytes than it was given, and no room in place",
                  [](TFakePlatform& f) {
                    f.ShortenNextWrite(100);
                    f.FailNext("ReserveFileSpace", ERROR_DISK_FULL);
                  },
-                 transfer::trCannotWrite},
+                 transfer::trCannotWrite, 0},
            TCase{"the commit fails",
                  [](TFakePlatform& f) { f.FailNext("CommitReplaceFile", ERROR_ACCESS_DENIED); },
-                 transfer::trCannotWrite},
+                 transfer::trCannotWrite, 0},
        }) {
     SCOPED_TRACE(c.Name);
     Fake.Files = {{"out.txt", TFakePlatform::TFile{"old content that is longer"}}};
@@ -520,6 +527,7 @@ TEST_F(StreamedClipboardToFileTest, FailurePartWayIntoANamedFileKeepsTheOldOne) 
     Fake.PutClipboardBlock(std::string(3 * W, 'y'));
     c.Arrange(Fake);
     EXPECT_EQ(Write(), c.Result);
+    EXPECT_EQ(Details.ArrivedBeforeFailure, c.Arrived);
     EXPECT_TRUE(FileKept());
     EXPECT_EQ(FileNames(), Calls{"out.txt"});
     EXPECT_TRUE(Fake.Replacements().empty());
@@ -642,6 +650,8 @@ TEST_F(StreamedClipboardToFileTest, FailingOwnerLeavesAFileWrittenInPlaceUntouch
   Fake.PutClipboardBlock(std::string(3 * transfer::StreamWindowBytes, 'y'));
   Fake.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 2);
   EXPECT_EQ(Write(), transfer::trClipboardError);
+  EXPECT_EQ(Details.ArrivedBeforeFailure,
+            transfer::FirstStreamWindowBytes + transfer::StreamWindowBytes);
   EXPECT_TRUE(FileKept());
   EXPECT_EQ(Fake.Files["out.txt"].Reserved, std::nullopt);
   EXPECT_EQ(Fake.CallCount("WriteFile"), 0u);

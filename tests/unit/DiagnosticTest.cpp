@@ -109,6 +109,46 @@ TEST_F(DiagnosticTest, NulWarningCountsTheBytesLeftOutAndIsNoFailure) {
   }
 }
 
+// A text that failed after part of it came says how much came, not that the
+// clipboard could not be opened.
+TEST_F(DiagnosticTest, StreamThatFailsPartWayCountsWhatCame) {
+  Fake.SystemMessages[0x20000002] = "the owner stopped";
+  struct TCase {
+    std::string FileName;
+    std::size_t Arrived;
+    std::string Err;
+  };
+  const TCase cases[] = {
+      {"-", 3145728,
+       "kovdan: cannot write the clipboard's text to standard output: the owner stopped after "
+       "3,145,728 bytes\n"},
+      {"", 1,
+       "kovdan: cannot write the clipboard's text to standard output: the owner stopped "
+       "after 1 byte\n"},
+      {"out b", 999,
+       "kovdan: cannot write the clipboard's text to 'out b': the owner stopped after 999 bytes\n"},
+      {"out", 1000,
+       "kovdan: cannot write the clipboard's text to out: the owner stopped after 1,000 bytes\n"},
+      {"out", 0, "kovdan: cannot open the clipboard: the owner stopped\n"},
+  };
+  for (const TCase& c : cases) {
+    app::TResultSubject subject{app::tmWrite, c.FileName, "", {}};
+    subject.Details.Error = 0x20000002;
+    subject.Details.ArrivedBeforeFailure = c.Arrived;
+    EXPECT_EQ(app::DiagnosticText(rcClipboardError, subject), c.Err) << c.Arrived;
+  }
+  // The whole run, with the catalog's forms.
+  Fake.Catalog["cannot write the clipboard's text to standard output: %s after %s bytes"] =
+      "標準出力: %s (%s バイト)";
+  Fake.StreamsClipboard = true;
+  Fake.PutClipboardBlock(std::string(3 << 20, 'z'));
+  Fake.FailNext("ReadFile", 0x20000002, 1, 2);
+  TRun run = Run({"/W"});
+  EXPECT_EQ(run.Out.size(), std::size_t{2162688});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "kovdan: 標準出力: the owner stopped (2,162,688 バイト)\n");
+}
+
 TEST_F(DiagnosticTest, WindowsKeepsItsLinesOnStandardOutput) {
   Fake.Convention = WindowsConventions;
   Fake.CommandLine = "kovdan.exe /x";
@@ -168,26 +208,69 @@ TEST_F(DiagnosticTest, CatalogFormatsAreFilledInTheirOwnOrderAndNeverInterpreted
             "kovdan: %n%d f it is a directory %s %x\n");
 }
 
-TEST(ShellQuotedTest, NamesShowAsTheShellWouldNeedThemTyped) {
+TEST_F(DiagnosticTest, NamesShowAsTheShellWouldNeedThemTypedAndTheTerminalObeysNone) {
   struct TCase {
     std::string Name;
-    std::string Shown;
+    std::string InUtf8;
+    // In the C locale, whose ASCII has no byte from 0x80 on.
+    std::string InC;
   };
   const TCase cases[] = {
-      {"notes.txt", "notes.txt"},
-      {"/tmp/a_b+c,d:e@f%g^h=i-j", "/tmp/a_b+c,d:e@f%g^h=i-j"},
-      {"ファイル.txt", "ファイル.txt"},
-      {"a b", "'a b'"},
-      {"~user", "'~user'"},
-      {"*", "'*'"},
-      {"it's", "'it'\\''s'"},
-      {"a\nb", "'a'$'\\n''b'"},
-      {"\tx", "$'\\t''x'"},
-      {"x\x01", "'x'$'\\001'"},
-      {"\x7f", "$'\\177'"},
-      {"", "''"},
+      {"notes.txt", "notes.txt", "notes.txt"},
+      {"/tmp/a_b+c,d:e@f%g^h=i-j", "/tmp/a_b+c,d:e@f%g^h=i-j", "/tmp/a_b+c,d:e@f%g^h=i-j"},
+      {"ファイル.txt", "ファイル.txt",
+       "$'\\343\\203\\225\\343\\202\\241\\343\\202\\244\\343\\203\\253.txt'"},
+      {"a b", "'a b'", "'a b'"},
+      {"~user", "'~user'", "'~user'"},
+      {"*", "'*'", "'*'"},
+      {"it's", "'it'\\''s'", "'it'\\''s'"},
+      {"", "''", "''"},
+      {"a\nb", "$'a\\nb'", "$'a\\nb'"},
+      {"\tx", "$'\\tx'", "$'\\tx'"},
+      {"\a\b\f\r\v", "$'\\a\\b\\f\\r\\v'", "$'\\a\\b\\f\\r\\v'"},
+      {"x\x01", "$'x\\001'", "$'x\\001'"},
+      {"\x7f", "$'\\177'", "$'\\177'"},
+      {"\x1b[31mRED", "$'\\E[31mRED'", "$'\\E[31mRED'"},
+      // Inside $'...' only a quote and a backslash need one more.
+      {"it's $HOME \"a\\b\"\n", "$'it\\'s $HOME \"a\\\\b\"\\n'", "$'it\\'s $HOME \"a\\\\b\"\\n'"},
+      // The 8-bit CSI, raw and as U+009B; U+00A0 is no control.
+      {"nodir/x\x9b"
+       "31mRED",
+       "$'nodir/x\\23331mRED'", "$'nodir/x\\23331mRED'"},
+      {"x\xc2\x9b"
+       "31m",
+       "$'x\\302\\23331m'", "$'x\\302\\23331m'"},
+      {"\xc2\x85", "$'\\302\\205'", "$'\\302\\205'"},
+      {"\xc2\xa0", "\xc2\xa0", "$'\\302\\240'"},
+      // No character of UTF-8: cut short, overlong, a surrogate, beyond
+      // U+10FFFF, a byte that begins nothing.
+      {"caf\xc3", "$'caf\\303'", "$'caf\\303'"},
+      {"\xc0\xaf", "$'\\300\\257'", "$'\\300\\257'"},
+      {"\xed\xa0\x80", "$'\\355\\240\\200'", "$'\\355\\240\\200'"},
+      {"\xf4\x90\x80\x80", "$'\\364\\220\\200\\200'", "$'\\364\\220\\200\\200'"},
+      {"\xff", "$'\\377'", "$'\\377'"},
+      {"ファ\x9b", "$'ファ\\233'", "$'\\343\\203\\225\\343\\202\\241\\233'"},
   };
-  for (const TCase& c : cases) EXPECT_EQ(app::ShellQuoted(c.Name), c.Shown) << c.Name;
+  for (bool utf8 : {true, false}) {
+    Fake.Utf8Locale = utf8;
+    for (const TCase& c : cases) {
+      EXPECT_EQ(app::ShellQuoted(c.Name), utf8 ? c.InUtf8 : c.InC) << c.Name << " utf8=" << utf8;
+    }
+  }
+}
+
+TEST_F(DiagnosticTest, NameWithATerminalsControlReachesStandardErrorEscaped) {
+  for (bool utf8 : {true, false}) {
+    Fake.Utf8Locale = utf8;
+    Fake.StdErr.clear();
+    EXPECT_EQ(Run({"/R",
+                   "nodir/x\x9b"
+                   "31mRED"}),
+              (TRun{2, "",
+                    "kovdan: cannot read $'nodir/x\\23331mRED' as a text file: "
+                    "The system cannot find the file specified\n"}))
+        << "utf8=" << utf8;
+  }
 }
 
 }  // namespace

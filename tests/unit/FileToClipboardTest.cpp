@@ -209,6 +209,20 @@ TEST_F(FileToClipboardTest, PipeIsReadToItsEnd) {
                    "SetClipboardData", "CloseClipboard"}));
 }
 
+// A device or a pipe may never end: one that gives more than the largest
+// text, 2 GiB - 1 bytes, is too large, and is read only to the byte that
+// shows it.
+TEST_F(FileToClipboardTest, StreamWithoutEndIsTooLargeOneBytePastTheLargestText) {
+  Fake.Convention = PosixConventions;
+  Fake.Files["zero"].Type = FILE_TYPE_CHAR;
+  Fake.Files["zero"].Endless = true;
+  EXPECT_EQ(Read("zero"), transfer::trCannotLoad);
+  EXPECT_EQ(Details.Own, transfer::TOwnReason::orTooLarge);
+  EXPECT_EQ(Fake.Files["zero"].ReadOut, std::uint64_t{1} << 31);
+  EXPECT_EQ(Fake.ClipboardBlock(), OldBlock);
+  EXPECT_EQ(Fake.CallCount("OpenClipboard"), 0u);
+}
+
 // Windows asks a pipe or a serial port its size like any file, which fails
 // at once: nothing is read from it, and the clipboard is left alone.
 TEST_F(FileToClipboardTest, PipeOrDeviceCannotBeLoadedOnWindows) {

@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <cstring>
+#include <cuchar>
 
 #include "platform/posix/base/SystemCalls.h"
 
@@ -39,6 +40,18 @@ const char* CatalogText(const char* text) {
 const char* CatalogPluralText(const char* singular, const char* plural, unsigned long count) {
   UseUserLanguage();
   return dngettext(TextDomain, singular, plural, count);
+}
+
+std::size_t UserCharacter(const char* bytes, std::size_t size, std::uint32_t& code) {
+  UseUserLanguage();
+  std::mbstate_t state{};
+  char32_t character = 0;
+  // (size_t)-1 and -2, no character or one cut short, exceed size; -3
+  // comes only from a second call on a state.
+  std::size_t length = std::mbrtoc32(&character, bytes, size, &state);
+  if (length == 0 || length > size) return 0;
+  code = character;
+  return length;
 }
 
 std::string SystemTextForUser(int code) {

@@ -34,8 +34,17 @@ NUL_WARNING = (
     "warning: %s: the text ends at its first NUL byte; the byte from it on was left out",
     "warning: %s: the text ends at its first NUL byte; the %zu bytes from it on were left out",
 )
+# The messages that count bytes, by their singular and plural: a heading
+# has the plural, a Japanese one the one form.
+COUNTED = [
+    NUL_WARNING,
+    ("cannot write the clipboard's text to standard output: %s after %s byte",
+     "cannot write the clipboard's text to standard output: %s after %s bytes"),
+    ("cannot write the clipboard's text to %s: %s after %s byte",
+     "cannot write the clipboard's text to %s: %s after %s bytes"),
+]
 DESCRIBED = ["Try 'kovdan --help' for more information.", "it is empty", "it holds only %s",
-             "standard input"]
+             "the program that holds it sends %s in the wrong format", "standard input"]
 PREFIX = "kovdan: "
 CATALOG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "po",
                        "ja.po")
@@ -61,12 +70,13 @@ def messages():
     catalog = japanese()
     return {
         ENGLISH_PAGE: {
-            "headings": {PREFIX + text for text in [*HEADINGS, NUL_WARNING[1]]},
+            "headings": {PREFIX + text
+                         for text in [*HEADINGS, *(plural for _, plural in COUNTED)]},
             "described": [*DESCRIBED, PREFIX + NUL_WARNING[0]],
         },
         JAPANESE_PAGE: {
             "headings": {PREFIX + translated(catalog, text) for text in HEADINGS}
-            | {PREFIX + translated(catalog, *NUL_WARNING)},
+            | {PREFIX + translated(catalog, *counted) for counted in COUNTED},
             "described": [translated(catalog, text) for text in DESCRIBED],
         },
     }

@@ -6,7 +6,8 @@ import os
 import time
 import unittest
 
-from kovdan_e2e import Containing, cannot_open_clipboard, exception_report, no_text
+from kovdan_e2e import (Containing, cannot_open_clipboard, exception_report, no_text,
+                        stream_failure)
 from processes import wait_for_exit
 from sized_texts import MIB, sized_text
 from wayland_session import TestCompositor, WaylandTestCase
@@ -15,6 +16,7 @@ TEXT_TYPES = ["text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "
 # A reader that stops is given up this long after its last progress, with
 # room for a slow machine.
 GIVE_UP = 3 + 5
+STOPPED = "the program that holds the clipboard stopped sending its text"
 
 
 class ExtDataControlTest(WaylandTestCase):
@@ -108,12 +110,12 @@ class ExtDataControlTest(WaylandTestCase):
         self.write_file("out", b"kept")
         before = sorted(os.listdir(self.dir))
         started = time.monotonic()
-        self.assertEqual(self.kovdan("/W", "out"), (2, b"", cannot_open_clipboard()))
+        self.assertEqual(self.kovdan("/W", "out"), (2, b"", stream_failure("out", STOPPED)))
         self.assertLess(time.monotonic() - started, GIVE_UP)
         self.assertEqual(self.read_file("out"), b"kept")
         self.assertEqual(sorted(os.listdir(self.dir)), before)
         status, output, errors = self.kovdan("/W")
-        self.assertEqual((status, errors), (2, cannot_open_clipboard()))
+        self.assertEqual((status, errors), (2, stream_failure(None, STOPPED, len(output))))
         self.assertSameBytes(output, data)
 
     def test_a_reader_that_stops_holds_up_no_other(self):

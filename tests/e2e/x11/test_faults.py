@@ -11,7 +11,8 @@ import subprocess
 import time
 import unittest
 
-from kovdan_e2e import Containing, cannot_open_clipboard, exception_report, no_text
+from kovdan_e2e import (Containing, cannot_open_clipboard, exception_report, no_text,
+                        stream_failure)
 from x11_session import X11TestCase, helper, wait_for_exit
 from sized_texts import MIB, first_difference, sized_text
 
@@ -23,6 +24,7 @@ CONNECT_TIMEOUT = 5
 MAX_TEXT = 2**31 - 1
 # What a run may take beyond its deadline on a busy machine.
 SLACK = 10
+NO_ANSWER = "the program that holds the clipboard stopped answering"
 PNG = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(range(1, 200))
 
 
@@ -81,7 +83,7 @@ class FaultTest(X11TestCase):
                 owner = self.start_peer(helper("test-owner"), manner)
                 self.assertEqual(owner.stdout.readline(), b"owning\n")
                 status, output, errors, seconds, peak_kib = self.timed_kovdan("/W", "out")
-                self.assertEqual((status, output, errors), (2, b"", cannot_open_clipboard()))
+                self.assertEqual((status, output, errors), (2, b"", stream_failure("out")))
                 self.assertLess(seconds, TRANSFER_TIMEOUT + SLACK)
                 # Room beyond the text for the program and a sanitizer's shadow.
                 self.assertLess(peak_kib * 1024, MAX_TEXT + 512 * MIB)
@@ -93,8 +95,8 @@ class FaultTest(X11TestCase):
         started = time.monotonic()
         status, came, errors = self.kovdan("/W", timeout=TRANSFER_TIMEOUT + SLACK)
         self.assertLess(time.monotonic() - started, TRANSFER_TIMEOUT + SLACK)
-        self.assertEqual((status, errors), (2, cannot_open_clipboard()))
         self.assertGreater(len(came), 0)
+        self.assertEqual((status, errors), (2, stream_failure(None, NO_ANSWER, len(came))))
         self.assertEqual(came, b"x" * len(came))
 
     def test_owner_that_stops_part_way_keeps_the_old_file(self):
@@ -104,12 +106,17 @@ class FaultTest(X11TestCase):
         self.assertEqual(owner.stdout.readline(), b"owning\n")
         before = sorted(os.listdir(self.dir))
         status, output, errors, seconds, _ = self.timed_kovdan("/W", "out")
-        self.assertEqual((status, output, errors), (2, b"", cannot_open_clipboard()))
+        self.assertEqual((status, output, errors),
+                         (2, b"", stream_failure("out", NO_ANSWER, 3 * MIB)))
         self.assertLess(seconds, PROGRESS_TIMEOUT + SLACK)
         self.assertEqual(self.read_file("out"), b"old")
         self.assertEqual(sorted(os.listdir(self.dir)), before)
-        self.assertEqual(self.kovdan("/W", timeout=PROGRESS_TIMEOUT + SLACK),
-                         (2, b"x" * (3 * MIB), cannot_open_clipboard()))
+        # The bytes that came stay written, and the message counts them.
+        self.assertEqual(
+            self.kovdan("/W", timeout=PROGRESS_TIMEOUT + SLACK),
+            (2, b"x" * (3 * MIB),
+             b"kovdan: cannot write the clipboard's text to standard output: "
+             b"the program that holds the clipboard stopped answering after 3,145,728 bytes\n"))
 
     def test_owner_with_only_an_image_has_no_text(self):
         self.write_file("out", b"old")
@@ -126,6 +133,21 @@ class FaultTest(X11TestCase):
                     self.assertEqual(owner.wait(timeout=30), 0)
                 self.assertEqual(self.kovdan("/W", "out"),
                                  (2, b"", no_text("it holds only image/png")))
+                self.assertEqual(self.read_file("out"), b"old")
+
+    def test_owner_that_sends_text_in_format_32_says_so(self):
+        # Its text types come in 32-bit units, at once or by INCR: no text,
+        # and the reason names the type that came so.
+        self.write_file("out", b"old")
+        reason = "the program that holds it sends UTF8_STRING in the wrong format"
+        for manner, said in [("wide", no_text(reason)),
+                             ("wide-incr", cannot_open_clipboard(reason))]:
+            with self.subTest(manner):
+                owner = self.start_peer(helper("test-owner"), manner, stdin=subprocess.PIPE)
+                owner.stdin.write(b"in 32-bit units!")
+                owner.stdin.close()
+                self.assertEqual(owner.stdout.readline(), b"owning\n")
+                self.assertEqual(self.kovdan("/W", "out"), (2, b"", said))
                 self.assertEqual(self.read_file("out"), b"old")
 
     def test_owner_ends_with_its_display(self):

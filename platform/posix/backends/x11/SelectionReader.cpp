@@ -17,7 +17,12 @@ constexpr std::uint32_t PieceBytes = 1U << 20;
 
 const char* const NoAnswer = Translatable("the program that holds the clipboard stopped answering");
 
-enum class TOutcome : std::uint8_t { toText, toRefused, toFailed };
+// A text type whose data comes in units of 16 or 32 bits: no text of bytes.
+void SetWrongFormatError(const char* target) {
+  SetLastErrorText(Translatable("the program that holds it sends %s in the wrong format"), target);
+}
+
+enum class TOutcome : std::uint8_t { toText, toRefused, toWrongFormat, toFailed };
 
 class TSelectionStream final : public TClipboardStream {
  public:
@@ -32,8 +37,8 @@ class TSelectionStream final : public TClipboardStream {
 
   // The targets the owner lists; nothing when it does not answer TARGETS.
   std::optional<std::vector<xcb_atom_t>> Targets();
-  // Asks for the text as target, up to its first piece.
-  TOutcome Convert(xcb_atom_t target);
+  // Asks for the text as target, named so, up to its first piece.
+  TOutcome Convert(xcb_atom_t target, const char* name);
 
  protected:
   bool ReadSome(std::span<std::byte> into, std::size_t& count) override;
@@ -46,14 +51,17 @@ class TSelectionStream final : public TClipboardStream {
   void RequestPiece(std::uint32_t offsetWords);
   TXReply<xcb_get_property_reply_t> TakePiece();
   // Makes reply the piece being read, and asks for the next one at once so
-  // that it travels while this one is written out.
+  // that it travels while this one is written out; false, with the last
+  // error set, for a piece that is no text.
   bool UsePiece(TXReply<xcb_get_property_reply_t> reply);
-  // The next piece: of this property, or the next INCR chunk.
+  // The next piece: of this property, or the next INCR chunk; false with
+  // the last error set.
   bool NextPiece(bool& ended);
 
   TXConnection& FX;
   const TXAtoms& FAtoms;
   xcb_window_t FWindow;
+  const char* FTargetName = nullptr;
   bool FIncremental = false;
   TXReply<xcb_get_property_reply_t> FPiece;
   std::size_t FUsed = 0;
@@ -104,7 +112,10 @@ TXReply<xcb_get_property_reply_t> TSelectionStream::TakePiece() {
 }
 
 bool TSelectionStream::UsePiece(TXReply<xcb_get_property_reply_t> reply) {
-  if (reply->format != 8) return false;
+  if (reply->format != 8) {
+    SetWrongFormatError(FTargetName);
+    return false;
+  }
   auto length = static_cast<std::uint32_t>(xcb_get_property_value_length(reply.get()));
   if (reply->bytes_after != 0) RequestPiece(FNextOffsetWords + length / 4);
   FPiece = std::move(reply);
@@ -121,9 +132,12 @@ bool TSelectionStream::NextPiece(bool& ended) {
     return true;
   }
   for (;;) {
-    if (!more && !WaitForNewChunk()) return false;
-    TXReply<xcb_get_property_reply_t> reply = TakePiece();
-    if (!reply) return false;
+    TXReply<xcb_get_property_reply_t> reply;
+    if (more || WaitForNewChunk()) reply = TakePiece();
+    if (!reply) {
+      SetLastErrorText(NoAnswer);
+      return false;
+    }
     // A chunk deleted before we read it; wait for the next.
     if (!more && reply->type == XCB_ATOM_NONE) continue;
     if (!more && xcb_get_property_value_length(reply.get()) == 0) {
@@ -149,10 +163,7 @@ bool TSelectionStream::ReadSome(std::span<std::byte> into, std::size_t& count) {
       }
     }
     bool ended = false;
-    if (!NextPiece(ended)) {
-      SetLastErrorText(NoAnswer);
-      return false;
-    }
+    if (!NextPiece(ended)) return false;
     if (ended) return true;
   }
 }
@@ -169,7 +180,8 @@ std::optional<std::vector<xcb_atom_t>> TSelectionStream::Targets() {
   return std::vector<xcb_atom_t>(atoms, atoms + xcb_get_property_value_length(reply.get()) / 4);
 }
 
-TOutcome TSelectionStream::Convert(xcb_atom_t target) {
+TOutcome TSelectionStream::Convert(xcb_atom_t target, const char* name) {
+  FTargetName = name;
   xcb_atom_t property = XCB_ATOM_NONE;
   if (!WaitForNotify(target, property)) return TOutcome::toFailed;
   if (property == XCB_ATOM_NONE) return TOutcome::toRefused;
@@ -182,7 +194,7 @@ TOutcome TSelectionStream::Convert(xcb_atom_t target) {
   }
   if (first->type == XCB_ATOM_NONE || first->format != 8) {
     if (first->bytes_after != 0) xcb_delete_property(FX.Raw(), FWindow, FAtoms.Transfer);
-    return TOutcome::toRefused;
+    return first->type == XCB_ATOM_NONE ? TOutcome::toRefused : TOutcome::toWrongFormat;
   }
   return UsePiece(std::move(first)) ? TOutcome::toText : TOutcome::toFailed;
 }
@@ -228,20 +240,30 @@ std::unique_ptr<TClipboardStream> ReadClipboardText(TXConnection& connection) {
   // An owner may answer every target with the same data, an image too: only
   // what it lists as text is asked for.
   std::optional<std::vector<xcb_atom_t>> offered = stream->Targets();
-  const xcb_atom_t texts[] = {atoms.Utf8String, atoms.TextPlainUtf8, XCB_ATOM_STRING};
-  for (xcb_atom_t target : texts) {
+  const std::pair<xcb_atom_t, const char*> texts[] = {
+      {atoms.Utf8String, "UTF8_STRING"},
+      {atoms.TextPlainUtf8, "text/plain;charset=utf-8"},
+      {XCB_ATOM_STRING, "STRING"}};
+  // The first text type that came in the wrong format, for the reason.
+  const char* wrongFormat = nullptr;
+  for (const auto& [target, name] : texts) {
     if (offered && std::find(offered->begin(), offered->end(), target) == offered->end()) continue;
-    switch (stream->Convert(target)) {
+    switch (stream->Convert(target, name)) {
       case TOutcome::toText:
         return stream;
       case TOutcome::toRefused:
+        continue;
+      case TOutcome::toWrongFormat:
+        if (wrongFormat == nullptr) wrongFormat = name;
         continue;
       case TOutcome::toFailed:
         SetLastErrorText(NoAnswer);
         return nullptr;
     }
   }
-  if (offered) {
+  if (wrongFormat != nullptr) {
+    SetWrongFormatError(wrongFormat);
+  } else if (offered) {
     SetNoTextError(TypeNames(connection, *offered));
   } else if (HasOwner(connection)) {
     // An owner that will not list its types, nor give any as text.
