@@ -30,16 +30,19 @@ constexpr std::uintptr_t StdErrHandle = 0x12;
 
 // Every call of TPlatform, by the name the fake records it under.
 const std::set<std::string, std::less<>> SeamCalls{
-    "Conventions",      "OpenClipboard",    "CloseClipboard",     "EmptyClipboard",
-    "GetClipboardData", "SetClipboardData", "GetClipboardStream", "GlobalAlloc",
-    "GlobalReAlloc",    "GlobalLock",       "GlobalUnlock",       "GlobalFree",
-    "GlobalSize",       "VirtualAlloc",     "VirtualFree",        "GetLastError",
-    "FormatMessageA",   "GetText",          "GetPluralText",      "DecodeUserCharacter",
-    "BeginReplaceFile", "CommitReplaceFile",  "AbandonReplaceFile",
-    "ReserveFileSpace", "SetEndOfFile",     "GetFileAttributesA", "CreateFileA",
-    "CloseHandle",      "WriteFile",        "ReadFile",           "SetFilePointer",
-    "FindFirstFileA",   "FindClose",        "GetCommandLineA",    "GetArgumentVector",
-    "GetStdHandle",     "GetFileType",      "GetModuleHandleExA", "GetModuleFileNameA",
+    "Conventions",        "OpenClipboard",       "CloseClipboard",
+    "EmptyClipboard",     "GetClipboardData",    "SetClipboardData",
+    "GetClipboardStream", "GlobalAlloc",         "GlobalReAlloc",
+    "GlobalLock",         "GlobalUnlock",        "GlobalFree",
+    "GlobalSize",         "VirtualAlloc",        "VirtualFree",
+    "GetLastError",       "FormatMessageA",      "GetText",
+    "GetPluralText",      "DecodeUserCharacter", "BeginReplaceFile",
+    "CommitReplaceFile",  "AbandonReplaceFile",  "ReserveFileSpace",
+    "SetEndOfFile",       "GetFileAttributesA",  "CreateFileA",
+    "CloseHandle",        "WriteFile",           "ReadFile",
+    "SetFilePointer",     "FindFirstFileA",      "FindClose",
+    "GetCommandLineA",    "GetArgumentVector",   "GetStdHandle",
+    "GetFileType",        "GetModuleHandleExA",  "GetModuleFileNameA",
     "ExitProcess",
 };
 
