@@ -68,11 +68,6 @@ def bash_quoted(name, language):
                           ).stdout.decode(errors="surrogateescape")
 
 
-def same_in_both(text):
-    """A reason the program builds at run time, which stays English."""
-    return dict.fromkeys(LANGUAGES, text)
-
-
 def message(template, *parts):
     """The message of each language, its parts given for all languages at
     once or language by language."""
@@ -152,14 +147,16 @@ def store_of_another_user(test):
     require_root(test, "giving the store to another user")
     os.makedirs(test.store, mode=0o700, exist_ok=True)
     os.chown(test.store, 65534, 65534)
-    return (("/W",), message(CANNOT_OPEN_CLIPBOARD,
-                             f"clipboard directory {test.store} belongs to uid 65534"))
+    return (("/W",), message(CANNOT_OPEN_CLIPBOARD, {
+        ENGLISH: f"clipboard directory {test.store} belongs to uid 65534",
+        JAPANESE: f"クリップボードのディレクトリ {test.store} の所有者は uid 65534 です"}))
 
 
 def no_display(test):
     name = test.x_display().unused_name()
     test.env["DISPLAY"] = name
-    return ("/W",), message(CANNOT_OPEN_CLIPBOARD, same_in_both(f"cannot open display {name}"))
+    return ("/W",), message(CANNOT_OPEN_CLIPBOARD, {ENGLISH: f"cannot open display {name}",
+                                                    JAPANESE: f"ディスプレイ {name} を開けません"})
 
 
 def image_only_owner(test):
@@ -198,8 +195,10 @@ def owner_that_stops_part_way(test):
 def compositor_without_data_control(test):
     compositor = test.start_test_compositor("--no-data-control")
     test.env["WAYLAND_DISPLAY"] = compositor.socket
-    return ("/W",), message(CANNOT_OPEN_CLIPBOARD, same_in_both(
-        f"the Wayland display {compositor.socket} offers no data-control clipboard"))
+    return ("/W",), message(CANNOT_OPEN_CLIPBOARD, {
+        ENGLISH: f"the Wayland display {compositor.socket} offers no data-control clipboard",
+        JAPANESE: f"Wayland ディスプレイ {compositor.socket} はデータコントロールの"
+                  "クリップボードを提供していません"})
 
 
 # name, what makes the failure, the desktops it needs

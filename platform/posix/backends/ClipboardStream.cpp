@@ -45,7 +45,7 @@ void SetNoTextError(const std::vector<std::string>& offered) {
     if (i != 0) types += ", ";
     types += offered[i];
   }
-  SetLastErrorText(Translatable("it holds only %s"), types);
+  SetLastErrorText(Translatable("it holds only %s"), {types});
 }
 
 }  // namespace kovdan::platform::posix

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -20,19 +21,28 @@ namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;
 
 // A text as it was set: a format, translated when it is shown to the user,
-// and the one argument it holds, which is not.
+// and the arguments it holds, which are not.
 struct TErrorText {
   std::string Format;
-  std::string Argument;
-  bool HasArgument = false;
+  std::vector<std::string> Arguments;
 
   std::string Filled(const char* format) const {
     std::string text = format;
-    std::size_t slot = HasArgument ? text.find("%s") : std::string::npos;
-    if (slot != std::string::npos) text.replace(slot, 2, Argument);
+    std::size_t from = 0;
+    for (const std::string& argument : Arguments) {
+      std::size_t slot = text.find("%s", from);
+      if (slot == std::string::npos) break;
+      text.replace(slot, 2, argument);
+      from = slot + argument.size();
+    }
     return text;
   }
 };
+
+// A relayed error: 'E' and an errno value, or 'T' and the format and each
+// argument, each ended by a NUL.
+constexpr char RelayedErrno = 'E';
+constexpr char RelayedText = 'T';
 
 // Texts live for the whole process, so a code stays meaningful after the
 // call that made it has returned, on any thread.
@@ -40,7 +50,7 @@ class TErrorTexts {
  public:
   DWORD CodeOf(TErrorText text) {
     std::string key = text.Format;
-    if (text.HasArgument) key.append(1, '\0').append(text.Argument);
+    for (const std::string& argument : text.Arguments) key.append(1, '\0').append(argument);
     std::lock_guard<std::mutex> guard(FMutex);
     auto found = FCodes.find(key);
     if (found != FCodes.end()) return found->second;
@@ -93,10 +103,41 @@ void SetLastError(DWORD code) { lastError = code; }
 
 void SetLastErrorFromErrno() { lastError = static_cast<DWORD>(errno); }
 
-void SetLastErrorText(const std::string& text) { lastError = ErrorTexts().CodeOf({text, {}}); }
+void SetLastErrorText(const char* format, std::initializer_list<std::string> arguments) {
+  lastError = ErrorTexts().CodeOf({format, arguments});
+}
 
-void SetLastErrorText(const char* format, const std::string& argument) {
-  lastError = ErrorTexts().CodeOf({format, argument, true});
+std::string LastErrorToRelay() {
+  if ((lastError & APPLICATION_ERROR_BIT) == 0) return RelayedErrno + std::to_string(lastError);
+  std::optional<TErrorText> text = ErrorTexts().TextOf(lastError);
+  if (!text) return {};
+  std::string relayed(1, RelayedText);
+  relayed.append(text->Format).append(1, '\0');
+  for (const std::string& argument : text->Arguments) relayed.append(argument).append(1, '\0');
+  return relayed;
+}
+
+void SetRelayedLastError(const std::string& relayed) {
+  if (relayed.size() > 1 && relayed[0] == RelayedErrno) {
+    lastError = static_cast<DWORD>(std::strtoul(relayed.c_str() + 1, nullptr, 10));
+    return;
+  }
+  TErrorText text;
+  std::size_t at = 1;
+  bool format = true;
+  while (relayed.size() > 1 && relayed[0] == RelayedText && at < relayed.size()) {
+    std::size_t end = relayed.find('\0', at);
+    if (end == std::string::npos) end = relayed.size();
+    std::string piece = relayed.substr(at, end - at);
+    if (format) {
+      text.Format = std::move(piece);
+    } else {
+      text.Arguments.push_back(std::move(piece));
+    }
+    format = false;
+    at = end + 1;
+  }
+  lastError = text.Format.empty() ? ERROR_SUCCESS : ErrorTexts().CodeOf(std::move(text));
 }
 
 std::string ErrorMessage(DWORD code) {

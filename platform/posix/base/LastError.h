@@ -3,7 +3,9 @@
 // application range (bit 29, as Win32 reserves it) that carries a text of its
 // own, such as "cannot open display :5".
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -19,11 +21,14 @@ DWORD LastError();
 void SetLastError(DWORD code);
 // Sets the last error from errno.
 void SetLastErrorFromErrno();
-// Sets an application code whose message is the given text.
-void SetLastErrorText(const std::string& text);
-// Sets an application code whose message is the format with its one %s
-// filled in: the user's language translates the format (see Translatable).
-void SetLastErrorText(const char* format, const std::string& argument);
+// Sets an application code whose message is the format with its %s filled
+// in by the arguments, in order: the user's language translates the format,
+// which is a text marked Translatable, never the arguments.
+void SetLastErrorText(const char* format, std::initializer_list<std::string> arguments = {});
+// The last error as another process can set it again (the background
+// owner's reason, sent to its caller), and the setting of it there.
+std::string LastErrorToRelay();
+void SetRelayedLastError(const std::string& relayed);
 // The message of a code: strerror's text in the C locale, or the text given
 // to SetLastErrorText; empty for an unknown application code.
 std::string ErrorMessage(DWORD code);

@@ -5,7 +5,7 @@
 namespace kovdan::platform::posix {
 
 BOOL TNoClipboard::OpenClipboard() {
-  SetLastErrorText(FReason);
+  SetLastError(FReason);
   return FALSE;
 }
 

@@ -3,16 +3,14 @@
 // cannot be reached: every open is refused, with the reason, so that no run
 // reports a transfer that did not happen.
 
-#include <string>
-#include <utility>
-
 #include "platform/posix/backends/ClipboardBackend.h"
 
 namespace kovdan::platform::posix {
 
 class TNoClipboard final : public TClipboardBackend {
  public:
-  explicit TNoClipboard(std::string reason) : FReason(std::move(reason)) {}
+  // The reason as a last error's code.
+  explicit TNoClipboard(DWORD reason) : FReason(reason) {}
   BOOL OpenClipboard() override;
   BOOL CloseClipboard() override;
   BOOL EmptyClipboard() override;
@@ -20,7 +18,7 @@ class TNoClipboard final : public TClipboardBackend {
   HANDLE SetClipboardData(UINT format, HANDLE block) override;
 
  private:
-  std::string FReason;
+  DWORD FReason;
 };
 
 }  // namespace kovdan::platform::posix

@@ -7,6 +7,7 @@
 #include "platform/posix/backends/osc52/TerminalCopyBackend.h"
 #include "platform/posix/backends/store/StoreBackend.h"
 #include "platform/posix/backends/store/StoreDirectory.h"
+#include "platform/posix/base/LastError.h"
 #include "platform/posix/choice/NoClipboard.h"
 
 namespace kovdan::platform::posix {
@@ -34,14 +35,13 @@ bool NamesX11() { return IsSet("DISPLAY"); }
 std::unique_ptr<TClipboardBackend> CreateClipboardBackend(TSelection selection) {
   bool wayland = NamesWayland();
   bool x11 = NamesX11();
-  std::string reason;
   if (wayland) {
-    if (auto backend = OpenWaylandBackend(selection, reason)) return backend;
+    if (auto backend = OpenWaylandBackend(selection)) return backend;
   }
   if (x11) {
-    if (auto backend = OpenX11Backend(selection, reason)) return backend;
+    if (auto backend = OpenX11Backend(selection)) return backend;
   }
-  if (wayland || x11) return std::make_unique<TNoClipboard>(reason);
+  if (wayland || x11) return std::make_unique<TNoClipboard>(LastError());
   auto store = std::make_unique<TStoreBackend>(StoreDirectoryPath(), selection);
   if (!IsSet("SSH_TTY") && !IsSet("SSH_CONNECTION")) return store;
   auto wrapping =

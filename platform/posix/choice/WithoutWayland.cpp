@@ -1,9 +1,10 @@
 #include "platform/posix/backends/Desktops.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix {
 
-std::unique_ptr<TClipboardBackend> OpenWaylandBackend(TSelection, std::string& reason) {
-  reason = "kovdan was built without the Wayland clipboard";
+std::unique_ptr<TClipboardBackend> OpenWaylandBackend(TSelection) {
+  SetLastErrorText(Translatable("kovdan was built without the Wayland clipboard"));
   return nullptr;
 }
 

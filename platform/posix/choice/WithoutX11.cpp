@@ -1,9 +1,10 @@
 #include "platform/posix/backends/Desktops.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix {
 
-std::unique_ptr<TClipboardBackend> OpenX11Backend(TSelection, std::string& reason) {
-  reason = "kovdan was built without the X11 clipboard";
+std::unique_ptr<TClipboardBackend> OpenX11Backend(TSelection) {
+  SetLastErrorText(Translatable("kovdan was built without the X11 clipboard"));
   return nullptr;
 }
 

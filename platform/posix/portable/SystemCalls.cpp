@@ -155,9 +155,10 @@ void GiveBackAlarm(const TAlarmTimer& timer) {
 }
 
 // While the timer runs, the interval timer is its own: whatever signal a
-// process did not send came from it.
+// process did not send came from it. A process's raise names the sender
+// with a code that POSIX does not list, but with its pid.
 bool IsAlarmTimerSignal(const siginfo_t& info) {
-  return info.si_code != SI_USER && info.si_code != SI_QUEUE;
+  return info.si_code != SI_USER && info.si_code != SI_QUEUE && info.si_pid == 0;
 }
 
 // POSIX has no call to read them. A file whose attributes are unknown may

@@ -48,8 +48,7 @@ std::string Read() {
 }
 
 xcb_window_t SelectionOwner() {
-  std::string error;
-  std::unique_ptr<TXConnection> x = TXConnection::Open(TSelection::slClipboard, error);
+  std::unique_ptr<TXConnection> x = TXConnection::Open(TSelection::slClipboard);
   TXReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
       x->Raw(), xcb_get_selection_owner(x->Raw(), x->Atoms().Selection), nullptr));
   return owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};

@@ -50,6 +50,47 @@ TEST_F(ErrorMessageTest, ApplicationTextsHaveCodesOfTheirOwn) {
   EXPECT_EQ(Format(other, 256).second, "another text");
 }
 
+// The arguments fill the format's slots in order; an argument's own %s is
+// left as it is.
+TEST_F(ErrorMessageTest, FormatsTakeTheirArgumentsInOrder) {
+  posix::SetLastErrorText("clipboard directory %s belongs to uid %s", {"/run/%s", "1000"});
+  EXPECT_EQ(Format(FOs.GetLastError(), 256).second,
+            "clipboard directory /run/%s belongs to uid 1000");
+  posix::SetLastErrorText("cannot open display %s", {});
+  EXPECT_EQ(Format(FOs.GetLastError(), 256).second, "cannot open display %s");
+}
+
+// What the background owner reports is set again in its caller as it was
+// set there: the same format and arguments, or the same errno value.
+TEST_F(ErrorMessageTest, ARelayedErrorIsTheOneThatWasSet) {
+  struct TCase {
+    const char* Name;
+    void (*Set)();
+    std::string Message;
+  };
+  for (const TCase& c : {
+           TCase{"a format with arguments",
+                 [] {
+                   posix::SetLastErrorText("cannot open display %s: %s", {":7", "x"});
+                 },
+                 "cannot open display :7: x"},
+           TCase{"a text alone", [] { posix::SetLastErrorText("the X display did not answer"); },
+                 "the X display did not answer"},
+           TCase{"an errno value", [] { posix::SetLastError(EACCES); }, "Permission denied"},
+       }) {
+    SCOPED_TRACE(c.Name);
+    c.Set();
+    DWORD set = FOs.GetLastError();
+    std::string relayed = posix::LastErrorToRelay();
+    posix::SetLastError(ENOENT);
+    posix::SetRelayedLastError(relayed);
+    EXPECT_EQ(FOs.GetLastError(), set);
+    EXPECT_EQ(Format(FOs.GetLastError(), 256).second, c.Message);
+  }
+  posix::SetRelayedLastError("");
+  EXPECT_EQ(FOs.GetLastError(), ERROR_SUCCESS);
+}
+
 TEST_F(ErrorMessageTest, AMessageThatDoesNotFitWithItsNulFailsAndLeavesTheBuffer) {
   // "No such file or directory" is 25 bytes.
   EXPECT_EQ(Format(ENOENT, 26).first, 25u);

@@ -18,11 +18,7 @@ constexpr std::size_t ReceivePiece = std::size_t{1} << 20;
 
 BOOL TDesktopSession::OpenClipboard() {
   if (FOpen) return TRUE;
-  std::string error;
-  if (!Connect(error)) {
-    SetLastErrorText(error);
-    return FALSE;
-  }
+  if (!Connect()) return FALSE;
   FOpen = true;
   return TRUE;
 }
@@ -37,15 +33,15 @@ BOOL TDesktopSession::CloseClipboard() {
   bool emptied = std::exchange(FEmptied, false);
   std::unique_ptr<TGlobalBlock> placed = std::move(FPlaced);
   bool closed = true;
-  std::string error;
   // The owner keeps a copy of the block in its own memory from the fork on.
   if (placed) {
-    closed = StartOwner(BlockText(*placed), error);
+    closed = StartOwner(BlockText(*placed));
   } else if (emptied) {
-    closed = Clear(error);
+    closed = Clear();
   }
+  DWORD reason = LastError();
   Disconnect();
-  if (!closed) SetLastErrorText(error);
+  if (!closed) SetLastError(reason);
   return closed ? TRUE : FALSE;
 }
 

@@ -28,18 +28,19 @@ class TDesktopSession : public TClipboardBackend {
   std::unique_ptr<TClipboardStream> GetTextStream() final;
 
  protected:
-  // Reaches the display as the clipboard opens; false with the reason.
-  virtual bool Connect(std::string& error) = 0;
+  // Reaches the display as the clipboard opens; false with the reason as
+  // the last error.
+  virtual bool Connect() = 0;
   // Lets go of the display as the clipboard closes.
   virtual void Disconnect() = 0;
   // The text of the program that holds the clipboard as it arrives; null
   // for none.
   virtual std::unique_ptr<TClipboardStream> ReadText() = 0;
   // Starts the owner of `text` and returns once it holds the clipboard;
-  // false with the reason.
-  virtual bool StartOwner(std::span<const std::byte> text, std::string& error) = 0;
-  // Leaves the clipboard empty; false with the reason.
-  virtual bool Clear(std::string& error) = 0;
+  // false with the reason as the last error.
+  virtual bool StartOwner(std::span<const std::byte> text) = 0;
+  // Leaves the clipboard empty; false with the reason as the last error.
+  virtual bool Clear() = 0;
 
  private:
   // The text read to its end, as GetClipboardData hands it out.

@@ -15,6 +15,7 @@
 #include "platform/posix/backends/Bounds.h"
 #include "platform/posix/backends/Deadline.h"
 #include "platform/posix/base/Descriptor.h"
+#include "platform/posix/base/LastError.h"
 #include "platform/posix/base/SystemCalls.h"
 #include "platform/posix/base/WriteAll.h"
 
@@ -23,7 +24,7 @@ namespace kovdan::platform::posix {
 namespace {
 
 // The report, written by the owner: one of these, then for a failure the
-// reason.
+// reason as it is relayed.
 constexpr char ReportHolding = 'Y';
 constexpr char ReportFailed = 'N';
 
@@ -69,14 +70,13 @@ int Detach(int report, int kept) {
   // A display that goes away then ends the owner through the error path.
   std::signal(SIGPIPE, SIG_IGN);
   try {
-    std::string error;
-    if (service.Acquire(reconnect, text, error)) {
+    if (service.Acquire(reconnect, text)) {
       WriteAll(report.Get(), &ReportHolding, 1);
       report.Close();
       service.Serve();
       _exit(0);
     }
-    std::string message = ReportFailed + error;
+    std::string message = ReportFailed + LastErrorToRelay();
     WriteAll(report.Get(), message.data(), message.size());
   } catch (...) {
     WriteAll(report.Get(), &ReportFailed, 1);
@@ -110,22 +110,24 @@ void Reap(pid_t child) {
   }
 }
 
-// Whether the owner reports that it holds the clipboard; one that does not
-// is reaped, and one that said nothing in time is killed first.
-bool Holds(pid_t owner, const std::string& report, bool complete, std::string& error) {
+// Whether the owner reports that it holds the clipboard. One that does not
+// is no use and is reaped, one that said nothing in time killed first; the
+// reason is the last error.
+bool KeepOwnerThatHolds(pid_t owner, const std::string& report, bool complete) {
   if (!complete) {
     kill(owner, SIGKILL);
     Reap(owner);
-    error = Translatable("the clipboard owner did not take the clipboard in time");
+    SetLastErrorText(Translatable("the clipboard owner did not take the clipboard in time"));
     return false;
   }
   if (!report.empty() && report[0] == ReportHolding) return true;
   Reap(owner);
   if (report.empty()) {
-    error = Translatable("the clipboard owner ended before it took the clipboard");
+    SetLastErrorText(Translatable("the clipboard owner ended before it took the clipboard"));
+  } else if (report.size() > 1) {
+    SetRelayedLastError(report.substr(1));
   } else {
-    error =
-        report.size() > 1 ? report.substr(1) : "the clipboard owner could not take the clipboard";
+    SetLastErrorText(Translatable("the clipboard owner could not take the clipboard"));
   }
   return false;
 }
@@ -141,15 +143,15 @@ std::span<const std::byte> BlockText(const TGlobalBlock& block) {
 // below reaps it before returning, and an owner that took the clipboard
 // outlives its caller, whose exit hands it to init, which reaps it when it
 // ends.
-bool StartClipboardOwner(TOwnerService& service, std::span<const std::byte> text,
-                         std::string& error) {
+bool StartClipboardOwner(TOwnerService& service, std::span<const std::byte> text) {
   // Taken before the fork, so that the hand-over after it cannot fail.
   TDescriptor standIn(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
   TDescriptor reader;
   TDescriptor writer;
   pid_t owner = -1;
   if (!standIn.IsOpen() || !OpenPipe(reader, writer) || (owner = fork()) < 0) {
-    error = std::string("cannot start the clipboard owner: ") + std::strerror(errno);
+    SetLastErrorText(Translatable("cannot start the clipboard owner: %s"),
+                     {ErrorMessageForUser(static_cast<DWORD>(errno))});
     return false;
   }
   if (owner == 0) RunOwner(service, text, writer.Get());
@@ -159,7 +161,7 @@ bool StartClipboardOwner(TOwnerService& service, std::span<const std::byte> text
   writer.Reset();
   bool complete = false;
   std::string report = ReadReport(reader.Get(), complete);
-  return Holds(owner, report, complete, error);
+  return KeepOwnerThatHolds(owner, report, complete);
 }
 
 }  // namespace kovdan::platform::posix

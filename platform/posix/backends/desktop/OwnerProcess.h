@@ -23,17 +23,18 @@ class TOwnerService {
   virtual int ConnectionDescriptor() const = 0;
   // In the owner: takes the clipboard for `text`, on the caller's
   // connection, or on a new one when `reconnect` (the caller's sat on a
-  // standard descriptor, which now is /dev/null); false with the reason.
-  virtual bool Acquire(bool reconnect, std::span<const std::byte> text, std::string& error) = 0;
+  // standard descriptor, which now is /dev/null); false with the reason as
+  // the last error.
+  virtual bool Acquire(bool reconnect, std::span<const std::byte> text) = 0;
   // In the owner: serves the text until another program takes the
   // clipboard and the transfers under way have ended, or the display goes.
   virtual void Serve() = 0;
 };
 
 // The owner service of a display reached through a TConnection (with a
-// static Open(selection, error), a Selection() and a Descriptor()),
-// whose TServer takes the clipboard on it (Acquire(text, error)) and then
-// serves it (Serve()).
+// static Open(selection), a Selection() and a Descriptor()), whose TServer
+// takes the clipboard on it (Acquire(text)) and then serves it (Serve());
+// a failure of either leaves its reason as the last error.
 template <typename TConnection, typename TServer>
 class TDisplayOwner final : public TOwnerService {
  public:
@@ -41,14 +42,14 @@ class TDisplayOwner final : public TOwnerService {
 
   int ConnectionDescriptor() const override { return FCaller.Descriptor(); }
 
-  bool Acquire(bool reconnect, std::span<const std::byte> text, std::string& error) override {
+  bool Acquire(bool reconnect, std::span<const std::byte> text) override {
     TConnection* connection = &FCaller;
     if (reconnect) {
-      FOwn = TConnection::Open(FCaller.Selection(), error);
+      FOwn = TConnection::Open(FCaller.Selection());
       if (!FOwn) return false;
       connection = FOwn.get();
     }
-    return FServer.emplace(*connection).Acquire(text, error);
+    return FServer.emplace(*connection).Acquire(text);
   }
 
   void Serve() override { FServer->Serve(); }
@@ -64,13 +65,13 @@ class TDisplayOwner final : public TOwnerService {
 std::span<const std::byte> BlockText(const TGlobalBlock& block);
 
 // Starts the owner of `text` and returns once it reports that it holds the
-// clipboard; false with the reason when it could not take it. The owner
+// clipboard; false with the reason as the last error when it could not take
+// it. The owner
 // runs in a session of its own, in /, with /dev/null as its standard input,
 // output and error and no other descriptor of the caller's but the
 // connection, so that a shell waiting on the caller's output never waits on
 // it. In the caller, the connection's descriptor is /dev/null afterwards:
 // what the caller sends on it as it disconnects reaches nobody.
-bool StartClipboardOwner(TOwnerService& service, std::span<const std::byte> text,
-                         std::string& error);
+bool StartClipboardOwner(TOwnerService& service, std::span<const std::byte> text);
 
 }  // namespace kovdan::platform::posix

@@ -107,8 +107,8 @@ TDescriptor TStoreBackend::OpenLock(int directory) {
   if (usable && errno == EWOULDBLOCK) {
     SetLastErrorText(Translatable("the clipboard is held open by another process"));
   } else {
-    SetLastErrorText("the clipboard lock in " + FDirectory +
-                     " cannot be taken: " + ErrorMessage(static_cast<DWORD>(errno)));
+    SetLastErrorText(Translatable("the clipboard lock in %s cannot be taken: %s"),
+                     {FDirectory, ErrorMessageForUser(static_cast<DWORD>(errno))});
   }
   return {};
 }
@@ -172,8 +172,8 @@ TDescriptor TStoreBackend::OpenText(std::size_t& size) {
   if (!opened && errno != ENOENT) {
     SetLastErrorFromErrno();
   } else if (opened && !IsStoreText(status)) {
-    SetLastErrorText("clipboard file " + FDirectory + "/" + FTextFileName +
-                     " was not written by the clipboard store");
+    SetLastErrorText(Translatable("clipboard file %s was not written by the clipboard store"),
+                     {FDirectory + "/" + FTextFileName});
   } else if (opened && status.st_size > 0) {
     size = static_cast<std::size_t>(status.st_size);
     return file;

@@ -16,14 +16,9 @@ namespace {
 
 constexpr mode_t PrivateMode = S_IRWXU;
 
-void Explain(const std::string& path, const std::string& reason) {
-  SetLastErrorText("clipboard directory " + path + " " + reason);
-}
-
-TDescriptor RefuseWithErrno(const std::string& path, const std::string& action) {
-  Explain(path, action + ": " + ErrorMessage(static_cast<DWORD>(errno)));
-  return {};
-}
+// Each reason names the directory; the system's reason is in the user's
+// language.
+std::string SystemReason() { return ErrorMessageForUser(static_cast<DWORD>(errno)); }
 
 std::string Octal(mode_t mode) {
   char text[8];
@@ -33,13 +28,15 @@ std::string Octal(mode_t mode) {
 
 bool IsPrivate(const std::string& path, const struct stat& status) {
   if (S_ISLNK(status.st_mode)) {
-    Explain(path, "is a symbolic link");
+    SetLastErrorText(Translatable("clipboard directory %s is a symbolic link"), {path});
   } else if (!S_ISDIR(status.st_mode)) {
-    Explain(path, "is not a directory");
+    SetLastErrorText(Translatable("clipboard directory %s is not a directory"), {path});
   } else if (status.st_uid != geteuid()) {
-    Explain(path, "belongs to uid " + std::to_string(status.st_uid));
+    SetLastErrorText(Translatable("clipboard directory %s belongs to uid %s"),
+                     {path, std::to_string(status.st_uid)});
   } else if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    Explain(path, "is not private (mode " + Octal(status.st_mode) + ")");
+    SetLastErrorText(Translatable("clipboard directory %s is not private (mode %s)"),
+                     {path, Octal(status.st_mode)});
   } else {
     return true;
   }
@@ -50,11 +47,13 @@ bool IsPrivate(const std::string& path, const struct stat& status) {
 bool IsCheckedDirectory(const std::string& path, int fd, const struct stat& named) {
   struct stat opened {};
   if (fstat(fd, &opened) != 0) {
-    RefuseWithErrno(path, "cannot be examined");
+    SetLastErrorText(Translatable("clipboard directory %s cannot be examined: %s"),
+                     {path, SystemReason()});
     return false;
   }
   if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
-    Explain(path, "was replaced while it was opened");
+    SetLastErrorText(Translatable("clipboard directory %s was replaced while it was opened"),
+                     {path});
     return false;
   }
   return IsPrivate(path, opened);
@@ -72,16 +71,30 @@ std::string StoreDirectoryPath() {
 
 TDescriptor OpenStoreDirectory(const std::string& path) {
   bool created = mkdir(path.c_str(), PrivateMode) == 0;
-  if (!created && errno != EEXIST) return RefuseWithErrno(path, "cannot be created");
+  if (!created && errno != EEXIST) {
+    SetLastErrorText(Translatable("clipboard directory %s cannot be created: %s"),
+                     {path, SystemReason()});
+    return {};
+  }
   struct stat named {};
-  if (lstat(path.c_str(), &named) != 0) return RefuseWithErrno(path, "cannot be examined");
+  if (lstat(path.c_str(), &named) != 0) {
+    SetLastErrorText(Translatable("clipboard directory %s cannot be examined: %s"),
+                     {path, SystemReason()});
+    return {};
+  }
   if (!IsPrivate(path, named)) return {};
   TDescriptor directory(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!directory.IsOpen()) return RefuseWithErrno(path, "cannot be opened");
+  if (!directory.IsOpen()) {
+    SetLastErrorText(Translatable("clipboard directory %s cannot be opened: %s"),
+                     {path, SystemReason()});
+    return {};
+  }
   if (!IsCheckedDirectory(path, directory.Get(), named)) return {};
   // A restrictive umask may have taken the owner's own bits.
   if (created && fchmod(directory.Get(), PrivateMode) != 0) {
-    return RefuseWithErrno(path, "cannot be made private");
+    SetLastErrorText(Translatable("clipboard directory %s cannot be made private: %s"),
+                     {path, SystemReason()});
+    return {};
   }
   return directory;
 }

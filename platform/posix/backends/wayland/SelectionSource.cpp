@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/posix/backends/Bounds.h"
+#include "platform/posix/base/LastError.h"
 #include "platform/posix/base/SystemCalls.h"
 
 namespace kovdan::platform::posix::wayland {
@@ -32,7 +33,7 @@ TSelectionSource::~TSelectionSource() {
   if (FSource != nullptr) DestroyObject(FSource);
 }
 
-bool TSelectionSource::Acquire(std::span<const std::byte> text, std::string& error) {
+bool TSelectionSource::Acquire(std::span<const std::byte> text) {
   FText = text;
   FSource = CreateDataSource(FConnection.Protocol(), FConnection.Manager());
   ListenToSource(FSource, Listener, this);
@@ -40,11 +41,12 @@ bool TSelectionSource::Acquire(std::span<const std::byte> text, std::string& err
   FAnnouncedBefore = FConnection.Device().Announced();
   SetSelection(FConnection.Device().Proxy(), FConnection.Selection(), FSource);
   if (!FConnection.Roundtrip(TDeadline::After(ProgressTimeout)) || FConnection.Failed()) {
-    error = "lost the connection to the Wayland display";
+    SetLastErrorText(Translatable("lost the connection to the Wayland display"));
     return false;
   }
   if (FCancelled && !FTaken) {
-    error = "the Wayland compositor did not take the text for the clipboard";
+    SetLastErrorText(
+        Translatable("the Wayland compositor did not take the text for the clipboard"));
     return false;
   }
   return true;

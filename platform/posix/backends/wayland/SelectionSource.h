@@ -24,7 +24,7 @@ class TSelectionSource {
   // Makes `text` the clipboard's content and checks that the compositor
   // took it; false with the reason when it did not. A text that another
   // program replaced as soon as the compositor took it counts as placed.
-  bool Acquire(std::span<const std::byte> text, std::string& error);
+  bool Acquire(std::span<const std::byte> text);
   // Writes the text to every reader until another program has set the
   // clipboard and the transfers under way have ended. A compositor that
   // goes away ends the serving too, once the transfers under way are done.

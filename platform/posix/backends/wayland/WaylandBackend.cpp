@@ -8,28 +8,29 @@
 #include "platform/posix/backends/desktop/OwnerProcess.h"
 #include "platform/posix/backends/wayland/SelectionReader.h"
 #include "platform/posix/backends/wayland/SelectionSource.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix::wayland {
 
 namespace {
 
-const char* const Lost = "lost the connection to the Wayland display";
+const char* const Lost = Translatable("lost the connection to the Wayland display");
 
 }  // namespace
 
 TWaylandBackend::TWaylandBackend(std::unique_ptr<TWaylandConnection> connection)
     : FSelection(connection->Selection()), FConnection(std::move(connection)) {}
 
-bool TWaylandBackend::Connect(std::string& error) {
+bool TWaylandBackend::Connect() {
   if (!FConnection) {
-    FConnection = TWaylandConnection::Open(FSelection, error);
+    FConnection = TWaylandConnection::Open(FSelection);
     return FConnection != nullptr;
   }
   // Catching up with what changed since the connection was made.
   if (FConnection->Roundtrip(TDeadline::After(ProgressTimeout)) && !FConnection->Failed())
     return true;
   FConnection.reset();
-  error = Lost;
+  SetLastErrorText(Lost);
   return false;
 }
 
@@ -40,19 +41,19 @@ std::unique_ptr<TClipboardStream> TWaylandBackend::ReadText() {
   return ReadClipboardText(*FConnection);
 }
 
-bool TWaylandBackend::StartOwner(std::span<const std::byte> text, std::string& error) {
+bool TWaylandBackend::StartOwner(std::span<const std::byte> text) {
   TDisplayOwner<TWaylandConnection, TSelectionSource> owner(*FConnection);
-  bool started = StartClipboardOwner(owner, text, error);
+  bool started = StartClipboardOwner(owner, text);
   // The owner carries on with the connection: here it leads nowhere any more.
   FConnection.reset();
   return started;
 }
 
-bool TWaylandBackend::Clear(std::string& error) {
+bool TWaylandBackend::Clear() {
   SetSelection(FConnection->Device().Proxy(), FSelection, nullptr);
   if (FConnection->Roundtrip(TDeadline::After(ProgressTimeout)) && !FConnection->Failed())
     return true;
-  error = Lost;
+  SetLastErrorText(Lost);
   return false;
 }
 
@@ -62,8 +63,8 @@ namespace kovdan::platform::posix {
 
 // A compositor is asked at once: one without data-control is no Wayland
 // clipboard, and the choice moves on.
-std::unique_ptr<TClipboardBackend> OpenWaylandBackend(TSelection selection, std::string& reason) {
-  auto connection = wayland::TWaylandConnection::Open(selection, reason);
+std::unique_ptr<TClipboardBackend> OpenWaylandBackend(TSelection selection) {
+  auto connection = wayland::TWaylandConnection::Open(selection);
   if (!connection) return nullptr;
   return std::make_unique<wayland::TWaylandBackend>(std::move(connection));
 }

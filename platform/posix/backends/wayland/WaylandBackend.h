@@ -18,11 +18,11 @@ class TWaylandBackend final : public TDesktopSession {
   explicit TWaylandBackend(std::unique_ptr<TWaylandConnection> connection);
 
  protected:
-  bool Connect(std::string& error) override;
+  bool Connect() override;
   void Disconnect() override;
   std::unique_ptr<TClipboardStream> ReadText() override;
-  bool StartOwner(std::span<const std::byte> text, std::string& error) override;
-  bool Clear(std::string& error) override;
+  bool StartOwner(std::span<const std::byte> text) override;
+  bool Clear() override;
 
  private:
   TSelection FSelection;

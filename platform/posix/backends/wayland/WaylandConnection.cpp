@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/posix/backends/Bounds.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix::wayland {
 
@@ -19,11 +20,10 @@ constexpr std::uint32_t WlrPrimaryVersion = 2;
 
 }  // namespace
 
-std::unique_ptr<TWaylandConnection> TWaylandConnection::Open(TSelection selection,
-                                                             std::string& error) {
+std::unique_ptr<TWaylandConnection> TWaylandConnection::Open(TSelection selection) {
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
-    error = "cannot connect to Wayland display " + DisplayName();
+    SetLastErrorText(Translatable("cannot connect to Wayland display %s"), {DisplayName()});
     return nullptr;
   }
   std::unique_ptr<TWaylandConnection> connection(new TWaylandConnection(display, selection));
@@ -32,20 +32,23 @@ std::unique_ptr<TWaylandConnection> TWaylandConnection::Open(TSelection selectio
   TDeadline deadline = TDeadline::After(ConnectTimeout);
   connection->FRegistry = std::make_unique<TRegistry>(display);
   if (!connection->Roundtrip(deadline)) {
-    error = "the Wayland display " + DisplayName() + " does not answer";
+    SetLastErrorText(Translatable("the Wayland display %s does not answer"), {DisplayName()});
     return nullptr;
   }
   const TRegistry& registry = *connection->FRegistry;
   bool ext = registry.ExtName() != 0;
   std::uint32_t managerName = ext ? registry.ExtName() : registry.WlrName();
   if (managerName == 0 || registry.SeatName() == 0) {
-    error = "the Wayland display " + DisplayName() +
-            (managerName == 0 ? " offers no data-control clipboard" : " has no seat");
+    SetLastErrorText(managerName == 0
+                         ? Translatable("the Wayland display %s offers no data-control clipboard")
+                         : Translatable("the Wayland display %s has no seat"),
+                     {DisplayName()});
     return nullptr;
   }
   bool primary = selection == TSelection::slPrimary;
   if (primary && !ext && registry.WlrVersion() < WlrPrimaryVersion) {
-    error = "the Wayland display " + DisplayName() + " offers no primary selection";
+    SetLastErrorText(Translatable("the Wayland display %s offers no primary selection"),
+                     {DisplayName()});
     return nullptr;
   }
   connection->FProtocol = ext ? &ExtDataControl : &WlrDataControl;
@@ -58,7 +61,7 @@ std::unique_ptr<TWaylandConnection> TWaylandConnection::Open(TSelection selectio
                                                       connection->FSeat, selection);
   // The device announces the clipboard's content as it is created.
   if (!connection->Roundtrip(deadline) || connection->Failed()) {
-    error = "lost the connection to Wayland display " + DisplayName();
+    SetLastErrorText(Translatable("lost the connection to Wayland display %s"), {DisplayName()});
     return nullptr;
   }
   return connection;

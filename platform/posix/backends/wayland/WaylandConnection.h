@@ -22,10 +22,10 @@ enum class TWait : std::uint8_t { wtEvents, wtTimeout, wtFailed };
 
 class TWaylandConnection {
  public:
-  // Null, with the reason in `error`, when no compositor answers in time or
-  // it offers no data-control clipboard on a seat, or no primary selection
-  // when that is asked for.
-  static std::unique_ptr<TWaylandConnection> Open(TSelection selection, std::string& error);
+  // Null, with the reason as the last error, when no compositor answers in
+  // time or it offers no data-control clipboard on a seat, or no primary
+  // selection when that is asked for.
+  static std::unique_ptr<TWaylandConnection> Open(TSelection selection);
   ~TWaylandConnection();
   TWaylandConnection(const TWaylandConnection&) = delete;
   TWaylandConnection& operator=(const TWaylandConnection&) = delete;

@@ -4,15 +4,16 @@
 #include <cstring>
 
 #include "platform/posix/backends/Bounds.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix::x11 {
 
 bool TakeSelection(TXConnection& connection, xcb_window_t window, xcb_timestamp_t& time,
-                   bool& owning, std::string& error) {
+                   bool& owning) {
   const char* const Silent = Translatable("the X display did not answer");
   std::optional<xcb_timestamp_t> now = connection.AcquireTimestamp(window);
   if (!now) {
-    error = Silent;
+    SetLastErrorText(Silent);
     return false;
   }
   xcb_connection_t* c = connection.Raw();
@@ -22,13 +23,13 @@ bool TakeSelection(TXConnection& connection, xcb_window_t window, xcb_timestamp_
       static_cast<xcb_get_selection_owner_reply_t*>(connection.WaitForReply(
           xcb_get_selection_owner(c, selection).sequence, TDeadline::After(ProgressTimeout))));
   if (!owner) {
-    error = Silent;
+    SetLastErrorText(Silent);
     return false;
   }
   // Answered by now, as the server handles requests in order.
   TXReply<xcb_generic_error_t> refused(xcb_request_check(c, taking));
   if (refused) {
-    error = Translatable("the X server did not let us take the clipboard");
+    SetLastErrorText(Translatable("the X server did not let us take the clipboard"));
     return false;
   }
   owning = owner->owner == window;

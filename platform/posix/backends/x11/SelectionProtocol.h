@@ -14,7 +14,7 @@ namespace kovdan::platform::posix::x11 {
 // or one whose time is later than ours, so that the server let it win.
 // Either way ours was a copy that a later one replaced.
 bool TakeSelection(TXConnection& connection, xcb_window_t window, xcb_timestamp_t& time,
-                   bool& owning, std::string& error);
+                   bool& owning);
 
 // Tells a requestor that its conversion is done: into `property`, or
 // refused when that is None.

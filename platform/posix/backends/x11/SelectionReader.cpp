@@ -19,7 +19,8 @@ const char* const NoAnswer = Translatable("the program that holds the clipboard 
 
 // A text type whose data comes in units of 16 or 32 bits: no text of bytes.
 void SetWrongFormatError(const char* target) {
-  SetLastErrorText(Translatable("the program that holds it sends %s in the wrong format"), target);
+  SetLastErrorText(Translatable("the program that holds it sends %s in the wrong format"),
+                   {target});
 }
 
 enum class TOutcome : std::uint8_t { toText, toRefused, toWrongFormat, toFailed };

@@ -28,12 +28,12 @@ void WatchProperties(xcb_connection_t* connection, xcb_window_t window, bool wat
 TSelectionServer::TSelectionServer(TXConnection& connection)
     : FX(connection), FAtoms(connection.Atoms()) {}
 
-bool TSelectionServer::Acquire(std::span<const std::byte> text, std::string& error) {
+bool TSelectionServer::Acquire(std::span<const std::byte> text) {
   FText = text;
   // Asked now, answered while the selection is taken.
   xcb_prefetch_maximum_request_length(FX.Raw());
   FWindow = FX.CreateWindow();
-  return TakeSelection(FX, FWindow, FAcquired, FOwning, error);
+  return TakeSelection(FX, FWindow, FAcquired, FOwning);
 }
 
 void TSelectionServer::Serve() {

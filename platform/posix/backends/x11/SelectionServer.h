@@ -19,7 +19,7 @@ class TSelectionServer {
   // Takes the selection for `text` with a real timestamp and checks that
   // the server made us its owner; false with the reason when it refused.
   // A text that a later owner replaced at once counts as placed.
-  bool Acquire(std::span<const std::byte> text, std::string& error);
+  bool Acquire(std::span<const std::byte> text);
   // Answers requests with the text until another program has taken the
   // selection and the transfers under way have ended, or until the display
   // goes away.

@@ -7,11 +7,12 @@
 #include "platform/posix/backends/desktop/OwnerProcess.h"
 #include "platform/posix/backends/x11/SelectionReader.h"
 #include "platform/posix/backends/x11/SelectionServer.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix::x11 {
 
-bool TX11Backend::Connect(std::string& error) {
-  FConnection = TXConnection::Open(FSelection, error);
+bool TX11Backend::Connect() {
+  FConnection = TXConnection::Open(FSelection);
   return FConnection != nullptr;
 }
 
@@ -21,14 +22,14 @@ std::unique_ptr<TClipboardStream> TX11Backend::ReadText() {
   return ReadClipboardText(*FConnection);
 }
 
-bool TX11Backend::StartOwner(std::span<const std::byte> text, std::string& error) {
+bool TX11Backend::StartOwner(std::span<const std::byte> text) {
   TDisplayOwner<TXConnection, TSelectionServer> owner(*FConnection);
-  return StartClipboardOwner(owner, text, error);
+  return StartClipboardOwner(owner, text);
 }
 
 // Leaves the selection without an owner, as an emptied clipboard with no
 // text placed on it.
-bool TX11Backend::Clear(std::string& error) {
+bool TX11Backend::Clear() {
   xcb_window_t window = FConnection->CreateWindow();
   std::optional<xcb_timestamp_t> time = FConnection->AcquireTimestamp(window);
   if (time) {
@@ -37,7 +38,7 @@ bool TX11Backend::Clear(std::string& error) {
     xcb_destroy_window(FConnection->Raw(), window);
   }
   if (time && FConnection->Sync()) return true;
-  error = Translatable("lost the connection to the X display");
+  SetLastErrorText(Translatable("lost the connection to the X display"));
   return false;
 }
 
@@ -47,7 +48,7 @@ namespace kovdan::platform::posix {
 
 // The display is reached only when the clipboard is opened, whose refusal
 // then says why.
-std::unique_ptr<TClipboardBackend> OpenX11Backend(TSelection selection, std::string&) {
+std::unique_ptr<TClipboardBackend> OpenX11Backend(TSelection selection) {
   return std::make_unique<x11::TX11Backend>(selection);
 }
 

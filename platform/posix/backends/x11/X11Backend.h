@@ -16,11 +16,11 @@ class TX11Backend final : public TDesktopSession {
   explicit TX11Backend(TSelection selection) : FSelection(selection) {}
 
  protected:
-  bool Connect(std::string& error) override;
+  bool Connect() override;
   void Disconnect() override;
   std::unique_ptr<TClipboardStream> ReadText() override;
-  bool StartOwner(std::span<const std::byte> text, std::string& error) override;
-  bool Clear(std::string& error) override;
+  bool StartOwner(std::span<const std::byte> text) override;
+  bool Clear() override;
 
  private:
   TSelection FSelection;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/posix/backends/Bounds.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix::x11 {
 
@@ -54,7 +55,7 @@ void Connect(const std::shared_ptr<TConnectAttempt>& attempt, TSelection selecti
 
 }  // namespace
 
-std::unique_ptr<TXConnection> TXConnection::Open(TSelection selection, std::string& error) {
+std::unique_ptr<TXConnection> TXConnection::Open(TSelection selection) {
   auto attempt = std::make_shared<TConnectAttempt>();
   std::thread connecting(Connect, attempt, selection);
   {
@@ -63,26 +64,27 @@ std::unique_ptr<TXConnection> TXConnection::Open(TSelection selection, std::stri
       attempt->Abandoned = true;
       lock.unlock();
       connecting.detach();
-      error = "cannot open display " + DisplayName() + ": the display does not answer";
+      SetLastErrorText(Translatable("cannot open display %s: the display does not answer"),
+                       {DisplayName()});
       return nullptr;
     }
   }
   connecting.join();
   TXcbConnection connection = std::move(attempt->Connection);
   if (xcb_connection_has_error(connection.get()) != 0) {
-    error = "cannot open display " + DisplayName();
+    SetLastErrorText(Translatable("cannot open display %s"), {DisplayName()});
     return nullptr;
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
   for (int i = 0; i < attempt->Screen && screens.rem > 0; ++i) xcb_screen_next(&screens);
   if (screens.rem == 0) {
-    error = "cannot open display " + DisplayName() + ": no such screen";
+    SetLastErrorText(Translatable("cannot open display %s: no such screen"), {DisplayName()});
     return nullptr;
   }
   xcb_window_t root = screens.data->root;
   std::unique_ptr<TXConnection> result(new TXConnection(std::move(connection), root, selection));
   if (!attempt->AtomsInterned) {
-    error = "lost the connection to display " + DisplayName();
+    SetLastErrorText(Translatable("lost the connection to display %s"), {DisplayName()});
     return nullptr;
   }
   result->FAtoms = attempt->Atoms;

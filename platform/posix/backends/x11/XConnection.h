@@ -38,7 +38,7 @@ class TXConnection {
  public:
   // Null, with the reason in `error`, when the display cannot be reached or
   // does not answer within ConnectTimeout.
-  static std::unique_ptr<TXConnection> Open(TSelection selection, std::string& error);
+  static std::unique_ptr<TXConnection> Open(TSelection selection);
   TXConnection(const TXConnection&) = delete;
   TXConnection& operator=(const TXConnection&) = delete;
 
