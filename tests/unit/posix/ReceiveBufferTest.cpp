@@ -34,6 +34,7 @@ TEST(ReceiveBufferTest, TakesBytesUpToItsLimitAndNoMore) {
     for (const std::string& piece : test.Pieces) {
       std::span<std::byte> room = buffer.Room(piece.size());
       std::size_t taken = std::min(room.size(), piece.size());
+      if (taken == 0) continue;
       std::memcpy(room.data(), piece.data(), taken);
       buffer.Commit(taken);
     }
