@@ -16,6 +16,7 @@
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/LastError.h"
+#include "platform/posix/base/ReadOnce.h"
 #include "platform/posix/base/SystemCalls.h"
 #include "platform/posix/base/WriteAll.h"
 #include "platform/posix/replacement/LinkTarget.h"
@@ -238,8 +239,7 @@ BOOL TPosixPlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* r
   BOOL result = fd < 0 ? Fail(EBADF, FALSE) : TRUE;
   if (result == TRUE) CopyIntoStoreFile(fd, buffer, bytes, done, ended);
   while (result == TRUE && done < bytes && !ended) {
-    ssize_t n = ::read(fd, data + done, bytes - done);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = ReadOnce(fd, data + done, bytes - done);
     if (n < 0) {
       result = Fail(errno, FALSE);
     } else if (n == 0) {

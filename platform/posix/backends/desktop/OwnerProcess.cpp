@@ -16,6 +16,7 @@
 #include "platform/posix/backends/Deadline.h"
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/LastError.h"
+#include "platform/posix/base/ReadOnce.h"
 #include "platform/posix/base/SystemCalls.h"
 #include "platform/posix/base/WriteAll.h"
 
@@ -95,8 +96,7 @@ std::string ReadReport(int descriptor, bool& complete) {
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return report;
     char bytes[512];
-    ssize_t count = read(descriptor, bytes, sizeof bytes);
-    if (count < 0 && errno == EINTR) continue;
+    ssize_t count = ReadOnce(descriptor, bytes, sizeof bytes);
     if (count <= 0) {
       complete = count == 0;
       return report;

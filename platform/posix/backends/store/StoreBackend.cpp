@@ -12,6 +12,7 @@
 #include "platform/posix/backends/store/ReplaceFile.h"
 #include "platform/posix/backends/store/StoreDirectory.h"
 #include "platform/posix/base/LastError.h"
+#include "platform/posix/base/ReadOnce.h"
 
 namespace kovdan::platform::posix {
 
@@ -39,17 +40,13 @@ class TFileTextStream final : public TClipboardStream {
 
  protected:
   bool ReadSome(std::span<std::byte> into, std::size_t& count) override {
-    for (;;) {
-      ssize_t read = ::read(FFile.Get(), into.data(), into.size());
-      if (read >= 0) {
-        count = static_cast<std::size_t>(read);
-        return true;
-      }
-      if (errno != EINTR) {
-        SetLastErrorFromErrno();
-        return false;
-      }
+    ssize_t read = ReadOnce(FFile.Get(), into.data(), into.size());
+    if (read < 0) {
+      SetLastErrorFromErrno();
+      return false;
     }
+    count = static_cast<std::size_t>(read);
+    return true;
   }
 
  private:

@@ -10,6 +10,7 @@
 
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/LastError.h"
+#include "platform/posix/base/ReadOnce.h"
 #include "platform/posix/base/SystemCalls.h"
 
 namespace kovdan::platform::posix::wayland {
@@ -38,12 +39,11 @@ class TPipeStream final : public TClipboardStream {
  protected:
   bool ReadSome(std::span<std::byte> into, std::size_t& count) override {
     for (;;) {
-      ssize_t read = ::read(FPipe.Get(), into.data(), into.size());
+      ssize_t read = ReadOnce(FPipe.Get(), into.data(), into.size());
       if (read >= 0) {
         count = static_cast<std::size_t>(read);
         return true;
       }
-      if (errno == EINTR) continue;
       if (errno != EAGAIN) {
         SetLastErrorFromErrno();
         return false;
