@@ -28,10 +28,10 @@ enum class TOutcome : std::uint8_t { toText, toRefused, toWrongFormat, toFailed 
 class TSelectionStream final : public TClipboardStream {
  public:
   explicit TSelectionStream(TXConnection& connection)
-      : FX(connection), FAtoms(connection.Atoms()), FWindow(connection.CreateWindow()) {}
+      : FConnection(connection), FAtoms(connection.Atoms()), FWindow(connection.CreateWindow()) {}
   ~TSelectionStream() override {
-    xcb_destroy_window(FX.Raw(), FWindow);
-    xcb_flush(FX.Raw());
+    xcb_destroy_window(FConnection.Raw(), FWindow);
+    xcb_flush(FConnection.Raw());
   }
   TSelectionStream(const TSelectionStream&) = delete;
   TSelectionStream& operator=(const TSelectionStream&) = delete;
@@ -59,7 +59,7 @@ class TSelectionStream final : public TClipboardStream {
   // the last error set.
   bool NextPiece(bool& ended);
 
-  TXConnection& FX;
+  TXConnection& FConnection;
   const TXAtoms& FAtoms;
   xcb_window_t FWindow;
   const char* FTargetName = nullptr;
@@ -71,10 +71,10 @@ class TSelectionStream final : public TClipboardStream {
 };
 
 bool TSelectionStream::WaitForNotify(xcb_atom_t target, xcb_atom_t& property) {
-  xcb_convert_selection(FX.Raw(), FWindow, FAtoms.Selection, target, FAtoms.Transfer,
+  xcb_convert_selection(FConnection.Raw(), FWindow, FAtoms.Selection, target, FAtoms.Transfer,
                         XCB_CURRENT_TIME);
   TDeadline deadline = Deadline();
-  while (TXEvent event = FX.NextEvent(deadline)) {
+  while (TXEvent event = FConnection.NextEvent(deadline)) {
     if (EventType(*event) != XCB_SELECTION_NOTIFY) continue;
     auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
     if (notify->requestor != FWindow || notify->selection != FAtoms.Selection ||
@@ -88,7 +88,7 @@ bool TSelectionStream::WaitForNotify(xcb_atom_t target, xcb_atom_t& property) {
 
 bool TSelectionStream::WaitForNewChunk() {
   TDeadline deadline = Deadline();
-  while (TXEvent event = FX.NextEvent(deadline)) {
+  while (TXEvent event = FConnection.NextEvent(deadline)) {
     if (EventType(*event) != XCB_PROPERTY_NOTIFY) continue;
     auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
     if (notify->window == FWindow && notify->atom == FAtoms.Transfer &&
@@ -99,8 +99,8 @@ bool TSelectionStream::WaitForNewChunk() {
 }
 
 void TSelectionStream::RequestPiece(std::uint32_t offsetWords) {
-  FRequested = xcb_get_property(FX.Raw(), 1, FWindow, FAtoms.Transfer, XCB_GET_PROPERTY_TYPE_ANY,
-                                offsetWords, PieceBytes / 4)
+  FRequested = xcb_get_property(FConnection.Raw(), 1, FWindow, FAtoms.Transfer,
+                                XCB_GET_PROPERTY_TYPE_ANY, offsetWords, PieceBytes / 4)
                    .sequence;
   FNextOffsetWords = offsetWords;
 }
@@ -109,7 +109,7 @@ TXReply<xcb_get_property_reply_t> TSelectionStream::TakePiece() {
   if (!FRequested) RequestPiece(0);
   unsigned int sequence = *std::exchange(FRequested, std::nullopt);
   return TXReply<xcb_get_property_reply_t>(
-      static_cast<xcb_get_property_reply_t*>(FX.WaitForReply(sequence, Deadline())));
+      static_cast<xcb_get_property_reply_t*>(FConnection.WaitForReply(sequence, Deadline())));
 }
 
 bool TSelectionStream::UsePiece(TXReply<xcb_get_property_reply_t> reply) {
@@ -174,7 +174,7 @@ std::optional<std::vector<xcb_atom_t>> TSelectionStream::Targets() {
   if (!WaitForNotify(FAtoms.Targets, property) || property == XCB_ATOM_NONE) return std::nullopt;
   TXReply<xcb_get_property_reply_t> reply = TakePiece();
   if (!reply) return std::nullopt;
-  if (reply->bytes_after != 0) xcb_delete_property(FX.Raw(), FWindow, FAtoms.Transfer);
+  if (reply->bytes_after != 0) xcb_delete_property(FConnection.Raw(), FWindow, FAtoms.Transfer);
   // ICCCM gives the list the type ATOM; some owners name it TARGETS.
   if (reply->format != 32 || reply->type == FAtoms.Incr) return std::nullopt;
   const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
@@ -194,7 +194,7 @@ TOutcome TSelectionStream::Convert(xcb_atom_t target, const char* name) {
     return TOutcome::toText;
   }
   if (first->type == XCB_ATOM_NONE || first->format != 8) {
-    if (first->bytes_after != 0) xcb_delete_property(FX.Raw(), FWindow, FAtoms.Transfer);
+    if (first->bytes_after != 0) xcb_delete_property(FConnection.Raw(), FWindow, FAtoms.Transfer);
     return first->type == XCB_ATOM_NONE ? TOutcome::toRefused : TOutcome::toWrongFormat;
   }
   return UsePiece(std::move(first)) ? TOutcome::toText : TOutcome::toFailed;

@@ -26,24 +26,24 @@ void WatchProperties(xcb_connection_t* connection, xcb_window_t window, bool wat
 }  // namespace
 
 TSelectionServer::TSelectionServer(TXConnection& connection)
-    : FX(connection), FAtoms(connection.Atoms()) {}
+    : FConnection(connection), FAtoms(connection.Atoms()) {}
 
 bool TSelectionServer::Acquire(std::span<const std::byte> text) {
   FText = text;
   // Asked now, answered while the selection is taken.
-  xcb_prefetch_maximum_request_length(FX.Raw());
-  FWindow = FX.CreateWindow();
-  return TakeSelection(FX, FWindow, FAcquired, FOwning);
+  xcb_prefetch_maximum_request_length(FConnection.Raw());
+  FWindow = FConnection.CreateWindow();
+  return TakeSelection(FConnection, FWindow, FAcquired, FOwning);
 }
 
 void TSelectionServer::Serve() {
-  std::size_t maxRequestWords = xcb_get_maximum_request_length(FX.Raw());
+  std::size_t maxRequestWords = xcb_get_maximum_request_length(FConnection.Raw());
   if (maxRequestWords == 0) return;  // the connection failed
   FMaxDirect = maxRequestWords * 4 - ChangePropertyHeader;
   FChunk = std::min(ChunkBytes, FMaxDirect);
   while (FOwning || !FTransfers.empty()) {
-    TXEvent event = FX.NextEvent(NearestDeadline());
-    if (!event && FX.Failed()) return;
+    TXEvent event = FConnection.NextEvent(NearestDeadline());
+    if (!event && FConnection.Failed()) return;
     if (event) {
       switch (EventType(*event)) {
         case 0:
@@ -67,9 +67,9 @@ void TSelectionServer::Serve() {
       }
     }
     DropTransfers([](const TTransfer& transfer) { return transfer.Deadline.Passed(); });
-    xcb_flush(FX.Raw());
+    xcb_flush(FConnection.Raw());
   }
-  FX.Sync();
+  FConnection.Sync();
 }
 
 void TSelectionServer::Answer(const xcb_selection_request_event_t& request) {
@@ -83,7 +83,7 @@ void TSelectionServer::Answer(const xcb_selection_request_event_t& request) {
             ? request.property != XCB_ATOM_NONE && ConvertMultiple(request.requestor, property)
             : Convert(request.requestor, request.target, property);
   }
-  SendSelectionNotify(FX.Raw(), request, granted ? property : xcb_atom_t{XCB_ATOM_NONE});
+  SendSelectionNotify(FConnection.Raw(), request, granted ? property : xcb_atom_t{XCB_ATOM_NONE});
 }
 
 bool TSelectionServer::Convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property) {
@@ -104,7 +104,7 @@ bool TSelectionServer::Convert(xcb_window_t requestor, xcb_atom_t target, xcb_at
 }
 
 bool TSelectionServer::ConvertMultiple(xcb_window_t requestor, xcb_atom_t property) {
-  xcb_connection_t* c = FX.Raw();
+  xcb_connection_t* c = FConnection.Raw();
   TXReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
       c,
       xcb_get_property(c, 0, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, MaxMultipleWords),
@@ -133,14 +133,14 @@ bool TSelectionServer::StartIncremental(xcb_window_t requestor, xcb_atom_t type,
     return transfer.Requestor == requestor && transfer.Property == property;
   });
   // Watch before the requestor can learn of the transfer and delete the property.
-  WatchProperties(FX.Raw(), requestor, true);
+  WatchProperties(FConnection.Raw(), requestor, true);
   // INCR's value is a lower bound of the size.
   auto lowerBound = static_cast<std::uint32_t>(
       std::min<std::size_t>(FText.size(), std::numeric_limits<std::uint32_t>::max()));
   if (!Store(requestor, property, FAtoms.Incr, 32, 1, &lowerBound)) {
     if (std::none_of(FTransfers.begin(), FTransfers.end(),
                      [&](const TTransfer& transfer) { return transfer.Requestor == requestor; }))
-      WatchProperties(FX.Raw(), requestor, false);
+      WatchProperties(FConnection.Raw(), requestor, false);
     return false;
   }
   FTransfers.push_back({requestor, property, type, 0, 0, TDeadline::After(ProgressTimeout)});
@@ -154,9 +154,9 @@ void TSelectionServer::SendNextChunk(xcb_window_t requestor, xcb_atom_t property
       });
   if (transfer == FTransfers.end()) return;
   std::size_t count = std::min(FChunk, FText.size() - transfer->Sent);
-  xcb_void_cookie_t cookie =
-      xcb_change_property(FX.Raw(), XCB_PROP_MODE_REPLACE, requestor, property, transfer->Type, 8,
-                          static_cast<std::uint32_t>(count), FText.data() + transfer->Sent);
+  xcb_void_cookie_t cookie = xcb_change_property(
+      FConnection.Raw(), XCB_PROP_MODE_REPLACE, requestor, property, transfer->Type, 8,
+      static_cast<std::uint32_t>(count), FText.data() + transfer->Sent);
   if (count == 0) {
     // The empty chunk that ends the transfer has been sent.
     DropTransfers([&](const TTransfer& candidate) {
@@ -179,7 +179,7 @@ void TSelectionServer::DropTransfers(const auto& predicate) {
   for (xcb_window_t window : left) {
     if (std::none_of(FTransfers.begin(), FTransfers.end(),
                      [&](const TTransfer& transfer) { return transfer.Requestor == window; }))
-      WatchProperties(FX.Raw(), window, false);
+      WatchProperties(FConnection.Raw(), window, false);
   }
 }
 
@@ -193,9 +193,9 @@ void TSelectionServer::OnError(const xcb_generic_error_t& error) {
 
 bool TSelectionServer::Store(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type,
                              std::uint8_t format, std::uint32_t count, const void* data) {
-  xcb_void_cookie_t cookie = xcb_change_property_checked(FX.Raw(), XCB_PROP_MODE_REPLACE, requestor,
-                                                         property, type, format, count, data);
-  TXReply<xcb_generic_error_t> error(xcb_request_check(FX.Raw(), cookie));
+  xcb_void_cookie_t cookie = xcb_change_property_checked(
+      FConnection.Raw(), XCB_PROP_MODE_REPLACE, requestor, property, type, format, count, data);
+  TXReply<xcb_generic_error_t> error(xcb_request_check(FConnection.Raw(), cookie));
   return !error;
 }
 

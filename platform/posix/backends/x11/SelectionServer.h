@@ -47,7 +47,7 @@ class TSelectionServer {
              std::uint32_t count, const void* data);
   TDeadline NearestDeadline() const;
 
-  TXConnection& FX;
+  TXConnection& FConnection;
   const TXAtoms& FAtoms;
   std::span<const std::byte> FText;
   xcb_window_t FWindow = XCB_WINDOW_NONE;
