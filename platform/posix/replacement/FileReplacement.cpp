@@ -160,6 +160,7 @@ HANDLE TPosixPlatform::BeginReplaceFile(const char* target) {
                           : slash == 0               ? "/"
                                                      : path.substr(0, slash);
   TReplacement replacement;
+  replacement.TargetAsGiven = target;
   replacement.Target = slash == std::string::npos ? path : path.substr(slash + 1);
   if (replacement.Target.empty() || replacement.Target == "." || replacement.Target == "..")
     return Fail(EISDIR, INVALID_HANDLE_VALUE);
@@ -167,11 +168,19 @@ HANDLE TPosixPlatform::BeginReplaceFile(const char* target) {
   if (!replacement.Directory.IsOpen()) return Fail(errno, INVALID_HANDLE_VALUE);
   struct stat status {};
   TExtendedAttributes attributes;
-  TTargetSeen& seen = FTargetsSeen[target];
-  seen = TTargetSeen{path};
-  if (fstatat(replacement.Directory.Get(), replacement.Target.c_str(), &status,
-              AT_SYMLINK_NOFOLLOW) == 0) {
-    seen.Saw(status);
+  TTargetSeen seen{path};
+  bool exists = fstatat(replacement.Directory.Get(), replacement.Target.c_str(), &status,
+                        AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) return Fail(errno, INVALID_HANDLE_VALUE);
+  if (exists) seen.Saw(status);
+  // A second look in the same run (the text was gathered in between) that
+  // finds a file finds the one the first found: any other is someone
+  // else's. A file that has gone leaves nothing to mistake.
+  auto [first, isFirst] = FTargetsSeen.try_emplace(target, seen);
+  if (!isFirst && exists && !(first->second == seen))
+    return Fail(first->second.Exists ? ESTALE : EEXIST, INVALID_HANDLE_VALUE);
+  first->second = seen;
+  if (exists) {
     replacement.TargetExists = true;
     replacement.Owner = status.st_uid;
     replacement.Group = status.st_gid;
@@ -181,13 +190,10 @@ HANDLE TPosixPlatform::BeginReplaceFile(const char* target) {
     // otherwise be made and removed for nothing.
     if (!RenameKeepsTheFile(status) || !ReadExtendedAttributes(path.c_str(), attributes))
       return Fail(EOPNOTSUPP, INVALID_HANDLE_VALUE);
-  } else if (errno == ENOENT) {
+  } else {
     mode_t mask = umask(0);
     umask(mask);
     replacement.Mode = 0666 & ~mask;
-  } else {
-    FTargetsSeen.erase(target);
-    return Fail(errno, INVALID_HANDLE_VALUE);
   }
   TDescriptor file = OpenPrivateFile(replacement);
   if (!file.IsOpen()) return Fail(errno, INVALID_HANDLE_VALUE);
@@ -223,6 +229,8 @@ BOOL TPosixPlatform::CommitReplaceFile(HANDLE handle) {
   // The new file is in place from the rename on; syncing the directory
   // makes that outlive a crash.
   fsync(directory);
+  // The name holds the new file now: a later look starts afresh.
+  FTargetsSeen.erase(replacement.TargetAsGiven);
   FReplacements.erase(found);
   if (close(fd) != 0) return Fail(errno, FALSE);
   return TRUE;

@@ -29,6 +29,7 @@ struct TTargetSeen {
   bool Is(const struct stat& status) const {
     return status.st_dev == Device && status.st_ino == Inode;
   }
+  bool operator==(const TTargetSeen&) const = default;
 };
 
 // Looks at the file at path itself (not what a link there names); false
@@ -39,6 +40,9 @@ struct TReplacement {
   // The target's directory, opened once: every later step names the files
   // in it, so that a directory renamed meanwhile changes nothing.
   TDescriptor Directory;
+  // The target's name as the caller gave it, and its last part once its
+  // links are followed.
+  std::string TargetAsGiven;
   std::string Target;
   // The new file's name in Directory while it has one; empty for a file
   // made without a name and not linked yet.

@@ -323,6 +323,30 @@ TEST_F(FileReplacementTest, NameMadeMeanwhileIsNotTaken) {
   }
 }
 
+// A run that looks at its target again (once the text is gathered) must
+// find what it found at first: a name made or a file swapped in between is
+// someone else's, and is refused.
+TEST_F(FileReplacementTest, SecondLookMustFindWhatTheFirstFound) {
+  for (bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "a file swapped in" : "a name made");
+    TTemporaryDirectory directory;
+    TPosixPlatform os{0, nullptr};
+    std::string path = directory / "out.txt";
+    if (existed) WriteBytes(path, "old");
+    HANDLE first = os.BeginReplaceFile(path.c_str());
+    if (first != INVALID_HANDLE_VALUE) {
+      EXPECT_TRUE(os.AbandonReplaceFile(first));
+    }
+    std::string theirs = directory / "theirs.txt";
+    WriteBytes(theirs, "theirs");
+    rename(theirs.c_str(), path.c_str());
+    EXPECT_EQ(os.BeginReplaceFile(path.c_str()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(os.GetLastError(), static_cast<DWORD>(existed ? ESTALE : EEXIST));
+    EXPECT_EQ(FileBytes(path), "theirs");
+    EXPECT_EQ(NamesIn(directory.Path()), std::vector<std::string>{"out.txt"});
+  }
+}
+
 // An ordinary user cannot give a file away: a file of another user's is
 // written in place, not replaced by one of the writer's own.
 TEST_F(FileReplacementTest, FileOfAnotherUserIsNotReplaced) {
