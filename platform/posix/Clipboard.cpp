@@ -1,16 +1,20 @@
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/backends/ClipboardStream.h"
 #include "platform/posix/base/LastError.h"
-#include "platform/posix/choice/SelectBackend.h"
 
 namespace kovdan::platform::posix {
 
 TClipboardBackend& TPosixPlatform::Backend(TSelection selection) {
-  if (!FBackend) FBackend = CreateClipboardBackend(selection);
+  if (!FBackend) {
+    FBackend = FClipboardFactory(selection);
+    FBackendSelection = selection;
+  }
   return *FBackend;
 }
 
 BOOL TPosixPlatform::OpenClipboard(HWND, TSelection selection) {
+  if (!FOpened && FBackend && FBackendSelection != selection) FBackend.reset();
+  FOpened = true;
   return Backend(selection).OpenClipboard();
 }
 

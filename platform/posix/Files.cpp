@@ -237,7 +237,7 @@ BOOL TPosixPlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* r
   DWORD done = 0;
   bool ended = false;
   BOOL result = fd < 0 ? Fail(EBADF, FALSE) : TRUE;
-  if (result == TRUE) CopyIntoStoreFile(fd, buffer, bytes, done, ended);
+  if (result == TRUE) CopyIntoFileBlock(fd, buffer, bytes, done, ended);
   while (result == TRUE && done < bytes && !ended) {
     ssize_t n = ReadOnce(fd, data + done, bytes - done);
     if (n < 0) {

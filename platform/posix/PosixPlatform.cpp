@@ -39,7 +39,8 @@ std::array<bool, 3> OccupyClosedStandardDescriptors() {
 
 }  // namespace
 
-TPosixPlatform::TPosixPlatform(int argc, char** argv) {
+TPosixPlatform::TPosixPlatform(int argc, char** argv, TClipboardFactory clipboard)
+    : FClipboardFactory(clipboard) {
   // A reader that went away must show as a failed write, not end the run
   // before its result is reported.
   std::signal(SIGPIPE, SIG_IGN);

@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "platform/posix/backends/ClipboardBackend.h"
 #include "platform/posix/backends/ClipboardStream.h"
+#include "platform/posix/choice/SelectBackend.h"
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/GlobalBlock.h"
 #include "platform/posix/replacement/FileReplacement.h"
@@ -21,7 +22,9 @@ namespace kovdan::platform::posix {
 
 class TPosixPlatform final : public TPlatform {
  public:
-  TPosixPlatform(int argc, char** argv);
+  // The clipboard is made by the factory (by default the one the
+  // environment names).
+  TPosixPlatform(int argc, char** argv, TClipboardFactory clipboard = CreateClipboardBackend);
 
   TConventions Conventions() override;
 
@@ -77,29 +80,32 @@ class TPosixPlatform final : public TPlatform {
  private:
   bool IsClipboardStream(HANDLE handle) const;
   // A read of a disk file into the start of a locked block of its own
-  // pages, on a machine whose clipboard is the store: copied in the kernel
-  // into a new file in the store's directory, which becomes the block, so
-  // that the store later takes that file as it is. `done` says how much came, `ended` whether
-  // the file ended; both stay 0 and false where this is not such a read or
-  // the copy failed, and the rest is an ordinary read's.
-  void CopyIntoStoreFile(int fd, void* buffer, DWORD bytes, DWORD& done, bool& ended);
-  // The directory of the store, not open where the clipboard is a
-  // desktop's or the directory is unusable.
-  int StoreBlockDirectory();
+  // pages, where the clipboard wants its blocks as files: copied in the
+  // kernel into a new file in the clipboard's directory, which becomes the
+  // block, so that the clipboard later keeps that file as it is. `done`
+  // says how much came, `ended` whether the file ended; both stay 0 and
+  // false where this is not such a read or the copy failed, and the rest is
+  // an ordinary read's.
+  void CopyIntoFileBlock(int fd, void* buffer, DWORD bytes, DWORD& done, bool& ended);
   // CreateFileA's open of a file to be written over its old bytes.
   HANDLE OpenOverOldBytes(const char* name);
   BOOL ReadClipboardStream(void* buffer, DWORD bytes, DWORD* read);
   void CloseClipboardStream();
 
   // Made on first use, for the selection that the first open names, so that
-  // a run that never touches the clipboard never looks for one.
+  // a run that never touches the clipboard never looks for one. One made
+  // before the first open, to ask how /R's block is made, is the
+  // clipboard's; the open makes it anew for the primary selection.
   TClipboardBackend& Backend(TSelection selection = TSelection::slClipboard);
 
   std::vector<std::string> FArguments;
   // The standard descriptors (0, 1, 2) that were closed when the process
   // started; /dev/null holds their places.
   std::array<bool, 3> FClosedAtStart{};
+  TClipboardFactory FClipboardFactory;
   std::unique_ptr<TClipboardBackend> FBackend;
+  TSelection FBackendSelection = TSelection::slClipboard;
+  bool FOpened = false;
   // The one clipboard stream a run reads at a time; its handle is its address.
   std::unique_ptr<TClipboardStream> FStream;
   // The length of each mapping VirtualAlloc made: a release names only its
@@ -107,9 +113,6 @@ class TPosixPlatform final : public TPlatform {
   std::unordered_map<void*, std::size_t> FRegions;
   // The heap blocks of their own pages that are locked now, by address.
   std::unordered_map<const void*, THeapBlock*> FLockedBlocks;
-  // Where a block filled from a file is made a file: the store's directory,
-  // once looked for; not open where the clipboard is a desktop's.
-  std::optional<TDescriptor> FStoreBlockDirectory;
   // The replacements begun and not yet committed or abandoned, by their
   // descriptors.
   std::unordered_map<int, TReplacement> FReplacements;

@@ -3,7 +3,9 @@
 // The calls keep the meaning of their Win32 namesakes: a refusal returns
 // FALSE or null and sets the last error (LastError.h). A block given to
 // SetClipboardData that is accepted belongs to the backend; a block that
-// GetClipboardData returns stays the backend's.
+// GetClipboardData returns stays the backend's. Each backend says how it
+// wants /R's block: as a file of its own in a directory (a store that keeps
+// its texts in files) or in memory (a desktop, whose owner sends it).
 
 #include <memory>
 
@@ -25,6 +27,13 @@ class TClipboardBackend {
   virtual bool StreamsText() { return false; }
   // Null with the last error where GetClipboardData would give null.
   virtual std::unique_ptr<TClipboardStream> GetTextStream() { return nullptr; }
+  // The directory in which a block filled from a file is best made a file
+  // of its own, which the backend then keeps without a copy; -1 where it
+  // wants its blocks in memory. Asked before the clipboard is opened.
+  virtual int FileBlockDirectory() { return -1; }
 };
+
+// How a run makes its clipboard, for the selection the first open names.
+using TClipboardFactory = std::unique_ptr<TClipboardBackend> (*)(TSelection selection);
 
 }  // namespace kovdan::platform::posix

@@ -50,8 +50,4 @@ std::unique_ptr<TClipboardBackend> CreateClipboardBackend(TSelection selection) 
                                                        selection, wrapping);
 }
 
-std::string StoreDirectoryIfHeadless() {
-  return NamesWayland() || NamesX11() ? std::string() : StoreDirectoryPath();
-}
-
 }  // namespace kovdan::platform::posix

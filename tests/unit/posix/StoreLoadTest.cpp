@@ -1,15 +1,19 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FileBytes.h"
 #include "TemporaryDirectory.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/backends/ClipboardBackend.h"
+#include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/GlobalBlock.h"
 #include "transfer/LoadTextFile.h"
 
@@ -148,6 +152,55 @@ TEST_F(StoreLoadTest, OnADesktopTheBlockStaysMemory) {
   std::string held(static_cast<const char*>(os.GlobalLock(block)), os.GlobalSize(block));
   EXPECT_EQ(held, bytes + '\0');
   FText.Block.Reset(nullptr);
+}
+
+// A clipboard of the test's own that says how it wants its blocks, and
+// refuses to be opened.
+class TBlockWish final : public posix::TClipboardBackend {
+ public:
+  static inline int Directory = -1;
+  BOOL OpenClipboard() override { return 0; }
+  BOOL CloseClipboard() override { return 0; }
+  BOOL EmptyClipboard() override { return 0; }
+  HANDLE GetClipboardData(UINT) override { return nullptr; }
+  HANDLE SetClipboardData(UINT, HANDLE) override { return nullptr; }
+  int FileBlockDirectory() override { return Directory; }
+};
+
+std::unique_ptr<posix::TClipboardBackend> MakeBlockWish(TSelection) {
+  return std::make_unique<TBlockWish>();
+}
+
+// The clipboard the run uses says how /R's block is made, whatever the
+// environment names: a file of its own in the directory it gives, or
+// memory.
+TEST(FileBlockTest, TheClipboardsWishDecidesHowALoadedBlockIsMade) {
+  TTemporaryDirectory folder;
+  std::string blocks = folder / "blocks";
+  mkdir(blocks.c_str(), 0700);
+  posix::TDescriptor directory(open(blocks.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::string bytes = Pattern(3 * MiB);
+  WriteBytes(folder / "source.txt", bytes);
+  for (bool wantsFiles : {true, false}) {
+    SCOPED_TRACE(wantsFiles ? "file blocks" : "memory");
+    TBlockWish::Directory = wantsFiles ? directory.Get() : -1;
+    TPosixPlatform os(0, nullptr, MakeBlockWish);
+    Install(os);
+    transfer::TLoadedText text;
+    transfer::TTransferDetails details;
+    ASSERT_FALSE(transfer::LoadTextFile(folder / "source.txt", text, details));
+    auto* block = static_cast<posix::THeapBlock*>(posix::ToBlock(text.Block.Handle()));
+    EXPECT_EQ(block->File() >= 0, wantsFiles && LoadsIntoFiles);
+    if (block->File() >= 0) {
+      struct stat made {};
+      struct stat wanted {};
+      ASSERT_EQ(fstat(block->File(), &made), 0);
+      ASSERT_EQ(fstat(directory.Get(), &wanted), 0);
+      EXPECT_EQ(made.st_dev, wanted.st_dev);
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->Data()), block->Size()),
+              bytes + '\0');
+  }
 }
 
 // A file that shrinks after its size was taken gives only what it still

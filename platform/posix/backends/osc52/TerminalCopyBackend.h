@@ -28,6 +28,7 @@ class TTerminalCopyBackend final : public TClipboardBackend {
   BOOL EmptyClipboard() override;
   HANDLE GetClipboardData(UINT format) override;
   HANDLE SetClipboardData(UINT format, HANDLE block) override;
+  int FileBlockDirectory() override { return FStore->FileBlockDirectory(); }
 
  private:
   // The terminal is opened when the first text is placed, so that a run

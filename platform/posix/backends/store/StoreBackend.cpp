@@ -204,6 +204,11 @@ std::unique_ptr<TClipboardStream> TStoreBackend::GetTextStream() {
   return std::make_unique<TFileTextStream>(std::move(file));
 }
 
+int TStoreBackend::FileBlockDirectory() {
+  if (!FBlockDirectory) FBlockDirectory.emplace(OpenStoreDirectory(FDirectory));
+  return FBlockDirectory->Get();
+}
+
 HANDLE TStoreBackend::SetClipboardData(UINT format, HANDLE block) {
   if (RefuseUnlessOpen()) return nullptr;
   auto* text = block == nullptr ? nullptr : dynamic_cast<THeapBlock*>(ToBlock(block));

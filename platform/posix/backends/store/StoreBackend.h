@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/posix/backends/Bounds.h"
@@ -39,6 +40,8 @@ class TStoreBackend final : public TClipboardBackend {
   // The text as it stands on disk, until this open read or changed it.
   bool StreamsText() override;
   std::unique_ptr<TClipboardStream> GetTextStream() override;
+  // The store's directory: a text loaded there is kept as it was copied.
+  int FileBlockDirectory() override;
 
  private:
   bool IsOpen() const { return FLockFd.IsOpen(); }
@@ -57,6 +60,9 @@ class TStoreBackend final : public TClipboardBackend {
   const char* FTextFileName;
   std::chrono::milliseconds FLockWait;
   TDescriptor FDirectoryFd;
+  // The directory as /R's load asks for it, before the open; not open where
+  // it is unusable.
+  std::optional<TDescriptor> FBlockDirectory;
   TDescriptor FLockFd;
   std::unique_ptr<TMappedBlock> FText;
   std::unique_ptr<THeapBlock> FPlaced;

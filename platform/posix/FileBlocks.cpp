@@ -4,10 +4,8 @@
 #include <utility>
 
 #include "platform/posix/PosixPlatform.h"
-#include "platform/posix/backends/store/StoreDirectory.h"
 #include "platform/posix/base/KernelCopy.h"
 #include "platform/posix/base/SystemCalls.h"
-#include "platform/posix/choice/SelectBackend.h"
 
 namespace kovdan::platform::posix {
 
@@ -20,21 +18,14 @@ bool IsRegularFile(int fd) {
 
 }  // namespace
 
-int TPosixPlatform::StoreBlockDirectory() {
-  if (!FStoreBlockDirectory) {
-    std::string path = StoreDirectoryIfHeadless();
-    FStoreBlockDirectory.emplace(path.empty() ? TDescriptor() : OpenStoreDirectory(path));
-  }
-  return FStoreBlockDirectory->Get();
-}
-
 // A file read into fresh memory costs the zeroing of every page and then
-// a copy of its own into the store; a file of the store's with the same
-// bytes costs one copy in the kernel, and the scan for the text's end
-// reads the new file's pages where they are. Whatever fails on the way
-// (a full disk) leaves the file where it was, for the ordinary read: the
-// store then reports it as it reports any text it cannot keep.
-void TPosixPlatform::CopyIntoStoreFile(int fd, void* buffer, DWORD bytes, DWORD& done,
+// a copy of its own into the clipboard's file; a file of the clipboard's
+// with the same bytes costs one copy in the kernel, and the scan for the
+// text's end reads the new file's pages where they are. Whatever fails on
+// the way (a full disk) leaves the file where it was, for the ordinary
+// read: the clipboard then reports it as it reports any text it cannot
+// keep.
+void TPosixPlatform::CopyIntoFileBlock(int fd, void* buffer, DWORD bytes, DWORD& done,
                                        bool& ended) {
   done = 0;
   ended = false;
@@ -42,7 +33,7 @@ void TPosixPlatform::CopyIntoStoreFile(int fd, void* buffer, DWORD bytes, DWORD&
   if (locked == FLockedBlocks.end()) return;
   THeapBlock& block = *locked->second;
   if (block.File() >= 0 || bytes > block.Size() || !IsRegularFile(fd)) return;
-  int directory = StoreBlockDirectory();
+  int directory = Backend().FileBlockDirectory();
   if (directory < 0) return;
   off_t start = lseek(fd, 0, SEEK_CUR);
   TDescriptor file(OpenUnnamedFile(directory));
