@@ -12,9 +12,9 @@
 #include "platform/Platform.h"
 #include "platform/posix/backends/ClipboardBackend.h"
 #include "platform/posix/backends/ClipboardStream.h"
-#include "platform/posix/choice/SelectBackend.h"
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/GlobalBlock.h"
+#include "platform/posix/choice/SelectBackend.h"
 #include "platform/posix/replacement/FileReplacement.h"
 #include "platform/posix/replacement/RemovedOnSignal.h"
 
