@@ -168,7 +168,7 @@ HANDLE TPosixPlatform::OpenOverOldBytes(const char* name) {
   if (flagsNow < 0 || fcntl(fd, F_SETFL, flagsNow & ~O_NONBLOCK) != 0) return Refuse(errno);
   // From the first old byte overwritten to the close, an ending signal
   // would leave the file torn: it waits.
-  FOverwriting.try_emplace(fd);
+  FOverwriting.try_emplace(fd).first->second.Target = name;
   return HandleOfDescriptor(file.Release());
 }
 
@@ -210,7 +210,11 @@ BOOL TPosixPlatform::CloseHandle(HANDLE handle) {
   int error = errno;
   // The file written over its old bytes is whole now, or never will be:
   // a signal held back meanwhile ends the run from here on.
-  FOverwriting.erase(fd);
+  auto overwriting = FOverwriting.find(fd);
+  if (overwriting != FOverwriting.end()) {
+    FTargetsSeen.erase(overwriting->second.Target);
+    FOverwriting.erase(overwriting);
+  }
   if (closed != 0) return Fail(error, FALSE);
   return TRUE;
 }

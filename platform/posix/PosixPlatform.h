@@ -118,9 +118,14 @@ class TPosixPlatform final : public TPlatform {
   // What each replacement's look found at its target, by the target's name
   // as given: a write in place opens only that file.
   std::unordered_map<std::string, TTargetSeen> FTargetsSeen;
-  // The files open to be written over their old bytes, by descriptor, with
-  // the ending signals held back until each is closed.
-  std::unordered_map<int, TEndingSignalsBlocked> FOverwriting;
+  // A file open to be written over its old bytes: the ending signals are
+  // held back until it is closed, and then its name's look is done with.
+  struct TOverwriting {
+    TEndingSignalsBlocked Blocked;
+    std::string Target;
+  };
+  // The files open to be written over their old bytes, by descriptor.
+  std::unordered_map<int, TOverwriting> FOverwriting;
 };
 
 }  // namespace kovdan::platform::posix

@@ -135,6 +135,8 @@ TEST_F(FileReplacementTest, ModeOfTheNewFile) {
            TCase{"a new name under a umask without write bits", 0, 0277, 0400},
        }) {
     SCOPED_TRACE(c.Name);
+    // Each case a run of its own, as a run writes its file once.
+    TPosixPlatform os{0, nullptr};
     std::string path = FDirectory / "out.txt";
     unlink(path.c_str());
     if (c.Old != 0) {
@@ -142,15 +144,16 @@ TEST_F(FileReplacementTest, ModeOfTheNewFile) {
       chmod(path.c_str(), c.Old);
     }
     if (c.Old != 0 && !LinuxCalls) {
-      ExpectNoReplacementOf(path);
+      EXPECT_EQ(os.BeginReplaceFile(path.c_str()), INVALID_HANDLE_VALUE);
+      EXPECT_EQ(os.GetLastError(), static_cast<DWORD>(EOPNOTSUPP));
       continue;
     }
     mode_t previous = umask(c.Umask);
-    HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
+    HANDLE replacement = os.BeginReplaceFile(path.c_str());
     umask(previous);
-    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << os.GetLastError();
     EXPECT_TRUE(Write(replacement, "new"));
-    EXPECT_TRUE(FOs.CommitReplaceFile(replacement)) << FOs.GetLastError();
+    EXPECT_TRUE(os.CommitReplaceFile(replacement)) << os.GetLastError();
     EXPECT_EQ(StatusOf(path).st_mode & 07777, c.Expected);
     EXPECT_EQ(FileBytes(path), "new");
   }
