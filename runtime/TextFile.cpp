@@ -54,7 +54,8 @@ bool TTextFile::RewriteUnsized() {
     Opened(OpenStandardOutput());
     return true;
   }
-  switch (Target()) {
+  FTarget = TargetOfName();
+  switch (FTarget) {
     case TTarget::tgNew:
     case TTarget::tgReplaced:
       FHandle = Current().BeginReplaceFile(FName.c_str());
@@ -94,11 +95,6 @@ DWORD TTextFile::OpenStandardOutput() {
   return ERROR_SUCCESS;
 }
 
-TTextFile::TTarget TTextFile::Target() {
-  FTarget = TargetOfName();
-  return FTarget;
-}
-
 TTextFile::TTarget TTextFile::TargetOfName() {
   TPlatform& os = Current();
   DWORD attributes = os.GetFileAttributesA(FName.c_str());
@@ -126,8 +122,8 @@ DWORD TTextFile::OpenThrough() {
 }
 
 DWORD TTextFile::OpenNamed(std::uint64_t length) {
-  TTarget target = Target();
-  if (target != TTarget::tgNew && target != TTarget::tgReplaced) return OpenThrough();
+  FTarget = TargetOfName();
+  if (FTarget != TTarget::tgNew && FTarget != TTarget::tgReplaced) return OpenThrough();
   FHandle = Current().BeginReplaceFile(FName.c_str());
   if (FHandle != INVALID_HANDLE_VALUE) {
     FOutput = TOutput::otReplacement;

@@ -72,8 +72,7 @@ class TTextFile {
 
   // Resets the state of the last open.
   void Reset();
-  // Looks at what the name stands for and keeps it in FTarget.
-  TTarget Target();
+  // What the name stands for now.
   TTarget TargetOfName();
   platform::DWORD OpenStandardOutput();
   // Opens the named file as it stands, cut: whatever is not replaced.

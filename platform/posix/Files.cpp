@@ -127,9 +127,7 @@ HANDLE OpenForReading(const char* name) {
 void RemoveIfMadeByThisOpen(const std::string& path, const struct stat& opened) {
   if (opened.st_uid != geteuid() || opened.st_size != 0 || opened.st_nlink != 1) return;
   struct stat there {};
-  if (lstat(path.c_str(), &there) == 0 && there.st_dev == opened.st_dev &&
-      there.st_ino == opened.st_ino)
-    unlink(path.c_str());
+  if (lstat(path.c_str(), &there) == 0 && SameFile(there, opened)) unlink(path.c_str());
 }
 
 }  // namespace
@@ -145,9 +143,12 @@ HANDLE TPosixPlatform::OpenOverOldBytes(const char* name) {
   bool descriptor = false;
   if (!FollowLinks(name, path, descriptor)) return Refuse(errno);
   if (descriptor) return Refuse(EINVAL);
-  auto found = FTargetsSeen.find(name);
-  TTargetSeen seen = found != FTargetsSeen.end() ? found->second : TTargetSeen{};
-  if (found == FTargetsSeen.end() && !LookAtTarget(path, seen)) return Refuse(errno);
+  TTargetSeen seen;
+  if (auto found = FTargetsSeen.find(name); found != FTargetsSeen.end()) {
+    seen = found->second;
+  } else if (!LookAtTarget(path, seen)) {
+    return Refuse(errno);
+  }
   // The link names another file now than the one looked at.
   if (seen.Path != path) return Refuse(ESTALE);
   int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -122,22 +123,17 @@ void SetRelayedLastError(const std::string& relayed) {
     lastError = static_cast<DWORD>(std::strtoul(relayed.c_str() + 1, nullptr, 10));
     return;
   }
-  TErrorText text;
-  std::size_t at = 1;
-  bool format = true;
-  while (relayed.size() > 1 && relayed[0] == RelayedText && at < relayed.size()) {
-    std::size_t end = relayed.find('\0', at);
-    if (end == std::string::npos) end = relayed.size();
-    std::string piece = relayed.substr(at, end - at);
-    if (format) {
-      text.Format = std::move(piece);
-    } else {
-      text.Arguments.push_back(std::move(piece));
-    }
-    format = false;
+  std::vector<std::string> pieces;
+  for (std::size_t at = 1; relayed.starts_with(RelayedText) && at < relayed.size();) {
+    std::size_t end = std::min(relayed.find('\0', at), relayed.size());
+    pieces.push_back(relayed.substr(at, end - at));
     at = end + 1;
   }
-  lastError = text.Format.empty() ? ERROR_SUCCESS : ErrorTexts().CodeOf(std::move(text));
+  if (pieces.empty() || pieces.front().empty()) {
+    lastError = ERROR_SUCCESS;
+    return;
+  }
+  lastError = ErrorTexts().CodeOf({pieces.front(), {pieces.begin() + 1, pieces.end()}});
 }
 
 std::string ErrorMessage(DWORD code) {

@@ -31,10 +31,6 @@ std::string TemporaryPrefix(const std::string& target) {
   return target.size() <= LongestNameInTemporary ? "." + target + ".kovdan-" : ".kovdan-";
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Whether this process may give a file this owner and group, as fchown
 // decides for an ordinary user; root may give any.
 bool MayGive(uid_t owner, gid_t group) {
@@ -140,6 +136,10 @@ bool PutInPlace(int fd, TReplacement& replacement) {
 
 }  // namespace
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool LookAtTarget(const std::string& path, TTargetSeen& seen) {
   seen = TTargetSeen{path};
   struct stat status {};
@@ -155,16 +155,13 @@ HANDLE TPosixPlatform::BeginReplaceFile(const char* target) {
   bool descriptor = false;
   if (!FollowLinks(target, path, descriptor)) return Fail(errno, INVALID_HANDLE_VALUE);
   if (descriptor) return Fail(EOPNOTSUPP, INVALID_HANDLE_VALUE);
-  std::size_t slash = path.rfind('/');
-  std::string directory = slash == std::string::npos ? "."
-                          : slash == 0               ? "/"
-                                                     : path.substr(0, slash);
   TReplacement replacement;
   replacement.TargetAsGiven = target;
-  replacement.Target = slash == std::string::npos ? path : path.substr(slash + 1);
+  // After the last slash, or the whole name where it has none.
+  replacement.Target = path.substr(path.rfind('/') + 1);
   if (replacement.Target.empty() || replacement.Target == "." || replacement.Target == "..")
     return Fail(EISDIR, INVALID_HANDLE_VALUE);
-  replacement.Directory.Reset(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  replacement.Directory.Reset(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!replacement.Directory.IsOpen()) return Fail(errno, INVALID_HANDLE_VALUE);
   struct stat status {};
   TExtendedAttributes attributes;

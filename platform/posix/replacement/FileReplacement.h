@@ -32,6 +32,9 @@ struct TTargetSeen {
   bool operator==(const TTargetSeen&) const = default;
 };
 
+// Whether two looks found the same file.
+bool SameFile(const struct stat& a, const struct stat& b);
+
 // Looks at the file at path itself (not what a link there names); false
 // with errno where lstat fails for any reason but a missing file.
 bool LookAtTarget(const std::string& path, TTargetSeen& seen);

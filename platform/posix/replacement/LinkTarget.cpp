@@ -17,13 +17,13 @@ namespace {
 // As many links as the kernel follows in one open.
 constexpr int MostLinks = 40;
 
+}  // namespace
+
 std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-}  // namespace
 
 int NamedDescriptor(const char* name) {
   if (std::strcmp(name, "/dev/stdin") == 0) return STDIN_FILENO;

@@ -7,6 +7,10 @@
 
 namespace kovdan::platform::posix {
 
+// The directory part of a path: "." for a name alone, "/" for one at the
+// root.
+std::string DirectoryOf(const std::string& path);
+
 // The descriptor that /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N or
 // /proc/self/fd/N names, or -1.
 int NamedDescriptor(const char* name);
