@@ -21,7 +21,7 @@ constexpr std::string_view Prefix = "kovdan: ";
 // result code of its own, as the run's code stays rcClipboardError.
 constexpr std::size_t NoTextEntry = 4;
 
-std::string Text(const char* english) { return platform::Current().GetText(english); }
+std::string Text(const char* english) { return platform::Current().Process.GetText(english); }
 
 // Fills each %s or %zu of a format in turn. The formats come from a catalog
 // file: they are never handed to printf.
@@ -66,7 +66,8 @@ TNameCharacter CharacterAt(std::string_view rest) {
   if (byte < 0x20 || byte == 0x7F) return {1, TShowing::shEscaped};
   if (byte < 0x80) return {1, IsSafeInName(byte) ? TShowing::shPlain : TShowing::shQuoted};
   std::uint32_t code = 0;
-  std::size_t length = platform::Current().DecodeUserCharacter(rest.data(), rest.size(), code);
+  std::size_t length =
+      platform::Current().Process.DecodeUserCharacter(rest.data(), rest.size(), code);
   if (length == 0) return {1, TShowing::shEscaped};
   // The C1 controls: a terminal obeys U+009B as it obeys ESC [.
   bool control = code >= 0x80 && code <= 0x9F;
@@ -159,7 +160,7 @@ std::string Reason(const transfer::TTransferDetails& details) {
 
 std::string NulWarning(const TResultSubject& subject) {
   std::size_t leftOut = subject.Details.LeftOut;
-  const char* format = platform::Current().GetPluralText(
+  const char* format = platform::Current().Process.GetPluralText(
       "warning: %s: the text ends at its first NUL byte; the byte from it on was left out",
       "warning: %s: the text ends at its first NUL byte; the %zu bytes from it on were left out",
       leftOut);
@@ -182,7 +183,7 @@ std::string Grouped(std::size_t count) {
 std::string StreamFailure(const TResultSubject& subject) {
   const transfer::TTransferDetails& details = subject.Details;
   std::size_t arrived = details.ArrivedBeforeFailure;
-  platform::TPlatform& os = platform::Current();
+  platform::TProcessCalls& os = platform::Current().Process;
   if (IsStandardOutput(subject.FileName)) {
     return Filled(
         os.GetPluralText("cannot write the clipboard's text to standard output: %s after %s byte",

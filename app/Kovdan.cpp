@@ -7,7 +7,10 @@
 
 namespace kovdan::app {
 
-TKovdan::TKovdan() : FClipboard(std::make_unique<clipboard::TTextClipboard>()) {}
+TKovdan::TKovdan(const platform::TPlatform& platform)
+    : FPlatform(platform),
+      FClipboard(std::make_unique<clipboard::TTextClipboard>(platform.Clipboard, platform.Memory)) {
+}
 
 void TKovdan::Fail(TResultCode code) {
   FResult = code;
@@ -29,7 +32,7 @@ void TKovdan::Run() {
 void TKovdan::ParseCommandLine() {
   std::vector<std::string> arguments = runtime::ProgramArguments();
   if (arguments.empty()) Fail(rcUsage);
-  platform::TArgumentRule rule = platform::Current().Conventions().ArgumentRule;
+  platform::TArgumentRule rule = FPlatform.Process.Conventions().ArgumentRule;
   if (rule == platform::TArgumentRule::arPosix) ParsePosixConventions(arguments);
   bool options = true;
   for (const std::string& argument : arguments) {
@@ -74,14 +77,15 @@ void TKovdan::SetOption(const std::string& argument) {
 void TKovdan::SetFileName(const std::string& argument) { FFileName = argument; }
 
 void TKovdan::ClipboardToFile() {
-  TResultCode code = ResultCodeOf(
-      transfer::ClipboardToFile(*FClipboard, runtime::OutputFileName(FFileName), FDetails));
+  TResultCode code =
+      ResultCodeOf(transfer::ClipboardToFile(FPlatform.Files, FPlatform.Memory, *FClipboard,
+                                             runtime::OutputFileName(FFileName), FDetails));
   if (code != rcNone) Fail(code);
 }
 
 void TKovdan::FileToClipboard() {
-  TResultCode code = ResultCodeOf(
-      transfer::FileToClipboard(*FClipboard, runtime::InputFileName(FFileName), FDetails));
+  TResultCode code = ResultCodeOf(transfer::FileToClipboard(
+      FPlatform.Files, FPlatform.Memory, *FClipboard, runtime::InputFileName(FFileName), FDetails));
   if (code != rcNone) Fail(code);
 }
 

@@ -11,6 +11,7 @@
 #include "app/Diagnostic.h"
 #include "app/ResultCode.h"
 #include "clipboard/NidClip.h"
+#include "platform/Platform.h"
 #include "runtime/Exception.h"
 
 namespace kovdan::app {
@@ -25,7 +26,7 @@ class EKovdanException : public runtime::Exception {
 
 class TKovdan {
  public:
-  TKovdan();
+  explicit TKovdan(const platform::TPlatform& platform);
 
   void Run();
   void ParseCommandLine();
@@ -48,6 +49,7 @@ class TKovdan {
   [[noreturn]] void Fail(TResultCode code);
   void ParsePosixConventions(const std::vector<std::string>& arguments);
 
+  const platform::TPlatform& FPlatform;
   std::unique_ptr<clipboard::TTextClipboard> FClipboard;
   std::string FFileName;
   TTransferMode FMode = tmWrite;

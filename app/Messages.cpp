@@ -76,7 +76,8 @@ constexpr TMessageTable PosixMessages{
 }  // namespace
 
 const TMessageTable& Messages() {
-  return platform::Current().Conventions().Messages == platform::TMessageStyle::msResultLines
+  return platform::Current().Process.Conventions().Messages ==
+                 platform::TMessageStyle::msResultLines
              ? CodePage932Messages
              : PosixMessages;
 }

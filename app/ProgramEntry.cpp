@@ -21,9 +21,9 @@ int Report(const runtime::Exception& exception) {
 
 }  // namespace
 
-int KovdanMain() {
+int KovdanMain(const platform::TPlatform& platform) {
   try {
-    TKovdan kovdan;
+    TKovdan kovdan(platform);
     try {
       kovdan.Run();
     } catch (...) {

@@ -11,7 +11,8 @@ namespace kovdan::app {
 namespace {
 
 bool SpeaksDiagnostics() {
-  return platform::Current().Conventions().Messages == platform::TMessageStyle::msDiagnostics;
+  return platform::Current().Process.Conventions().Messages ==
+         platform::TMessageStyle::msDiagnostics;
 }
 
 }  // namespace
@@ -20,8 +21,8 @@ void ShowUsage() {
   bool translated = SpeaksDiagnostics();
   for (std::string_view line : Messages().UsageLines) {
     // The empty line stays empty: a catalog keeps its header under "".
-    runtime::WriteLine(translated && !line.empty() ? platform::Current().GetText(line.data())
-                                                   : line);
+    runtime::WriteLine(
+        translated && !line.empty() ? platform::Current().Process.GetText(line.data()) : line);
   }
 }
 

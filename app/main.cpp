@@ -5,7 +5,8 @@
 
 int main(int argc, char** argv) {
   using namespace kovdan;
-  platform::Install(platform::SystemPlatform(argc, argv));
+  const platform::TPlatform& system = platform::SystemPlatform(argc, argv);
+  platform::Install(system);
   runtime::InstallOutOfMemoryHandler();
-  runtime::Halt(static_cast<platform::UINT>(app::KovdanMain()));
+  runtime::Halt(static_cast<platform::UINT>(app::KovdanMain(system)));
 }

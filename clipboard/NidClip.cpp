@@ -22,12 +22,9 @@ constexpr const char* NoTextMessageUtf8 = "テキスト形式のデータがク�
   runtime::Raise<ETextCbException>(runtime::SysErrorMessage(code), code, false);
 }
 
-[[noreturn]] void RaiseLastError() { RaiseLastError(Current().GetLastError()); }
-
-[[noreturn]] void RaiseNoText() {
+[[noreturn]] void RaiseNoText(DWORD code) {
   runtime::Raise<ETextCbException>(
-      runtime::InMessageCharset(NoTextMessageCodePage932, NoTextMessageUtf8),
-      Current().GetLastError(), true);
+      runtime::InMessageCharset(NoTextMessageCodePage932, NoTextMessageUtf8), code, true);
 }
 
 }  // namespace
@@ -35,26 +32,25 @@ constexpr const char* NoTextMessageUtf8 = "テキスト形式のデータがク�
 TTextClipboard::~TTextClipboard() {
   if (FOpenCount != 0) {
     FOpenCount = 0;
-    Current().CloseClipboard();
+    FClipboard.CloseClipboard();
   }
 }
 
 void TTextClipboard::Open() {
-  if (!Current().OpenClipboard(nullptr, FSelection)) RaiseLastError();
+  if (!FClipboard.OpenClipboard(nullptr, FSelection)) RaiseLastError(FClipboard.GetLastError());
   ++FOpenCount;
 }
 
 void TTextClipboard::Close() {
   --FOpenCount;
   if (FOpenCount != 0) return;
-  TPlatform& os = Current();
-  if (os.CloseClipboard()) return;
-  DWORD code = os.GetLastError();
+  if (FClipboard.CloseClipboard()) return;
+  DWORD code = FClipboard.GetLastError();
   if (code != 0) RaiseLastError(code);
 }
 
 void TTextClipboard::Clear() {
-  if (!Current().EmptyClipboard()) RaiseLastError();
+  if (!FClipboard.EmptyClipboard()) RaiseLastError(FClipboard.GetLastError());
 }
 
 void TTextClipboard::AutoOpen() {
@@ -70,55 +66,60 @@ void TTextClipboard::AutoClose() {
 }
 
 bool TTextClipboard::HasNoText() {
-  FTextHandle = Current().GetClipboardData(CF_TEXT);
+  FTextHandle = FClipboard.GetClipboardData(CF_TEXT);
   return FTextHandle == nullptr;
 }
 
 HGLOBAL TTextClipboard::GetTextHandle() {
-  if (HasNoText()) RaiseNoText();
+  if (HasNoText()) RaiseNoText(FClipboard.GetLastError());
   return FTextHandle;
 }
 
 HANDLE TTextClipboard::GetTextStream() {
-  HANDLE stream = Current().GetClipboardStream(CF_TEXT);
-  if (stream == nullptr) RaiseNoText();
+  HANDLE stream = FClipboard.GetClipboardStream(CF_TEXT);
+  if (stream == nullptr) RaiseNoText(FClipboard.GetLastError());
   return stream;
 }
+
+BOOL TTextClipboard::ReadStream(HANDLE stream, void* buffer, DWORD bytes, DWORD* read) {
+  return FClipboard.ReadClipboardStream(stream, buffer, bytes, read);
+}
+
+void TTextClipboard::CloseStream(HANDLE stream) { FClipboard.CloseClipboardStream(stream); }
 
 void TTextClipboard::SetText(const std::string& text) { SetTextBuf(text.c_str()); }
 
 void TTextClipboard::SetTextBuf(const char* text) {
   std::size_t size = std::strlen(text) + 1;
-  HGLOBAL block = Current().GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
-  if (block == nullptr) RaiseLastError();
+  HGLOBAL block = FMemory.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
+  if (block == nullptr) RaiseLastError(FMemory.GetLastError());
   PlaceBlock(block, text, size);
 }
 
 void TTextClipboard::SetTextBlock(HGLOBAL block) { PlaceBlock(block, nullptr, 0); }
 
 void TTextClipboard::PlaceBlock(HGLOBAL block, const char* text, std::size_t size) {
-  TPlatform& os = Current();
   bool handedOver = false;
   DWORD refusal = 0;
   try {
     AutoOpen();
     Clear();
     if (text != nullptr) {
-      runtime::TBlockLock lock(block);
-      if (lock.Bytes() == nullptr) RaiseLastError();
+      runtime::TBlockLock lock(FMemory, block);
+      if (lock.Bytes() == nullptr) RaiseLastError(FMemory.GetLastError());
       std::memcpy(lock.Bytes(), text, size);
     }
-    handedOver = os.SetClipboardData(CF_TEXT, block) != nullptr;
-    if (!handedOver) refusal = os.GetLastError();
+    handedOver = FClipboard.SetClipboardData(CF_TEXT, block) != nullptr;
+    if (!handedOver) refusal = FClipboard.GetLastError();
     AutoClose();
   } catch (...) {
-    if (!handedOver) os.GlobalFree(block);
+    if (!handedOver) FMemory.GlobalFree(block);
     throw;
   }
   if (!handedOver) {
     // A refused block is an error like any other: reported once the block is
     // freed and the clipboard closed again.
-    os.GlobalFree(block);
+    FMemory.GlobalFree(block);
     RaiseLastError(refusal);
   }
 }

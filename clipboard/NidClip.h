@@ -8,7 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/Platform.h"
+#include "platform/ClipboardCalls.h"
+#include "platform/MemoryCalls.h"
 #include "runtime/Exception.h"
 
 namespace kovdan::clipboard {
@@ -31,7 +32,8 @@ class ETextCbException : public runtime::Exception {
 
 class TTextClipboard {
  public:
-  TTextClipboard() = default;
+  TTextClipboard(platform::TClipboardCalls& clipboard, platform::TMemoryCalls& memory)
+      : FClipboard(clipboard), FMemory(memory) {}
   TTextClipboard(const TTextClipboard&) = delete;
   TTextClipboard& operator=(const TTextClipboard&) = delete;
   // Closes a clipboard that Release did not get to close, without raising.
@@ -44,10 +46,14 @@ class TTextClipboard {
   void AutoClose();
   bool HasNoText();
   platform::HGLOBAL GetTextHandle();
-  // The text as it arrives, for ReadFile and CloseHandle;
+  // The text as it arrives, for ReadStream and CloseStream;
   // INVALID_HANDLE_VALUE where the clipboard gives it only as a block
   // (GetTextHandle). Raises as GetTextHandle does when there is no text.
   platform::HANDLE GetTextStream();
+  // The stream's next bytes, as ReadClipboardStream gives them.
+  platform::BOOL ReadStream(platform::HANDLE stream, void* buffer, platform::DWORD bytes,
+                            platform::DWORD* read);
+  void CloseStream(platform::HANDLE stream);
   void SetText(const std::string& text);
   void SetTextBuf(const char* text);
   // Places a ready block: from GlobalAlloc, unlocked, holding the text and
@@ -73,6 +79,8 @@ class TTextClipboard {
   // text is given, and hands the block over; frees it on every failure.
   void PlaceBlock(platform::HGLOBAL block, const char* text, std::size_t size);
 
+  platform::TClipboardCalls& FClipboard;
+  platform::TMemoryCalls& FMemory;
   std::int32_t FOpenCount = 0;
   platform::HGLOBAL FTextHandle = nullptr;
   bool FOpenedHere = false;

@@ -3,11 +3,11 @@
 namespace kovdan::platform {
 
 namespace {
-TPlatform* installed = nullptr;
+const TPlatform* installed = nullptr;
 }
 
-void Install(TPlatform& instance) { installed = &instance; }
+void Install(const TPlatform& instance) { installed = &instance; }
 
-TPlatform& Current() { return *installed; }
+const TPlatform& Current() { return *installed; }
 
 }  // namespace kovdan::platform

@@ -5,6 +5,6 @@
 
 namespace kovdan::platform {
 
-TPlatform& SystemPlatform(int argc, char** argv);
+const TPlatform& SystemPlatform(int argc, char** argv);
 
 }  // namespace kovdan::platform

@@ -12,7 +12,7 @@ constexpr std::string_view StandardStreamName = "-";
 
 bool IsStandardStreamName(const std::string& name) {
   return name == StandardStreamName &&
-         platform::Current().Conventions().ArgumentRule == platform::TArgumentRule::arPosix;
+         platform::Current().Process.Conventions().ArgumentRule == platform::TArgumentRule::arPosix;
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 }
 
 std::vector<std::string> ProgramArguments() {
-  platform::TPlatform& os = platform::Current();
+  platform::TProcessCalls& os = platform::Current().Process;
   std::vector<std::string> arguments;
   if (os.Conventions().ArgumentRule == platform::TArgumentRule::arWindows) {
     arguments = SplitCommandLine(os.GetCommandLineA());

@@ -33,8 +33,8 @@ std::string FileNamePart(const std::string& path, const TConventions& convention
 
 std::string ModuleFileName(HMODULE module) {
   std::vector<char> buffer(4096);
-  DWORD length =
-      Current().GetModuleFileNameA(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+  DWORD length = Current().Process.GetModuleFileNameA(module, buffer.data(),
+                                                      static_cast<DWORD>(buffer.size()));
   if (length > buffer.size()) length = 0;
   return std::string(buffer.data(), length);
 }
@@ -42,7 +42,7 @@ std::string ModuleFileName(HMODULE module) {
 }  // namespace
 
 std::string ExceptionReportText(const Exception& exception) {
-  TPlatform& os = Current();
+  TProcessCalls& os = Current().Process;
   HMODULE module = nullptr;
   if (!os.GetModuleHandleExA(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -70,7 +70,7 @@ std::string ExceptionReportText(const Exception& exception) {
 
 void ShowException(const Exception& exception) {
   std::string text = ExceptionReportText(exception);
-  if (Current().Conventions().Messages == TMessageStyle::msDiagnostics) {
+  if (Current().Process.Conventions().Messages == TMessageStyle::msDiagnostics) {
     WriteStandardError(text + "\n");
   } else {
     WriteLine(text);

@@ -7,26 +7,24 @@ namespace kovdan::runtime {
 
 using namespace platform;
 
-TFileStream::TFileStream(const std::string& name) {
-  TPlatform& os = Current();
-  FHandle = os.CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (FHandle == INVALID_HANDLE_VALUE) {
-    Raise<EFOpenError>("Cannot open file. " + SysErrorMessage(os.GetLastError()));
+TFileStream::TFileStream(TFileCalls& files, const std::string& name)
+    : FFiles(files),
+      FHandle(files, files.CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  if (!FHandle.IsOpen()) {
+    Raise<EFOpenError>("Cannot open file. " + SysErrorMessage(files.GetLastError()));
   }
-  FIsDisk = os.GetFileType(FHandle) == FILE_TYPE_DISK;
+  FIsDisk = files.GetFileType(FHandle.Get()) == FILE_TYPE_DISK;
 }
 
-TFileStream::~TFileStream() { Current().CloseHandle(FHandle); }
-
 std::int64_t TFileStream::Size() {
-  TPlatform& os = Current();
-  os.SetFilePointer(FHandle, 0, nullptr, FILE_BEGIN);
+  TFileCalls& os = FFiles;
+  os.SetFilePointer(FHandle.Get(), 0, nullptr, FILE_BEGIN);
   // The high part is asked for too: without it a 4 GiB + 5 byte file may be
   // reported as 5 bytes.
   LONG high = 0;
-  DWORD low = os.SetFilePointer(FHandle, 0, &high, FILE_END);
-  os.SetFilePointer(FHandle, 0, nullptr, FILE_BEGIN);
+  DWORD low = os.SetFilePointer(FHandle.Get(), 0, &high, FILE_END);
+  os.SetFilePointer(FHandle.Get(), 0, nullptr, FILE_BEGIN);
   // All ones is a failure or a size of 4 GiB - 1 or more: no size to load.
   if (low == INVALID_SET_FILE_POINTER || high < 0) return -1;
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(high) << 32 | low);
@@ -34,7 +32,7 @@ std::int64_t TFileStream::Size() {
 
 void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
   DWORD read = 0;
-  if (!Current().ReadFile(FHandle, buffer, static_cast<DWORD>(count), &read, nullptr) ||
+  if (!FFiles.ReadFile(FHandle.Get(), buffer, static_cast<DWORD>(count), &read, nullptr) ||
       read != count) {
     Raise<EReadError>("Stream read error");
   }
@@ -42,7 +40,7 @@ void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   DWORD read = 0;
-  if (!Current().ReadFile(FHandle, buffer, static_cast<DWORD>(count), &read, nullptr)) {
+  if (!FFiles.ReadFile(FHandle.Get(), buffer, static_cast<DWORD>(count), &read, nullptr)) {
     Raise<EReadError>("Stream read error");
   }
   return read;

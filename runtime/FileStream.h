@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/FileCalls.h"
+#include "runtime/OwnedHandle.h"
 
 namespace kovdan::runtime {
 
 class TFileStream {
  public:
   // Raises EFOpenError when the file cannot be opened.
-  explicit TFileStream(const std::string& name);
-  ~TFileStream();
+  TFileStream(platform::TFileCalls& files, const std::string& name);
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
@@ -29,8 +29,9 @@ class TFileStream {
   std::size_t Read(void* buffer, std::size_t count);
 
  private:
-  platform::HANDLE FHandle;
-  bool FIsDisk;
+  platform::TFileCalls& FFiles;
+  TOwnedHandle FHandle;
+  bool FIsDisk = false;
 };
 
 }  // namespace kovdan::runtime

@@ -1,13 +1,11 @@
 #include "runtime/Files.h"
 
-#include "platform/Platform.h"
-
 namespace kovdan::runtime {
 
 using namespace platform;
 
-bool FileExists(const std::string& name, bool& directory) {
-  TPlatform& os = Current();
+bool FileExists(TFileCalls& files, const std::string& name, bool& directory) {
+  TFileCalls& os = files;
   WIN32_FIND_DATAA found;
   directory = false;
   HANDLE search = os.FindFirstFileA(name.c_str(), &found);

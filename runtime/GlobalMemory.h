@@ -5,36 +5,38 @@
 
 #include <utility>
 
-#include "platform/Platform.h"
+#include "platform/MemoryCalls.h"
 
 namespace kovdan::runtime {
 
 class TGlobalMemory {
  public:
-  TGlobalMemory() = default;
+  explicit TGlobalMemory(platform::TMemoryCalls& memory) : FMemory(memory) {}
   ~TGlobalMemory() { Reset(nullptr); }
   TGlobalMemory(const TGlobalMemory&) = delete;
   TGlobalMemory& operator=(const TGlobalMemory&) = delete;
 
   platform::HGLOBAL Handle() const { return FHandle; }
+  platform::TMemoryCalls& Memory() const { return FMemory; }
   // Frees the block held, if any, and holds this one.
   void Reset(platform::HGLOBAL handle) {
-    if (FHandle != nullptr) platform::Current().GlobalFree(FHandle);
+    if (FHandle != nullptr) FMemory.GlobalFree(FHandle);
     FHandle = handle;
   }
   // The caller owns the block from now on.
   platform::HGLOBAL Release() { return std::exchange(FHandle, nullptr); }
 
  private:
+  platform::TMemoryCalls& FMemory;
   platform::HGLOBAL FHandle = nullptr;
 };
 
 class TBlockLock {
  public:
-  explicit TBlockLock(platform::HGLOBAL block)
-      : FBlock(block), FBytes(static_cast<char*>(platform::Current().GlobalLock(block))) {}
+  TBlockLock(platform::TMemoryCalls& memory, platform::HGLOBAL block)
+      : FMemory(memory), FBlock(block), FBytes(static_cast<char*>(memory.GlobalLock(block))) {}
   ~TBlockLock() {
-    if (FBytes != nullptr) platform::Current().GlobalUnlock(FBlock);
+    if (FBytes != nullptr) FMemory.GlobalUnlock(FBlock);
   }
   TBlockLock(const TBlockLock&) = delete;
   TBlockLock& operator=(const TBlockLock&) = delete;
@@ -44,10 +46,11 @@ class TBlockLock {
   // Gives the lock back through a handle of the same block asked anew, as
   // the clipboard's text is unlocked.
   void UnlockThrough(platform::HGLOBAL handle) {
-    if (std::exchange(FBytes, nullptr) != nullptr) platform::Current().GlobalUnlock(handle);
+    if (std::exchange(FBytes, nullptr) != nullptr) FMemory.GlobalUnlock(handle);
   }
 
  private:
+  platform::TMemoryCalls& FMemory;
   platform::HGLOBAL FBlock;
   char* FBytes;
 };

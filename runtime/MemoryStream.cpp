@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Platform.h"
 #include "runtime/StreamError.h"
 
 namespace kovdan::runtime {
@@ -20,7 +19,7 @@ constexpr std::size_t MaxReadBytes = std::size_t{1} << 30;
 TMemoryStream::~TMemoryStream() { Clear(); }
 
 void TMemoryStream::Clear() {
-  if (FMemory != nullptr) Current().VirtualFree(FMemory, 0, MEM_RELEASE);
+  if (FMemory != nullptr) FMemoryCalls.VirtualFree(FMemory, 0, MEM_RELEASE);
   FMemory = nullptr;
   FSize = 0;
   FCapacity = 0;
@@ -28,7 +27,7 @@ void TMemoryStream::Clear() {
 
 void TMemoryStream::Reserve(std::size_t capacity) {
   if (capacity <= FCapacity) return;
-  TPlatform& os = Current();
+  TMemoryCalls& os = FMemoryCalls;
   void* grown = os.VirtualAlloc(nullptr, capacity, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (grown == nullptr) Raise<EStreamError>("Out of memory while expanding memory stream");
   if (FSize != 0) std::memcpy(grown, FMemory, FSize);

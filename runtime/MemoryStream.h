@@ -5,13 +5,14 @@
 
 #include <cstddef>
 
+#include "platform/MemoryCalls.h"
 #include "runtime/FileStream.h"
 
 namespace kovdan::runtime {
 
 class TMemoryStream {
  public:
-  TMemoryStream() = default;
+  explicit TMemoryStream(platform::TMemoryCalls& memory) : FMemoryCalls(memory) {}
   ~TMemoryStream();
   TMemoryStream(const TMemoryStream&) = delete;
   TMemoryStream& operator=(const TMemoryStream&) = delete;
@@ -30,6 +31,7 @@ class TMemoryStream {
  private:
   void Reserve(std::size_t capacity);
 
+  platform::TMemoryCalls& FMemoryCalls;
   char* FMemory = nullptr;
   std::size_t FSize = 0;
   std::size_t FCapacity = 0;

@@ -8,7 +8,8 @@ namespace kovdan::runtime {
 
 template <class TText>
 const TText& InMessageCharset(const TText& codePage932, const TText& utf8) {
-  return platform::Current().Conventions().Charset == platform::TMessageCharset::mcCodePage932
+  return platform::Current().Process.Conventions().Charset ==
+                 platform::TMessageCharset::mcCodePage932
              ? codePage932
              : utf8;
 }

@@ -8,7 +8,7 @@ namespace kovdan::runtime {
 
 void Halt(platform::UINT status) {
   CloseStandardOutput();
-  platform::Current().ExitProcess(status);
+  platform::Current().Process.ExitProcess(status);
   std::terminate();
 }
 

@@ -1,5 +1,7 @@
 #include "runtime/StandardOutput.h"
 
+#include <optional>
+
 #include "platform/Platform.h"
 #include "runtime/InOutResult.h"
 #include "runtime/TextFile.h"
@@ -8,27 +10,29 @@ namespace kovdan::runtime {
 
 namespace {
 
-TTextFile& Channel() {
-  static TTextFile channel(4096);
+// Made at the first write, on the files of the platform installed then.
+std::optional<TTextFile>& Channel() {
+  static std::optional<TTextFile> channel;
   return channel;
 }
 
 }  // namespace
 
 void WriteLine(std::string_view text) {
-  TTextFile& channel = Channel();
-  if (!channel.IsOpen()) {
-    channel.Assign("");
-    channel.Rewrite();
+  std::optional<TTextFile>& channel = Channel();
+  if (!channel || !channel->IsOpen()) {
+    channel.emplace(platform::Current().Files, 4096);
+    channel->Assign("");
+    channel->Rewrite();
   }
-  channel.Write(text);
-  channel.Write(platform::Current().Conventions().LineEnd);
-  channel.Flush();
+  channel->Write(text);
+  channel->Write(platform::Current().Files.Conventions().LineEnd);
+  channel->Flush();
   InOutCheck();
 }
 
 void WriteStandardError(std::string_view text) {
-  platform::TPlatform& os = platform::Current();
+  platform::TFileCalls& os = platform::Current().Files;
   platform::HANDLE stream = os.GetStdHandle(platform::STD_ERROR_HANDLE);
   if (stream == platform::INVALID_HANDLE_VALUE) return;
   // A pipe may take less than asked; what it took is not written again.
@@ -44,8 +48,9 @@ void WriteStandardError(std::string_view text) {
 }
 
 void CloseStandardOutput() {
-  TTextFile& channel = Channel();
-  if (channel.IsOpen()) channel.Close();
+  std::optional<TTextFile>& channel = Channel();
+  if (channel && channel->IsOpen()) channel->Close();
+  channel.reset();
   IOResult();
 }
 

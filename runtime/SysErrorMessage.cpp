@@ -7,8 +7,9 @@ namespace {
 std::string ErrorMessageIn(platform::DWORD code, platform::DWORD language) {
   using namespace platform;
   char buffer[256];
-  DWORD n = Current().FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                     nullptr, code, language, buffer, sizeof buffer, nullptr);
+  DWORD n =
+      Current().Process.FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                       nullptr, code, language, buffer, sizeof buffer, nullptr);
   if (n > sizeof buffer) n = 0;
   while (n > 0) {
     auto last = static_cast<unsigned char>(buffer[n - 1]);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runtime/InOutResult.h"
+#include "runtime/OwnedHandle.h"
 
 namespace kovdan::runtime {
 
@@ -16,15 +17,17 @@ namespace {
 constexpr DWORD WrittenThroughAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY |
                                            FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
 
-HANDLE OpenForWriting(const std::string& name, DWORD disposition) {
-  return Current().CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE OpenForWriting(TFileCalls& files, const std::string& name, DWORD disposition) {
+  return files.CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
 
-TTextFile::TTextFile(std::size_t bufferSize)
-    : FBufferSize(bufferSize), FBuffer(std::make_unique_for_overwrite<char[]>(bufferSize)) {}
+TTextFile::TTextFile(TFileCalls& files, std::size_t bufferSize)
+    : FFiles(files),
+      FBufferSize(bufferSize),
+      FBuffer(std::make_unique_for_overwrite<char[]>(bufferSize)) {}
 
 TTextFile::~TTextFile() {
   if (FOutput != TOutput::otClosed) Discard();
@@ -58,7 +61,7 @@ bool TTextFile::RewriteUnsized() {
   switch (FTarget) {
     case TTarget::tgNew:
     case TTarget::tgReplaced:
-      FHandle = Current().BeginReplaceFile(FName.c_str());
+      FHandle = FFiles.BeginReplaceFile(FName.c_str());
       if (FHandle == INVALID_HANDLE_VALUE) return false;
       FOutput = TOutput::otReplacement;
       Opened(ERROR_SUCCESS);
@@ -73,7 +76,7 @@ bool TTextFile::RewriteUnsized() {
 }
 
 void TTextFile::Opened(DWORD error) {
-  TPlatform& os = Current();
+  TFileCalls& os = FFiles;
   if (error != ERROR_SUCCESS) {
     SetInOutRes(error);
     return;
@@ -88,7 +91,7 @@ void TTextFile::Opened(DWORD error) {
 }
 
 DWORD TTextFile::OpenStandardOutput() {
-  TPlatform& os = Current();
+  TFileCalls& os = FFiles;
   FHandle = os.GetStdHandle(STD_OUTPUT_HANDLE);
   if (FHandle == INVALID_HANDLE_VALUE) return os.GetLastError();
   FOutput = TOutput::otStandardOutput;
@@ -96,7 +99,7 @@ DWORD TTextFile::OpenStandardOutput() {
 }
 
 TTextFile::TTarget TTextFile::TargetOfName() {
-  TPlatform& os = Current();
+  TFileCalls& os = FFiles;
   DWORD attributes = os.GetFileAttributesA(FName.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return TTarget::tgNew;
   if ((attributes & WrittenThroughAttributes & ~FILE_ATTRIBUTE_DEVICE) != 0) {
@@ -105,18 +108,16 @@ TTextFile::TTarget TTextFile::TargetOfName() {
   if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return TTarget::tgDevice;
   // Win32 gives a device such as NUL the attributes of a file: only its
   // handle tells.
-  HANDLE probe =
-      os.CreateFileA(FName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return TTarget::tgAsItStands;
-  bool disk = os.GetFileType(probe) == FILE_TYPE_DISK;
-  os.CloseHandle(probe);
-  return disk ? TTarget::tgReplaced : TTarget::tgDevice;
+  TOwnedHandle probe(
+      os, os.CreateFileA(FName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!probe.IsOpen()) return TTarget::tgAsItStands;
+  return os.GetFileType(probe.Get()) == FILE_TYPE_DISK ? TTarget::tgReplaced : TTarget::tgDevice;
 }
 
 DWORD TTextFile::OpenThrough() {
-  FHandle = OpenForWriting(FName, CREATE_ALWAYS);
-  if (FHandle == INVALID_HANDLE_VALUE) return Current().GetLastError();
+  FHandle = OpenForWriting(FFiles, FName, CREATE_ALWAYS);
+  if (FHandle == INVALID_HANDLE_VALUE) return FFiles.GetLastError();
   FOutput = TOutput::otThrough;
   return ERROR_SUCCESS;
 }
@@ -124,7 +125,7 @@ DWORD TTextFile::OpenThrough() {
 DWORD TTextFile::OpenNamed(std::uint64_t length) {
   FTarget = TargetOfName();
   if (FTarget != TTarget::tgNew && FTarget != TTarget::tgReplaced) return OpenThrough();
-  FHandle = Current().BeginReplaceFile(FName.c_str());
+  FHandle = FFiles.BeginReplaceFile(FName.c_str());
   if (FHandle != INVALID_HANDLE_VALUE) {
     FOutput = TOutput::otReplacement;
     return ERROR_SUCCESS;
@@ -138,8 +139,8 @@ DWORD TTextFile::OpenNamed(std::uint64_t length) {
 }
 
 DWORD TTextFile::OpenInPlace(std::uint64_t length, HANDLE& handle, bool& overwriting) {
-  TPlatform& os = Current();
-  handle = OpenForWriting(FName, OPEN_ALWAYS);
+  TFileCalls& os = FFiles;
+  handle = OpenForWriting(FFiles, FName, OPEN_ALWAYS);
   if (handle == INVALID_HANDLE_VALUE) return os.GetLastError();
   // A name without attributes may still open a pipe or a device: that is
   // written through, with nothing to reserve or cut.
@@ -157,7 +158,7 @@ void TTextFile::Fail(DWORD code) {
 }
 
 void TTextFile::Discard() {
-  TPlatform& os = Current();
+  TFileCalls& os = FFiles;
   FHeld.reset();
   switch (std::exchange(FOutput, TOutput::otClosed)) {
     case TOutput::otClosed:
@@ -178,7 +179,7 @@ void TTextFile::Discard() {
 // was given has run out of room. A replacement that runs out of room holds
 // the text instead, to write it in place.
 bool TTextFile::HandOver(HANDLE handle, const char* bytes, std::size_t count) {
-  TPlatform& os = Current();
+  TFileCalls& os = FFiles;
   if (FHeld && handle == FHandle) {
     FHeld->append(bytes, count);
     FWritten += count;
@@ -204,12 +205,12 @@ bool TTextFile::HandOver(HANDLE handle, const char* bytes, std::size_t count) {
 }
 
 bool TTextFile::IsDiskFull(DWORD error) const {
-  TConventions conventions = Current().Conventions();
+  TConventions conventions = FFiles.Conventions();
   return error == conventions.DiskFullError || error == conventions.OtherDiskFullError;
 }
 
 bool TTextFile::HoldForInPlace(const char* bytes, std::size_t count) {
-  TPlatform& os = Current();
+  TFileCalls& os = FFiles;
   if (os.SetFilePointer(FHandle, 0, nullptr, FILE_BEGIN) != 0) return false;
   std::string held(FWritten, '\0');
   for (std::size_t done = 0; done < held.size();) {
@@ -305,7 +306,7 @@ void TTextFile::CloseIncomplete() {
 }
 
 void TTextFile::FinishReplacement() {
-  TPlatform& os = Current();
+  TFileCalls& os = FFiles;
   if (FHeld) {
     WriteHeldInPlace();
     return;
@@ -329,7 +330,7 @@ void TTextFile::FinishReplacement() {
 }
 
 void TTextFile::CopyReplacementInPlace() {
-  TPlatform& os = Current();
+  TFileCalls& os = FFiles;
   if (os.SetFilePointer(FHandle, 0, nullptr, FILE_BEGIN) != 0) {
     Fail(os.GetLastError());
     return;
@@ -357,7 +358,7 @@ void TTextFile::CopyReplacementInPlace() {
 // The replacement's space is given back first: the text may fit only where
 // the old file stands.
 void TTextFile::WriteHeldInPlace() {
-  TPlatform& os = Current();
+  TFileCalls& os = FFiles;
   std::string held = std::move(*FHeld);
   FHeld.reset();
   FOutput = TOutput::otClosed;
@@ -376,7 +377,7 @@ void TTextFile::WriteHeldInPlace() {
 }
 
 void TTextFile::CloseInPlace(HANDLE handle, bool overwriting) {
-  TPlatform& os = Current();
+  TFileCalls& os = FFiles;
   // Only a text written in full is all the file holds: after a failure
   // nothing of the old bytes is cut away.
   if (overwriting && !FFailed && !os.SetEndOfFile(handle)) Fail(os.GetLastError());

@@ -15,13 +15,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Platform.h"
+#include "platform/FileCalls.h"
 
 namespace kovdan::runtime {
 
 class TTextFile {
  public:
-  explicit TTextFile(std::size_t bufferSize);
+  TTextFile(platform::TFileCalls& files, std::size_t bufferSize);
   // A replacement that was never committed is abandoned, so that an
   // exception passing out leaves no new file behind.
   ~TTextFile();
@@ -105,6 +105,7 @@ class TTextFile {
   // bytes after the text.
   void CloseInPlace(platform::HANDLE handle, bool overwriting);
 
+  platform::TFileCalls& FFiles;
   std::string FName;
   platform::HANDLE FHandle = nullptr;
   TOutput FOutput = TOutput::otClosed;

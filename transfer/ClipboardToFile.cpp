@@ -22,11 +22,14 @@ constexpr std::size_t OutputBufferBytes = std::size_t{1} << 20;
 // text fits the first, small window; only a longer one gets the huge page.
 class TStreamWindow {
  public:
-  explicit TStreamWindow(HANDLE stream)
-      : FStream(stream), FFirst(std::make_unique_for_overwrite<char[]>(FirstStreamWindowBytes)) {}
+  TStreamWindow(clipboard::TTextClipboard& clipboard, TMemoryCalls& memory, HANDLE stream)
+      : FClipboard(clipboard),
+        FMemory(memory),
+        FStream(stream),
+        FFirst(std::make_unique_for_overwrite<char[]>(FirstStreamWindowBytes)) {}
   ~TStreamWindow() {
-    Current().CloseHandle(FStream);
-    if (FLarge != nullptr) Current().VirtualFree(FLarge, 0, MEM_RELEASE);
+    FClipboard.CloseStream(FStream);
+    if (FLarge != nullptr) FMemory.VirtualFree(FLarge, 0, MEM_RELEASE);
   }
   TStreamWindow(const TStreamWindow&) = delete;
   TStreamWindow& operator=(const TStreamWindow&) = delete;
@@ -45,13 +48,12 @@ class TStreamWindow {
     }
     FUsedFirst = true;
     DWORD read = 0;
-    bool received =
-        Current().ReadFile(FStream, bytes, static_cast<DWORD>(size), &read, nullptr) != 0;
+    bool received = FClipboard.ReadStream(FStream, bytes, static_cast<DWORD>(size), &read) != 0;
     const void* nul = std::memchr(bytes, 0, read);
     // A text that reached its NUL is whole, whatever follows.
     if (!received && nul == nullptr) {
       FFailed = true;
-      FError = Current().GetLastError();
+      FError = FMemory.GetLastError();
     }
     std::size_t length =
         nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : read;
@@ -65,13 +67,15 @@ class TStreamWindow {
   std::size_t Arrived() const { return FArrived; }
 
  private:
-  static char* AllocateLarge() {
-    void* large = Current().VirtualAlloc(nullptr, StreamWindowBytes, MEM_COMMIT | MEM_RESERVE,
-                                         PAGE_READWRITE);
+  char* AllocateLarge() {
+    void* large =
+        FMemory.VirtualAlloc(nullptr, StreamWindowBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (large == nullptr) runtime::Raise<runtime::EOutOfMemory>();
     return static_cast<char*>(large);
   }
 
+  clipboard::TTextClipboard& FClipboard;
+  TMemoryCalls& FMemory;
   HANDLE FStream;
   std::unique_ptr<char[]> FFirst;
   bool FUsedFirst = false;
@@ -99,9 +103,10 @@ void WriteWhole(runtime::TTextFile& output, std::string_view text) {
 // a replacement whole, and raises as the clipboard does, with the bytes
 // that came before it in details. A file that would be written over its
 // old bytes gets the text once it is all in hand.
-void StreamText(HANDLE stream, const std::string& fileName, TTransferDetails& details) {
-  TStreamWindow window(stream);
-  runtime::TTextFile output(OutputBufferBytes);
+void StreamText(TFileCalls& files, TMemoryCalls& memory, clipboard::TTextClipboard& clipboard,
+                HANDLE stream, const std::string& fileName, TTransferDetails& details) {
+  TStreamWindow window(clipboard, memory, stream);
+  runtime::TTextFile output(files, OutputBufferBytes);
   output.Assign(fileName);
   if (!output.RewriteUnsized()) {
     std::string held;
@@ -134,13 +139,13 @@ void StreamText(HANDLE stream, const std::string& fileName, TTransferDetails& de
   output.Close();
 }
 
-void WriteHeldText(TPlatform& os, clipboard::TTextClipboard& clipboard,
+void WriteHeldText(TFileCalls& files, TMemoryCalls& memory, clipboard::TTextClipboard& clipboard,
                    const std::string& fileName) {
   HGLOBAL handle = clipboard.GetTextHandle();
-  runtime::TBlockLock lock(handle);
+  runtime::TBlockLock lock(memory, handle);
   const char* text = lock.Bytes();
-  if (text == nullptr) RaiseClipboardError(os.GetLastError());
-  std::size_t blockSize = os.GlobalSize(handle);
+  if (text == nullptr) RaiseClipboardError(memory.GetLastError());
+  std::size_t blockSize = memory.GlobalSize(handle);
   // The text ends at its first NUL, and the reading stays within the block.
   const void* nul = std::memchr(text, 0, blockSize);
   std::size_t length =
@@ -148,7 +153,7 @@ void WriteHeldText(TPlatform& os, clipboard::TTextClipboard& clipboard,
   // The old file is replaced only once the text is written in full: a
   // clipboard without text, or a full disk, must not cost the user the
   // file.
-  runtime::TTextFile output(OutputBufferBytes);
+  runtime::TTextFile output(files, OutputBufferBytes);
   output.Assign(fileName);
   WriteWhole(output, std::string_view(text, length));
   lock.UnlockThrough(clipboard.GetTextHandle());
@@ -156,16 +161,16 @@ void WriteHeldText(TPlatform& os, clipboard::TTextClipboard& clipboard,
 
 }  // namespace
 
-TTransferResult ClipboardToFile(clipboard::TTextClipboard& clipboard, const std::string& fileName,
+TTransferResult ClipboardToFile(TFileCalls& files, TMemoryCalls& memory,
+                                clipboard::TTextClipboard& clipboard, const std::string& fileName,
                                 TTransferDetails& details) {
-  TPlatform& os = Current();
   try {
     clipboard.Open();
     HANDLE stream = clipboard.GetTextStream();
     if (stream != INVALID_HANDLE_VALUE) {
-      StreamText(stream, fileName, details);
+      StreamText(files, memory, clipboard, stream, fileName, details);
     } else {
-      WriteHeldText(os, clipboard, fileName);
+      WriteHeldText(files, memory, clipboard, fileName);
     }
     clipboard.Close();
   } catch (const clipboard::ETextCbException& refusal) {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "clipboard/NidClip.h"
+#include "platform/FileCalls.h"
+#include "platform/MemoryCalls.h"
 #include "transfer/TransferResult.h"
 
 namespace kovdan::transfer {
@@ -18,7 +20,8 @@ constexpr std::size_t StreamWindowBytes = std::size_t{2} << 20;
 // output for an empty name. Returns trClipboardError or trCannotWrite on
 // failure, with its reason in details; any exception but a clipboard
 // refusal passes out unchanged.
-TTransferResult ClipboardToFile(clipboard::TTextClipboard& clipboard, const std::string& fileName,
+TTransferResult ClipboardToFile(platform::TFileCalls& files, platform::TMemoryCalls& memory,
+                                clipboard::TTextClipboard& clipboard, const std::string& fileName,
                                 TTransferDetails& details);
 
 }  // namespace kovdan::transfer

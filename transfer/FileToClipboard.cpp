@@ -5,18 +5,19 @@
 
 namespace kovdan::transfer {
 
-TTransferResult FileToClipboard(clipboard::TTextClipboard& clipboard, const std::string& fileName,
+TTransferResult FileToClipboard(platform::TFileCalls& files, platform::TMemoryCalls& memory,
+                                clipboard::TTextClipboard& clipboard, const std::string& fileName,
                                 TTransferDetails& details) {
   bool directory = false;
-  if (!runtime::FileExists(fileName, directory)) {
-    details.Error = directory ? 0 : platform::Current().GetLastError();
+  if (!runtime::FileExists(files, fileName, directory)) {
+    details.Error = directory ? 0 : files.GetLastError();
     details.Own = fileName.empty() ? TOwnReason::orNoName
                   : directory      ? TOwnReason::orDirectory
                                    : TOwnReason::orNone;
     return trFileNotFound;
   }
-  TLoadedText text;
-  if (LoadTextFile(fileName, text, details)) return trCannotLoad;
+  TLoadedText text(memory);
+  if (LoadTextFile(files, fileName, text, details)) return trCannotLoad;
   if (text.Block.Handle() != nullptr) {
     clipboard.SetTextBlock(text.Block.Release());
   } else {

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "clipboard/NidClip.h"
+#include "platform/FileCalls.h"
+#include "platform/MemoryCalls.h"
 #include "transfer/TransferResult.h"
 
 namespace kovdan::transfer {
@@ -11,7 +13,8 @@ namespace kovdan::transfer {
 // details how many bytes its first NUL left out. Returns trFileNotFound or
 // trCannotLoad with the reason in details, the clipboard untouched; a
 // clipboard refusal passes out as ETextCbException.
-TTransferResult FileToClipboard(clipboard::TTextClipboard& clipboard, const std::string& fileName,
+TTransferResult FileToClipboard(platform::TFileCalls& files, platform::TMemoryCalls& memory,
+                                clipboard::TTextClipboard& clipboard, const std::string& fileName,
                                 TTransferDetails& details);
 
 }  // namespace kovdan::transfer

@@ -32,8 +32,8 @@ std::size_t EndText(char* bytes, std::size_t size, std::size_t& leftOut) {
   return length;
 }
 
-void LoadIntoBlock(runtime::TFileStream& file, TLoadedText& text, TTransferDetails& details) {
-  TPlatform& os = Current();
+void LoadIntoBlock(TMemoryCalls& memory, runtime::TFileStream& file, TLoadedText& text,
+                   TTransferDetails& details) {
   runtime::TGlobalMemory& block = text.Block;
   std::int64_t size = file.Size();
   if (size < 0 || size > MaxFileBytes) {
@@ -41,11 +41,11 @@ void LoadIntoBlock(runtime::TFileStream& file, TLoadedText& text, TTransferDetai
     runtime::Raise<runtime::EStreamError>("Stream size out of range");
   }
   auto count = static_cast<std::size_t>(size);
-  block.Reset(os.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, count + 1));
+  block.Reset(memory.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, count + 1));
   if (block.Handle() == nullptr) runtime::Raise<runtime::EOutOfMemory>();
   std::size_t length = 0;
   {
-    runtime::TBlockLock lock(block.Handle());
+    runtime::TBlockLock lock(memory, block.Handle());
     if (lock.Bytes() == nullptr) runtime::Raise<runtime::EOutOfMemory>();
     if (count != 0) file.ReadBuffer(lock.Bytes(), count);
     length = EndText(lock.Bytes(), count, text.LeftOut);
@@ -54,7 +54,7 @@ void LoadIntoBlock(runtime::TFileStream& file, TLoadedText& text, TTransferDetai
   // Unlocked and moveable: a system that will not lower a large block in
   // place (wine) may move the text instead. A moveable block keeps its
   // handle.
-  if (os.GlobalReAlloc(block.Handle(), length + 1, GMEM_MOVEABLE) == nullptr) {
+  if (memory.GlobalReAlloc(block.Handle(), length + 1, GMEM_MOVEABLE) == nullptr) {
     runtime::Raise<runtime::EOutOfMemory>();
   }
 }
@@ -75,16 +75,17 @@ void LoadStream(runtime::TFileStream& file, TLoadedText& text, TTransferDetails&
 
 }  // namespace
 
-bool LoadTextFile(const std::string& name, TLoadedText& text, TTransferDetails& details) {
+bool LoadTextFile(TFileCalls& files, const std::string& name, TLoadedText& text,
+                  TTransferDetails& details) {
   text.Block.Reset(nullptr);
   text.Stream.Clear();
   text.LeftOut = 0;
   try {
-    runtime::TFileStream file(name);
+    runtime::TFileStream file(files, name);
     // Windows takes every file's size first; a pipe or a serial port has
     // none, so there it cannot be loaded.
-    if (file.IsDisk() || !Current().Conventions().LoadsStreams) {
-      LoadIntoBlock(file, text, details);
+    if (file.IsDisk() || !files.Conventions().LoadsStreams) {
+      LoadIntoBlock(text.Block.Memory(), file, text, details);
     } else {
       LoadStream(file, text, details);
     }
@@ -93,7 +94,7 @@ bool LoadTextFile(const std::string& name, TLoadedText& text, TTransferDetails& 
     details.Own = TOwnReason::orOutOfMemory;
   } catch (...) {
     // The failed call's error; no call failed where the file ran short.
-    details.Error = Current().GetLastError();
+    details.Error = files.GetLastError();
     if (details.Error == 0 && details.Own == TOwnReason::orNone) {
       details.Own = TOwnReason::orChanged;
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/FileCalls.h"
 #include "runtime/GlobalMemory.h"
 #include "runtime/MemoryStream.h"
 #include "transfer/TransferResult.h"
@@ -16,6 +17,8 @@ namespace kovdan::transfer {
 // for: it is read to its end into Stream, NUL-terminated, and Block stays
 // empty.
 struct TLoadedText {
+  explicit TLoadedText(platform::TMemoryCalls& memory) : Block(memory), Stream(memory) {}
+
   runtime::TGlobalMemory Block;
   runtime::TMemoryStream Stream;
   // The file's bytes from its first NUL on, a final Ctrl-Z not counted.
@@ -25,6 +28,7 @@ struct TLoadedText {
 // Loads the named file; the file is closed again before it returns. Raises
 // nothing: returns true when the load failed, with its reason in details,
 // and then the text is empty, with no block and no stream memory.
-bool LoadTextFile(const std::string& name, TLoadedText& text, TTransferDetails& details);
+bool LoadTextFile(platform::TFileCalls& files, const std::string& name, TLoadedText& text,
+                  TTransferDetails& details);
 
 }  // namespace kovdan::transfer

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/posix/PosixPlatform.h"
+#include "platform/posix/PosixFiles.h"
 #include "platform/posix/base/KernelCopy.h"
 #include "platform/posix/base/SystemCalls.h"
 
@@ -25,15 +25,14 @@ bool IsRegularFile(int fd) {
 // the way (a full disk) leaves the file where it was, for the ordinary
 // read: the clipboard then reports it as it reports any text it cannot
 // keep.
-void TPosixPlatform::CopyIntoFileBlock(int fd, void* buffer, DWORD bytes, DWORD& done,
-                                       bool& ended) {
+void TPosixFiles::CopyIntoFileBlock(int fd, void* buffer, DWORD bytes, DWORD& done, bool& ended) {
   done = 0;
   ended = false;
-  auto locked = FLockedBlocks.find(buffer);
-  if (locked == FLockedBlocks.end()) return;
-  THeapBlock& block = *locked->second;
+  THeapBlock* locked = FMemory.LockedOwnPages(buffer);
+  if (locked == nullptr) return;
+  THeapBlock& block = *locked;
   if (block.File() >= 0 || bytes > block.Size() || !IsRegularFile(fd)) return;
-  int directory = Backend().FileBlockDirectory();
+  int directory = FClipboard.FileBlockDirectory();
   if (directory < 0) return;
   off_t start = lseek(fd, 0, SEEK_CUR);
   TDescriptor file(OpenUnnamedFile(directory));

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/Platform.h"
+#include "platform/Types.h"
 
 namespace kovdan::platform::posix {
 

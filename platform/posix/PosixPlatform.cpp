@@ -11,7 +11,7 @@
 
 namespace kovdan::platform {
 
-TPlatform& SystemPlatform(int argc, char** argv) {
+const TPlatform& SystemPlatform(int argc, char** argv) {
   static posix::TPosixPlatform platform(argc, argv);
   return platform;
 }
@@ -25,8 +25,8 @@ namespace {
 // A closed standard descriptor would be the next file opened: a clipboard
 // lock or the output file would then receive the messages. /dev/null holds
 // its place. Gives which of them were closed.
-std::array<bool, 3> OccupyClosedStandardDescriptors() {
-  std::array<bool, 3> closed{};
+TClosedAtStart OccupyClosedStandardDescriptors() {
+  TClosedAtStart closed{};
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) continue;
     closed[static_cast<std::size_t>(fd)] = true;
@@ -37,24 +37,27 @@ std::array<bool, 3> OccupyClosedStandardDescriptors() {
   return closed;
 }
 
-}  // namespace
-
-TPosixPlatform::TPosixPlatform(int argc, char** argv, TClipboardFactory clipboard)
-    : FClipboardFactory(clipboard) {
+TClosedAtStart PrepareProcess() {
   // A reader that went away must show as a failed write, not end the run
   // before its result is reported.
   std::signal(SIGPIPE, SIG_IGN);
   // A write beyond a file-size limit must fail like a full disk, so that
   // the run reports it and keeps what it would otherwise tear.
   std::signal(SIGXFSZ, SIG_IGN);
-  FClosedAtStart = OccupyClosedStandardDescriptors();
-  for (int i = 1; i < argc; ++i) FArguments.emplace_back(argv[i]);
+  return OccupyClosedStandardDescriptors();
 }
+
+}  // namespace
+
+TPosixPlatform::TPosixPlatform(int argc, char** argv, TClipboardFactory clipboard)
+    : FClosedAtStart(PrepareProcess()),
+      FClipboard(clipboard),
+      FFiles(FMemory, FClipboard, FClosedAtStart),
+      FProcess(argc, argv),
+      FSections{FClipboard, FMemory, FFiles, FProcess} {}
 
 static_assert(PosixConventions.InPlaceError == EOPNOTSUPP &&
               PosixConventions.DiskFullError == ENOSPC &&
               PosixConventions.OtherDiskFullError == EDQUOT);
-
-TConventions TPosixPlatform::Conventions() { return PosixConventions; }
 
 }  // namespace kovdan::platform::posix

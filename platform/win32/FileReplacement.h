@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Types.h"
 
 namespace kovdan::platform {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/Platform.h"
+#include "platform/Types.h"
 
 namespace kovdan::platform {
 

@@ -34,18 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake.Files["in.txt"].Bytes = bytes;
   std::string text = ExpectedText(bytes);
   {
-    clipboard::TTextClipboard clipboard;
+    clipboard::TTextClipboard clipboard(fake, fake);
     transfer::TTransferDetails details;
-    Require(transfer::FileToClipboard(clipboard, "in.txt", details) == transfer::trDone);
+    Require(transfer::FileToClipboard(fake, fake, clipboard, "in.txt", details) ==
+            transfer::trDone);
     Require(fake.ClipboardBlock() == text + '\0');
     // What the warning counts: the bytes from the NUL on, a final Ctrl-Z not.
     std::size_t kept = bytes.ends_with('\x1a') ? bytes.size() - 1 : bytes.size();
     Require(details.LeftOut == kept - text.size());
-    Require(transfer::ClipboardToFile(clipboard, "out.txt", details) == transfer::trDone);
+    Require(transfer::ClipboardToFile(fake, fake, clipboard, "out.txt", details) ==
+            transfer::trDone);
     Require(fake.Files["out.txt"].Bytes == text);
     // As a desktop hands it over, streamed to standard output.
     fake.StreamsClipboard = true;
-    Require(transfer::ClipboardToFile(clipboard, "", details) == transfer::trDone);
+    Require(transfer::ClipboardToFile(fake, fake, clipboard, "", details) == transfer::trDone);
     Require(fake.StdOut == text);
     Require(clipboard.OpenCount() == 0);
   }

@@ -26,7 +26,13 @@ struct TFakeExit {
   UINT Status;
 };
 
-class TFakePlatform : public TPlatform {
+// One model behind the four sections, so that one call log holds the order
+// of the calls across them; each section's calls are in a file of its own
+// (FakeClipboard.cpp, FakeMemory.cpp, FakeFiles.cpp, FakeProcess.cpp).
+class TFakePlatform : public TClipboardCalls,
+                      public TMemoryCalls,
+                      public TFileCalls,
+                      public TProcessCalls {
  public:
   struct TBlock {
     std::string Bytes;
@@ -65,6 +71,11 @@ class TFakePlatform : public TPlatform {
   };
 
   TFakePlatform();
+  TFakePlatform(const TFakePlatform&) = delete;
+  TFakePlatform& operator=(const TFakePlatform&) = delete;
+
+  // The sections, for the code under test.
+  operator const TPlatform&() const { return FSections; }  // NOLINT(google-explicit-constructor)
 
   // The calls made so far, by name, in order; optionally without the
   // bookkeeping calls that every error path makes.
@@ -143,13 +154,16 @@ class TFakePlatform : public TPlatform {
 
   // --- the seam
   TConventions Conventions() override;
-  using TPlatform::OpenClipboard;
+  DWORD GetLastError() override;
+  using TClipboardCalls::OpenClipboard;
   BOOL OpenClipboard(HWND owner, TSelection selection) override;
   BOOL CloseClipboard() override;
   BOOL EmptyClipboard() override;
   HANDLE GetClipboardData(UINT format) override;
   HANDLE SetClipboardData(UINT format, HANDLE block) override;
   HANDLE GetClipboardStream(UINT format) override;
+  BOOL ReadClipboardStream(HANDLE stream, void* buffer, DWORD bytes, DWORD* read) override;
+  BOOL CloseClipboardStream(HANDLE stream) override;
   HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) override;
   HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) override;
   void* GlobalLock(HGLOBAL block) override;
@@ -159,7 +173,6 @@ class TFakePlatform : public TPlatform {
   void* VirtualAlloc(void* address, std::size_t bytes, DWORD allocationType,
                      DWORD protect) override;
   BOOL VirtualFree(void* address, std::size_t bytes, DWORD freeType) override;
-  DWORD GetLastError() override;
   DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                        char* buffer, DWORD size, void* arguments) override;
   const char* GetText(const char* text) override;
@@ -226,6 +239,7 @@ class TFakePlatform : public TPlatform {
   };
   std::map<void*, std::unique_ptr<char, TFreePages>> FVirtualBlocks;
   std::uintptr_t FNextHandle = 0x100;
+  TPlatform FSections{*this, *this, *this, *this};
 };
 
 }  // namespace kovdan::testing

@@ -17,7 +17,7 @@ void TFakeTest::TearDown() {
 }
 
 int TFakeTest::RunProgram() {
-  int status = app::KovdanMain();
+  int status = app::KovdanMain(Fake);
   runtime::CloseStandardOutput();
   return status;
 }

@@ -32,7 +32,7 @@ class ClipboardToFileTest : public TFakeTest {
 
   transfer::TTransferResult Write(const std::string& name = "out.txt") {
     Details = {};
-    return transfer::ClipboardToFile(Clipboard, name, Details);
+    return transfer::ClipboardToFile(Fake, Fake, Clipboard, name, Details);
   }
 
   // What the last Write said of its failure.
@@ -47,7 +47,7 @@ class ClipboardToFileTest : public TFakeTest {
     return names;
   }
 
-  clipboard::TTextClipboard Clipboard;
+  clipboard::TTextClipboard Clipboard{Fake, Fake};
 };
 
 TEST_F(ClipboardToFileTest, WritesTheTextIntoTheFileInTheOrderOfSteps) {
@@ -390,7 +390,7 @@ class StreamedClipboardToFileTest : public ClipboardToFileTest {
   bool WrittenAsItArrived() const {
     Calls calls = Fake.Calls();
     auto firstWrite = std::find(calls.begin(), calls.end(), "WriteFile");
-    auto lastRead = std::find(calls.rbegin(), calls.rend(), "ReadFile").base();
+    auto lastRead = std::find(calls.rbegin(), calls.rend(), "ReadClipboardStream").base();
     return firstWrite < lastRead;
   }
 };
@@ -435,7 +435,7 @@ TEST_F(StreamedClipboardToFileTest, WritesTheTextUpToItsFirstNulWhereverItFalls)
       EXPECT_TRUE(Fake.Replacements().empty());
       EXPECT_EQ(Fake.CallCount("GetClipboardData"), 0u);
       // Nothing is read past the window that holds the NUL.
-      EXPECT_EQ(Fake.CallCount("ReadFile"), windowsTo(expected.size()));
+      EXPECT_EQ(Fake.CallCount("ReadClipboardStream"), windowsTo(expected.size()));
       // Only a text longer than the first window takes page memory.
       EXPECT_EQ(Fake.CallCount("VirtualAlloc"), expected.size() >= F ? 1u : 0u);
       EXPECT_EQ(Clipboard.OpenCount(), 0);
@@ -446,10 +446,11 @@ TEST_F(StreamedClipboardToFileTest, WritesTheTextUpToItsFirstNulWhereverItFalls)
 TEST_F(StreamedClipboardToFileTest, NamedFileTakesTheTextThroughItsReplacementInTheOrderOfSteps) {
   Fake.PutClipboardBlock(std::string("abc\0", 4));
   EXPECT_EQ(Write(), transfer::trDone);
-  EXPECT_EQ(PlatformCalls(),
-            (Calls{"OpenClipboard", "GetClipboardStream", "GetFileAttributesA", "CreateFileA",
-                   "GetFileType", "CloseHandle", "BeginReplaceFile", "GetFileType", "ReadFile",
-                   "WriteFile", "CommitReplaceFile", "CloseHandle", "CloseClipboard"}));
+  EXPECT_EQ(
+      PlatformCalls(),
+      (Calls{"OpenClipboard", "GetClipboardStream", "GetFileAttributesA", "CreateFileA",
+             "GetFileType", "CloseHandle", "BeginReplaceFile", "GetFileType", "ReadClipboardStream",
+             "WriteFile", "CommitReplaceFile", "CloseClipboardStream", "CloseClipboard"}));
   EXPECT_EQ(Fake.Files["out.txt"].Bytes, "abc");
   EXPECT_EQ(FileNames(), Calls{"out.txt"});
 }
@@ -474,7 +475,7 @@ TEST_F(StreamedClipboardToFileTest, WindowsAreWrittenWithoutACopyThroughTheBuffe
 TEST_F(StreamedClipboardToFileTest, StreamThatFailsPartWayKeepsWhatWasWrittenAndIsClipboardError) {
   const std::size_t W = transfer::StreamWindowBytes;
   Fake.PutClipboardBlock(std::string(3 * W, 'z'));
-  Fake.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 2);
+  Fake.FailNext("ReadClipboardStream", ERROR_INVALID_HANDLE, 1, 2);
   EXPECT_EQ(Write(""), transfer::trClipboardError);
   EXPECT_EQ(Fake.StdOut, std::string(transfer::FirstStreamWindowBytes + W, 'z'));
   EXPECT_EQ(Details.ArrivedBeforeFailure, transfer::FirstStreamWindowBytes + W);
@@ -497,13 +498,17 @@ TEST_F(StreamedClipboardToFileTest, FailurePartWayIntoANamedFileKeepsTheOldOne) 
   };
   for (const TCase& c : {
            TCase{"the owner fails at once",
-                 [](TFakePlatform& f) { f.FailNext("ReadFile", ERROR_INVALID_HANDLE); },
+                 [](TFakePlatform& f) { f.FailNext("ReadClipboardStream", ERROR_INVALID_HANDLE); },
                  transfer::trClipboardError, 0},
            TCase{"the owner stops after the first window",
-                 [](TFakePlatform& f) { f.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 1); },
+                 [](TFakePlatform& f) {
+                   f.FailNext("ReadClipboardStream", ERROR_INVALID_HANDLE, 1, 1);
+                 },
                  transfer::trClipboardError, F},
            TCase{"the owner stops after a megabyte was written",
-                 [](TFakePlatform& f) { f.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 2); },
+                 [](TFakePlatform& f) {
+                   f.FailNext("ReadClipboardStream", ERROR_INVALID_HANDLE, 1, 2);
+                 },
                  transfer::trClipboardError, F + W},
            TCase{"the disk fills, and the old file has no room either",
                  [](TFakePlatform& f) {
@@ -648,7 +653,7 @@ TEST_F(StreamedClipboardToFileTest, ReplacementWithoutRoomIsWrittenInPlaceWhereT
 TEST_F(StreamedClipboardToFileTest, FailingOwnerLeavesAFileWrittenInPlaceUntouched) {
   Fake.Files["out.txt"].KeptOnlyInPlace = true;
   Fake.PutClipboardBlock(std::string(3 * transfer::StreamWindowBytes, 'y'));
-  Fake.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 2);
+  Fake.FailNext("ReadClipboardStream", ERROR_INVALID_HANDLE, 1, 2);
   EXPECT_EQ(Write(), transfer::trClipboardError);
   EXPECT_EQ(Details.ArrivedBeforeFailure,
             transfer::FirstStreamWindowBytes + transfer::StreamWindowBytes);
@@ -664,7 +669,7 @@ TEST_F(StreamedClipboardToFileTest, DeviceKeepsWhatReachedItBeforeTheOwnerFailed
   Fake.Files["out.txt"] = TFakePlatform::TFile{};
   Fake.Files["out.txt"].Type = FILE_TYPE_PIPE;
   Fake.PutClipboardBlock(std::string(3 * W, 'z'));
-  Fake.FailNext("ReadFile", ERROR_INVALID_HANDLE, 1, 2);
+  Fake.FailNext("ReadClipboardStream", ERROR_INVALID_HANDLE, 1, 2);
   EXPECT_EQ(Write(), transfer::trClipboardError);
   EXPECT_EQ(Fake.Files["out.txt"].Bytes, std::string(transfer::FirstStreamWindowBytes + W, 'z'));
   EXPECT_EQ(runtime::IOResult(), 0u);
@@ -676,7 +681,7 @@ TEST_F(StreamedClipboardToFileTest, FailedWriteStopsTheReading) {
   Fake.FailNext("WriteFile", ERROR_DISK_FULL);
   EXPECT_EQ(Write(""), transfer::trCannotWrite);
   // The first window waits in the output's buffer; the second one's write fails.
-  EXPECT_EQ(Fake.CallCount("ReadFile"), 2u);
+  EXPECT_EQ(Fake.CallCount("ReadClipboardStream"), 2u);
   EXPECT_EQ(Clipboard.OpenCount(), 0);
 }
 

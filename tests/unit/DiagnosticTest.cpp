@@ -142,7 +142,7 @@ TEST_F(DiagnosticTest, StreamThatFailsPartWayCountsWhatCame) {
       "標準出力: %s (%s バイト)";
   Fake.StreamsClipboard = true;
   Fake.PutClipboardBlock(std::string(3 << 20, 'z'));
-  Fake.FailNext("ReadFile", 0x20000002, 1, 2);
+  Fake.FailNext("ReadClipboardStream", 0x20000002, 1, 2);
   TRun run = Run({"/W"});
   EXPECT_EQ(run.Out.size(), std::size_t{2162688});
   EXPECT_EQ(run.Status, 2);

@@ -32,13 +32,13 @@ class FileToClipboardTest : public TFakeTest {
 
   transfer::TTransferResult Read(const std::string& name) {
     Details = {};
-    return transfer::FileToClipboard(Clipboard, name, Details);
+    return transfer::FileToClipboard(Fake, Fake, Clipboard, name, Details);
   }
 
   // What the last Read said beside its result.
   transfer::TTransferDetails Details;
 
-  clipboard::TTextClipboard Clipboard;
+  clipboard::TTextClipboard Clipboard{Fake, Fake};
 };
 
 // One file-sized block: the file is read into the block that the clipboard
@@ -178,18 +178,18 @@ TEST_F(FileToClipboardTest, FailedLoadLeavesTheTextEmptyAndReleased) {
   Fake.Files["f.txt"].Bytes = "abc";
   Fake.Files["pipe"] = TFakePlatform::TFile{"piped"};
   Fake.Files["pipe"].Type = FILE_TYPE_PIPE;
-  transfer::TLoadedText text;
-  EXPECT_FALSE(transfer::LoadTextFile("stale.txt", text, Details));
+  transfer::TLoadedText text(Fake);
+  EXPECT_FALSE(transfer::LoadTextFile(Fake, "stale.txt", text, Details));
   EXPECT_NE(text.Block.Handle(), nullptr);
   Fake.FailNext("ReadFile", ERROR_ACCESS_DENIED);
-  EXPECT_TRUE(transfer::LoadTextFile("f.txt", text, Details));
+  EXPECT_TRUE(transfer::LoadTextFile(Fake, "f.txt", text, Details));
   EXPECT_EQ(text.Block.Handle(), nullptr);
   EXPECT_EQ(Fake.LiveProgramBlocks(), 0);
 
-  EXPECT_FALSE(transfer::LoadTextFile("pipe", text, Details));
+  EXPECT_FALSE(transfer::LoadTextFile(Fake, "pipe", text, Details));
   EXPECT_NE(text.Stream.Memory(), nullptr);
   Fake.FailNext("ReadFile", ERROR_ACCESS_DENIED);
-  EXPECT_TRUE(transfer::LoadTextFile("pipe", text, Details));
+  EXPECT_TRUE(transfer::LoadTextFile(Fake, "pipe", text, Details));
   EXPECT_EQ(text.Stream.Memory(), nullptr);
   EXPECT_EQ(Fake.LiveVirtualBlocks(), 0u);
 }

@@ -46,7 +46,7 @@ TEST_P(ParseCommandLineTest, ReadsModeNameAndResult) {
   } else {
     UsePosix(c.Arguments);
   }
-  app::TKovdan kovdan;
+  app::TKovdan kovdan(Fake);
   try {
     kovdan.ParseCommandLine();
   } catch (const app::EKovdanException&) {
@@ -162,7 +162,7 @@ class CommandLineRunTest : public TFakeTest {};
 
 TEST_F(CommandLineRunTest, QuotedOptionIsStillAnOption) {
   Fake.CommandLine = "kovdan.exe \"/R\"";
-  app::TKovdan kovdan;
+  app::TKovdan kovdan(Fake);
   kovdan.ParseCommandLine();
   EXPECT_EQ(kovdan.Mode(), tmRead);
   kovdan.Clipboard().Release();
@@ -170,7 +170,7 @@ TEST_F(CommandLineRunTest, QuotedOptionIsStillAnOption) {
 
 TEST_F(CommandLineRunTest, A5000ByteArgumentBecomesTwoAndTheSecondIsTheName) {
   Fake.CommandLine = "kovdan.exe " + std::string(4096, 'a') + std::string(904, 'b');
-  app::TKovdan kovdan;
+  app::TKovdan kovdan(Fake);
   kovdan.ParseCommandLine();
   EXPECT_EQ(kovdan.FileName(), std::string(904, 'b'));
   kovdan.Clipboard().Release();

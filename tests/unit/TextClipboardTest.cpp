@@ -23,7 +23,7 @@ class TextClipboardTest : public TFakeTest {
     return block;
   }
 
-  TTextClipboard Clipboard;
+  TTextClipboard Clipboard{Fake, Fake};
 };
 
 TEST_F(TextClipboardTest, NestedOpensNeedTheirOwnCloses) {

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "platform/Platform.h"
+#include "platform/Types.h"
 #include "platform/posix/backends/ClipboardStream.h"
 
 namespace kovdan::platform::posix {

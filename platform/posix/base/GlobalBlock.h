@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/Platform.h"
+#include "platform/Types.h"
 #include "platform/posix/base/Descriptor.h"
 
 namespace kovdan::platform::posix {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/posix/FileHandle.h"
-#include "platform/posix/PosixPlatform.h"
+#include "platform/posix/PosixFiles.h"
 #include "platform/posix/base/LastError.h"
 #include "platform/posix/base/SystemCalls.h"
 #include "platform/posix/base/TemporaryName.h"
@@ -148,7 +148,7 @@ bool LookAtTarget(const std::string& path, TTargetSeen& seen) {
   return true;
 }
 
-HANDLE TPosixPlatform::BeginReplaceFile(const char* target) {
+HANDLE TPosixFiles::BeginReplaceFile(const char* target) {
   if (target == nullptr) return Fail(EINVAL, INVALID_HANDLE_VALUE);
   // A link's file is replaced beside itself, and the link stays.
   std::string path;
@@ -203,7 +203,7 @@ HANDLE TPosixPlatform::BeginReplaceFile(const char* target) {
   return HandleOfDescriptor(fd);
 }
 
-BOOL TPosixPlatform::CommitReplaceFile(HANDLE handle) {
+BOOL TPosixFiles::CommitReplaceFile(HANDLE handle) {
   int fd = DescriptorOfHandle(handle);
   auto found = FReplacements.find(fd);
   if (found == FReplacements.end()) return Fail(EBADF, FALSE);
@@ -233,7 +233,7 @@ BOOL TPosixPlatform::CommitReplaceFile(HANDLE handle) {
   return TRUE;
 }
 
-BOOL TPosixPlatform::AbandonReplaceFile(HANDLE handle) {
+BOOL TPosixFiles::AbandonReplaceFile(HANDLE handle) {
   int fd = DescriptorOfHandle(handle);
   auto found = FReplacements.find(fd);
   if (found == FReplacements.end()) return Fail(EBADF, FALSE);

@@ -22,7 +22,8 @@ class ErrorMessageTest : public ::testing::Test {
   std::pair<DWORD, std::string> Format(DWORD code, DWORD size) {
     std::string buffer(size + 1, '#');
     buffer[size] = '\0';
-    DWORD n = FOs.FormatMessageA(SystemFlags, nullptr, code, 0, buffer.data(), size, nullptr);
+    DWORD n =
+        FOs.Process().FormatMessageA(SystemFlags, nullptr, code, 0, buffer.data(), size, nullptr);
     return {n, buffer.c_str()};
   }
 
@@ -38,12 +39,12 @@ TEST_F(ErrorMessageTest, SystemCodesGiveTheirTextInTheCLocale) {
 
 TEST_F(ErrorMessageTest, ApplicationTextsHaveCodesOfTheirOwn) {
   posix::SetLastErrorText("cannot open display :5");
-  DWORD display = FOs.GetLastError();
+  DWORD display = FOs.Files().GetLastError();
   posix::SetLastErrorText("another text");
-  DWORD other = FOs.GetLastError();
+  DWORD other = FOs.Files().GetLastError();
   posix::SetLastErrorText("cannot open display :5");
 
-  EXPECT_EQ(FOs.GetLastError(), display);
+  EXPECT_EQ(FOs.Files().GetLastError(), display);
   EXPECT_NE(display, other);
   EXPECT_NE(display & posix::APPLICATION_ERROR_BIT, 0u);
   EXPECT_EQ(Format(display, 256).second, "cannot open display :5");
@@ -54,10 +55,10 @@ TEST_F(ErrorMessageTest, ApplicationTextsHaveCodesOfTheirOwn) {
 // left as it is.
 TEST_F(ErrorMessageTest, FormatsTakeTheirArgumentsInOrder) {
   posix::SetLastErrorText("clipboard directory %s belongs to uid %s", {"/run/%s", "1000"});
-  EXPECT_EQ(Format(FOs.GetLastError(), 256).second,
+  EXPECT_EQ(Format(FOs.Files().GetLastError(), 256).second,
             "clipboard directory /run/%s belongs to uid 1000");
   posix::SetLastErrorText("cannot open display %s", {});
-  EXPECT_EQ(Format(FOs.GetLastError(), 256).second, "cannot open display %s");
+  EXPECT_EQ(Format(FOs.Files().GetLastError(), 256).second, "cannot open display %s");
 }
 
 // What the background owner reports is set again in its caller as it was
@@ -80,22 +81,22 @@ TEST_F(ErrorMessageTest, ARelayedErrorIsTheOneThatWasSet) {
        }) {
     SCOPED_TRACE(c.Name);
     c.Set();
-    DWORD set = FOs.GetLastError();
+    DWORD set = FOs.Files().GetLastError();
     std::string relayed = posix::LastErrorToRelay();
     posix::SetLastError(ENOENT);
     posix::SetRelayedLastError(relayed);
-    EXPECT_EQ(FOs.GetLastError(), set);
-    EXPECT_EQ(Format(FOs.GetLastError(), 256).second, c.Message);
+    EXPECT_EQ(FOs.Files().GetLastError(), set);
+    EXPECT_EQ(Format(FOs.Files().GetLastError(), 256).second, c.Message);
   }
   posix::SetRelayedLastError("");
-  EXPECT_EQ(FOs.GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(FOs.Files().GetLastError(), ERROR_SUCCESS);
 }
 
 TEST_F(ErrorMessageTest, AMessageThatDoesNotFitWithItsNulFailsAndLeavesTheBuffer) {
   // "No such file or directory" is 25 bytes.
   EXPECT_EQ(Format(ENOENT, 26).first, 25u);
   EXPECT_EQ(Format(ENOENT, 25), std::make_pair(DWORD{0}, std::string(25, '#')));
-  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(ERANGE));
+  EXPECT_EQ(FOs.Files().GetLastError(), static_cast<DWORD>(ERANGE));
   EXPECT_EQ(Format(ENOENT, 0).first, 0u);
 }
 
@@ -112,11 +113,11 @@ TEST_F(ErrorMessageTest, LastErrorBelongsToItsThread) {
   DWORD seenThere = 0;
   std::thread other([&] {
     posix::SetLastError(ENOENT);
-    seenThere = FOs.GetLastError();
+    seenThere = FOs.Files().GetLastError();
   });
   other.join();
   EXPECT_EQ(seenThere, static_cast<DWORD>(ENOENT));
-  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EACCES));
+  EXPECT_EQ(FOs.Files().GetLastError(), static_cast<DWORD>(EACCES));
 }
 
 }  // namespace

@@ -46,16 +46,16 @@ TEST_F(FileEntryTest, SearchFindsOneEntryByItsExactName) {
   for (const TCase& search : cases) {
     SCOPED_TRACE(search.Name);
     WIN32_FIND_DATAA found;
-    HANDLE handle = FOs.FindFirstFileA(search.Name.c_str(), &found);
+    HANDLE handle = FOs.Files().FindFirstFileA(search.Name.c_str(), &found);
     if (search.Attributes == 0) {
       EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
-      EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(ENOENT));
+      EXPECT_EQ(FOs.Files().GetLastError(), static_cast<DWORD>(ENOENT));
       continue;
     }
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(found.dwFileAttributes, search.Attributes);
-    EXPECT_TRUE(FOs.FindClose(handle));
+    EXPECT_TRUE(FOs.Files().FindClose(handle));
   }
 }
 

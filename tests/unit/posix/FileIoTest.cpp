@@ -74,11 +74,11 @@ TEST_F(FileIoTest, FilePointerFollowsTheThirtyTwoBitRule) {
     HANDLE file = HandleOfDescriptor(fd);
     posix::SetLastError(12345);
     LONG high = seek.High;
-    DWORD result =
-        FOs.SetFilePointer(file, seek.Distance, seek.WithHigh ? &high : nullptr, seek.Method);
+    DWORD result = FOs.Files().SetFilePointer(file, seek.Distance, seek.WithHigh ? &high : nullptr,
+                                              seek.Method);
     EXPECT_EQ(result, seek.Result);
     if (result == INVALID_SET_FILE_POINTER) {
-      EXPECT_EQ(FOs.GetLastError(), seek.Error);
+      EXPECT_EQ(FOs.Files().GetLastError(), seek.Error);
     }
     if (seek.WithHigh) {
       EXPECT_EQ(high, seek.HighAfter);
@@ -91,9 +91,9 @@ TEST_F(FileIoTest, FilePointerFollowsTheThirtyTwoBitRule) {
 TEST_F(FileIoTest, FilePointerOfAPipeIsRefused) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  EXPECT_EQ(FOs.SetFilePointer(HandleOfDescriptor(ends[0]), 0, nullptr, FILE_END),
+  EXPECT_EQ(FOs.Files().SetFilePointer(HandleOfDescriptor(ends[0]), 0, nullptr, FILE_END),
             INVALID_SET_FILE_POINTER);
-  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(ESPIPE));
+  EXPECT_EQ(FOs.Files().GetLastError(), static_cast<DWORD>(ESPIPE));
   close(ends[0]);
   close(ends[1]);
 }
@@ -119,9 +119,9 @@ TEST_F(FileIoTest, FileTypeNamesWhatTheDescriptorIs) {
   };
   for (const TCase& kind : cases) {
     SCOPED_TRACE(kind.Name);
-    EXPECT_EQ(FOs.GetFileType(HandleOfDescriptor(kind.Fd)), kind.Type);
+    EXPECT_EQ(FOs.Files().GetFileType(HandleOfDescriptor(kind.Fd)), kind.Type);
   }
-  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EBADF));
+  EXPECT_EQ(FOs.Files().GetLastError(), static_cast<DWORD>(EBADF));
   for (int fd : {ends[0], ends[1], sockets[0], sockets[1], file, directory}) close(fd);
 }
 
@@ -133,7 +133,7 @@ TEST_F(FileIoTest, FileTypeOfACharacterDeviceIsChar) {
   }
   int null = open(path.c_str(), O_WRONLY);
   if (null < 0) GTEST_SKIP() << "the temporary folder refuses devices: " << std::strerror(errno);
-  EXPECT_EQ(FOs.GetFileType(HandleOfDescriptor(null)), FILE_TYPE_CHAR);
+  EXPECT_EQ(FOs.Files().GetFileType(HandleOfDescriptor(null)), FILE_TYPE_CHAR);
   close(null);
 }
 
@@ -146,10 +146,10 @@ TEST_F(FileIoTest, WriteToAClosedPipeFailsAndTheProcessGoesOn) {
               if (pipe(ends) != 0) return "pipe failed";
               close(ends[0]);
               DWORD written = 99;
-              if (os.WriteFile(HandleOfDescriptor(ends[1]), "lost", 4, &written, nullptr)) {
+              if (os.Files().WriteFile(HandleOfDescriptor(ends[1]), "lost", 4, &written, nullptr)) {
                 return "the write succeeded";
               }
-              if (os.GetLastError() != EPIPE) return "the error is not EPIPE";
+              if (os.Files().GetLastError() != EPIPE) return "the error is not EPIPE";
               return written == 0 ? "" : "bytes were counted as written";
             }),
             "");
@@ -172,11 +172,13 @@ TEST_F(FileIoTest, ReadGathersAPipesPiecesUntilTheCountOrItsEnd) {
   close(ends[1]);
   char buffer[64] = {};
   DWORD read = 0;
-  EXPECT_TRUE(FOs.ReadFile(HandleOfDescriptor(ends[0]), buffer, 8, &read, nullptr));
+  EXPECT_TRUE(FOs.Files().ReadFile(HandleOfDescriptor(ends[0]), buffer, 8, &read, nullptr));
   EXPECT_EQ(std::string(buffer, read), "one two ");
-  EXPECT_TRUE(FOs.ReadFile(HandleOfDescriptor(ends[0]), buffer, sizeof buffer, &read, nullptr));
+  EXPECT_TRUE(
+      FOs.Files().ReadFile(HandleOfDescriptor(ends[0]), buffer, sizeof buffer, &read, nullptr));
   EXPECT_EQ(std::string(buffer, read), "three");
-  EXPECT_TRUE(FOs.ReadFile(HandleOfDescriptor(ends[0]), buffer, sizeof buffer, &read, nullptr));
+  EXPECT_TRUE(
+      FOs.Files().ReadFile(HandleOfDescriptor(ends[0]), buffer, sizeof buffer, &read, nullptr));
   EXPECT_EQ(read, 0u);
   close(ends[0]);
   int status = -1;
@@ -187,16 +189,16 @@ TEST_F(FileIoTest, ReadGathersAPipesPiecesUntilTheCountOrItsEnd) {
 TEST_F(FileIoTest, ClosedHandlesAreRefused) {
   int fd = SparseFile(4);
   HANDLE file = HandleOfDescriptor(fd);
-  EXPECT_TRUE(FOs.CloseHandle(file));
+  EXPECT_TRUE(FOs.Files().CloseHandle(file));
   char byte;
   DWORD count = 7;
-  EXPECT_FALSE(FOs.ReadFile(file, &byte, 1, &count, nullptr));
+  EXPECT_FALSE(FOs.Files().ReadFile(file, &byte, 1, &count, nullptr));
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EBADF));
-  EXPECT_FALSE(FOs.WriteFile(file, "x", 1, &count, nullptr));
-  EXPECT_FALSE(FOs.CloseHandle(file));
-  EXPECT_FALSE(FOs.CloseHandle(INVALID_HANDLE_VALUE));
-  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EBADF));
+  EXPECT_EQ(FOs.Files().GetLastError(), static_cast<DWORD>(EBADF));
+  EXPECT_FALSE(FOs.Files().WriteFile(file, "x", 1, &count, nullptr));
+  EXPECT_FALSE(FOs.Files().CloseHandle(file));
+  EXPECT_FALSE(FOs.Files().CloseHandle(INVALID_HANDLE_VALUE));
+  EXPECT_EQ(FOs.Files().GetLastError(), static_cast<DWORD>(EBADF));
 }
 
 }  // namespace

@@ -33,12 +33,13 @@ class FileReplacementTest : public ::testing::Test {
  protected:
   bool Write(HANDLE file, const std::string& bytes) {
     DWORD written = 0;
-    return FOs.WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+    return FOs.Files().WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                                 nullptr) &&
            written == bytes.size();
   }
   HANDLE OpenOverOldBytes(const std::string& name) {
-    return FOs.CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    return FOs.Files().CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   std::vector<std::string> Names() const { return NamesIn(FDirectory.Path()); }
   static std::vector<std::string> NamesIn(const std::string& path) {
@@ -62,8 +63,8 @@ class FileReplacementTest : public ::testing::Test {
   void ExpectNoReplacementOf(const std::string& path) {
     std::vector<std::string> before = Names();
     std::string bytes = FileBytes(path);
-    EXPECT_EQ(FOs.BeginReplaceFile(path.c_str()), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EOPNOTSUPP));
+    EXPECT_EQ(FOs.Files().BeginReplaceFile(path.c_str()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FOs.Files().GetLastError(), static_cast<DWORD>(EOPNOTSUPP));
     EXPECT_EQ(Names(), before);
     EXPECT_EQ(FileBytes(path), bytes);
   }
@@ -82,12 +83,12 @@ TEST_F(FileReplacementTest, NewFileIsNowhereUntilItsCommitAndThenIsTheFile) {
   if (root) chown(path.c_str(), Other, Other);
   if (!LinuxCalls) return ExpectNoReplacementOf(path);
   ino_t oldInode = StatusOf(path).st_ino;
-  HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
-  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+  HANDLE replacement = FOs.Files().BeginReplaceFile(path.c_str());
+  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.Files().GetLastError();
   EXPECT_TRUE(Write(replacement, "new"));
   EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
   EXPECT_EQ(FileBytes(path), "old content");
-  EXPECT_TRUE(FOs.CommitReplaceFile(replacement)) << FOs.GetLastError();
+  EXPECT_TRUE(FOs.Files().CommitReplaceFile(replacement)) << FOs.Files().GetLastError();
   EXPECT_EQ(FileBytes(path), "new");
   EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
   struct stat status = StatusOf(path);
@@ -103,8 +104,8 @@ TEST_F(FileReplacementTest, NewFileIsNowhereUntilItsCommitAndThenIsTheFile) {
 // that only its maker may open, until the commit renames it.
 TEST_F(FileReplacementTest, NewFileForANewNameIsPrivateUntilItsCommit) {
   std::string path = FDirectory / "out.txt";
-  HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
-  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+  HANDLE replacement = FOs.Files().BeginReplaceFile(path.c_str());
+  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.Files().GetLastError();
   EXPECT_TRUE(Write(replacement, "new"));
   std::vector<std::string> names = Names();
   if (LinuxCalls) {
@@ -116,7 +117,7 @@ TEST_F(FileReplacementTest, NewFileForANewNameIsPrivateUntilItsCommit) {
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     EXPECT_EQ(status.st_uid, geteuid());
   }
-  EXPECT_TRUE(FOs.CommitReplaceFile(replacement)) << FOs.GetLastError();
+  EXPECT_TRUE(FOs.Files().CommitReplaceFile(replacement)) << FOs.Files().GetLastError();
   EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
   EXPECT_EQ(FileBytes(path), "new");
 }
@@ -144,16 +145,16 @@ TEST_F(FileReplacementTest, ModeOfTheNewFile) {
       chmod(path.c_str(), c.Old);
     }
     if (c.Old != 0 && !LinuxCalls) {
-      EXPECT_EQ(os.BeginReplaceFile(path.c_str()), INVALID_HANDLE_VALUE);
-      EXPECT_EQ(os.GetLastError(), static_cast<DWORD>(EOPNOTSUPP));
+      EXPECT_EQ(os.Files().BeginReplaceFile(path.c_str()), INVALID_HANDLE_VALUE);
+      EXPECT_EQ(os.Files().GetLastError(), static_cast<DWORD>(EOPNOTSUPP));
       continue;
     }
     mode_t previous = umask(c.Umask);
-    HANDLE replacement = os.BeginReplaceFile(path.c_str());
+    HANDLE replacement = os.Files().BeginReplaceFile(path.c_str());
     umask(previous);
-    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << os.GetLastError();
+    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << os.Files().GetLastError();
     EXPECT_TRUE(Write(replacement, "new"));
-    EXPECT_TRUE(os.CommitReplaceFile(replacement)) << os.GetLastError();
+    EXPECT_TRUE(os.Files().CommitReplaceFile(replacement)) << os.Files().GetLastError();
     EXPECT_EQ(StatusOf(path).st_mode & 07777, c.Expected);
     EXPECT_EQ(FileBytes(path), "new");
   }
@@ -164,9 +165,9 @@ TEST_F(FileReplacementTest, ExtendedAttributesGoOverToTheNewFile) {
   WriteBytes(path, "old");
   ASSERT_EQ(setxattr(path.c_str(), "user.note", "kept", 4, 0), 0) << errno;
   if (!LinuxCalls) return ExpectNoReplacementOf(path);
-  HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
-  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
-  EXPECT_TRUE(FOs.CommitReplaceFile(replacement));
+  HANDLE replacement = FOs.Files().BeginReplaceFile(path.c_str());
+  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.Files().GetLastError();
+  EXPECT_TRUE(FOs.Files().CommitReplaceFile(replacement));
   char value[16] = {};
   EXPECT_EQ(getxattr(path.c_str(), "user.note", value, sizeof value), 4);
   EXPECT_EQ(std::string(value), "kept");
@@ -184,10 +185,10 @@ TEST_F(FileReplacementTest, FileCapabilitiesDoNotGoOverToTheNewFile) {
   ASSERT_EQ(setxattr(path.c_str(), "security.capability", capabilities, sizeof capabilities, 0), 0)
       << errno;
   if (!LinuxCalls) return ExpectNoReplacementOf(path);
-  HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
-  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+  HANDLE replacement = FOs.Files().BeginReplaceFile(path.c_str());
+  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.Files().GetLastError();
   EXPECT_TRUE(Write(replacement, "new"));
-  EXPECT_TRUE(FOs.CommitReplaceFile(replacement)) << FOs.GetLastError();
+  EXPECT_TRUE(FOs.Files().CommitReplaceFile(replacement)) << FOs.Files().GetLastError();
   EXPECT_EQ(FileBytes(path), "new");
   EXPECT_EQ(getxattr(path.c_str(), "security.capability", nullptr, 0), -1);
   EXPECT_EQ(errno, ENODATA);
@@ -249,8 +250,8 @@ TEST_F(FileReplacementTest, ReplacementThatWouldChangeTheFileDoesNotBegin) {
     c.Arrange(directory.Path());
     std::vector<std::string> before = NamesIn(directory.Path());
     std::string target = directory / c.Target;
-    EXPECT_EQ(FOs.BeginReplaceFile(target.c_str()), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(FOs.GetLastError(), c.Error);
+    EXPECT_EQ(FOs.Files().BeginReplaceFile(target.c_str()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FOs.Files().GetLastError(), c.Error);
     EXPECT_EQ(NamesIn(directory.Path()), before);
   }
 }
@@ -288,10 +289,10 @@ TEST_F(FileReplacementTest, LinkedFileIsReplacedWhereItIs) {
       ExpectNoReplacementOf(linkPath);
       continue;
     }
-    HANDLE replacement = FOs.BeginReplaceFile(linkPath.c_str());
-    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+    HANDLE replacement = FOs.Files().BeginReplaceFile(linkPath.c_str());
+    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.Files().GetLastError();
     EXPECT_TRUE(Write(replacement, "new"));
-    EXPECT_TRUE(FOs.CommitReplaceFile(replacement)) << FOs.GetLastError();
+    EXPECT_TRUE(FOs.Files().CommitReplaceFile(replacement)) << FOs.Files().GetLastError();
     EXPECT_TRUE(S_ISLNK(StatusOf(linkPath).st_mode));
     EXPECT_EQ(FileBytes(file), "new");
     EXPECT_EQ(NamesIn(files), std::vector<std::string>{"out.txt"});
@@ -306,17 +307,17 @@ TEST_F(FileReplacementTest, NameMadeMeanwhileIsNotTaken) {
     SCOPED_TRACE(made);
     TTemporaryDirectory directory;
     std::string path = directory / "new.txt";
-    HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
-    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+    HANDLE replacement = FOs.Files().BeginReplaceFile(path.c_str());
+    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.Files().GetLastError();
     EXPECT_TRUE(Write(replacement, "mine"));
     if (std::string(made) == "a file") {
       WriteBytes(path, "theirs");
     } else {
       symlink("theirs", path.c_str());
     }
-    EXPECT_FALSE(FOs.CommitReplaceFile(replacement));
-    EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EEXIST));
-    EXPECT_TRUE(FOs.AbandonReplaceFile(replacement));
+    EXPECT_FALSE(FOs.Files().CommitReplaceFile(replacement));
+    EXPECT_EQ(FOs.Files().GetLastError(), static_cast<DWORD>(EEXIST));
+    EXPECT_TRUE(FOs.Files().AbandonReplaceFile(replacement));
     EXPECT_EQ(NamesIn(directory.Path()), std::vector<std::string>{"new.txt"});
     if (std::string(made) == "a file") {
       EXPECT_EQ(FileBytes(path), "theirs");
@@ -336,15 +337,15 @@ TEST_F(FileReplacementTest, SecondLookMustFindWhatTheFirstFound) {
     TPosixPlatform os{0, nullptr};
     std::string path = directory / "out.txt";
     if (existed) WriteBytes(path, "old");
-    HANDLE first = os.BeginReplaceFile(path.c_str());
+    HANDLE first = os.Files().BeginReplaceFile(path.c_str());
     if (first != INVALID_HANDLE_VALUE) {
-      EXPECT_TRUE(os.AbandonReplaceFile(first));
+      EXPECT_TRUE(os.Files().AbandonReplaceFile(first));
     }
     std::string theirs = directory / "theirs.txt";
     WriteBytes(theirs, "theirs");
     rename(theirs.c_str(), path.c_str());
-    EXPECT_EQ(os.BeginReplaceFile(path.c_str()), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(os.GetLastError(), static_cast<DWORD>(existed ? ESTALE : EEXIST));
+    EXPECT_EQ(os.Files().BeginReplaceFile(path.c_str()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(os.Files().GetLastError(), static_cast<DWORD>(existed ? ESTALE : EEXIST));
     EXPECT_EQ(FileBytes(path), "theirs");
     EXPECT_EQ(NamesIn(directory.Path()), std::vector<std::string>{"out.txt"});
   }
@@ -361,10 +362,11 @@ TEST_F(FileReplacementTest, FileOfAnotherUserIsNotReplaced) {
   EXPECT_EQ(RunInChild([&] {
               if (setgid(Other) != 0 || setuid(Other) != 0) return std::string("setuid failed");
               TPosixPlatform os{0, nullptr};
-              if (os.BeginReplaceFile(path.c_str()) != INVALID_HANDLE_VALUE)
+              if (os.Files().BeginReplaceFile(path.c_str()) != INVALID_HANDLE_VALUE)
                 return std::string("a replacement began");
-              return os.GetLastError() == EOPNOTSUPP ? std::string()
-                                                     : "error " + std::to_string(os.GetLastError());
+              return os.Files().GetLastError() == EOPNOTSUPP
+                         ? std::string()
+                         : "error " + std::to_string(os.Files().GetLastError());
             }),
             "");
   EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
@@ -378,33 +380,33 @@ TEST_F(FileReplacementTest, AbandonedReplacementLeavesNothing) {
     if (existing) WriteBytes(path, "old");
     std::vector<std::string> before = NamesIn(directory.Path());
     if (existing && !LinuxCalls) {
-      EXPECT_EQ(FOs.BeginReplaceFile(path.c_str()), INVALID_HANDLE_VALUE);
-      EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EOPNOTSUPP));
+      EXPECT_EQ(FOs.Files().BeginReplaceFile(path.c_str()), INVALID_HANDLE_VALUE);
+      EXPECT_EQ(FOs.Files().GetLastError(), static_cast<DWORD>(EOPNOTSUPP));
       continue;
     }
-    HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
-    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.GetLastError();
+    HANDLE replacement = FOs.Files().BeginReplaceFile(path.c_str());
+    ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << FOs.Files().GetLastError();
     EXPECT_TRUE(Write(replacement, "new"));
-    EXPECT_TRUE(FOs.AbandonReplaceFile(replacement));
+    EXPECT_TRUE(FOs.Files().AbandonReplaceFile(replacement));
     EXPECT_EQ(FileBytes(path), existing ? "old" : "");
     EXPECT_EQ(NamesIn(directory.Path()), before);
-    EXPECT_FALSE(FOs.AbandonReplaceFile(replacement));
-    EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EBADF));
+    EXPECT_FALSE(FOs.Files().AbandonReplaceFile(replacement));
+    EXPECT_EQ(FOs.Files().GetLastError(), static_cast<DWORD>(EBADF));
   }
 }
 
 // The new file can be read back from its start, for a copy in place.
 TEST_F(FileReplacementTest, ReplacementReadsBackWhatWasWritten) {
   std::string path = FDirectory / "out.txt";
-  HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
+  HANDLE replacement = FOs.Files().BeginReplaceFile(path.c_str());
   ASSERT_NE(replacement, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(Write(replacement, "written"));
-  EXPECT_EQ(FOs.SetFilePointer(replacement, 0, nullptr, FILE_BEGIN), 0u);
+  EXPECT_EQ(FOs.Files().SetFilePointer(replacement, 0, nullptr, FILE_BEGIN), 0u);
   char back[16] = {};
   DWORD read = 0;
-  EXPECT_TRUE(FOs.ReadFile(replacement, back, sizeof back, &read, nullptr));
+  EXPECT_TRUE(FOs.Files().ReadFile(replacement, back, sizeof back, &read, nullptr));
   EXPECT_EQ(std::string(back, read), "written");
-  EXPECT_TRUE(FOs.AbandonReplaceFile(replacement));
+  EXPECT_TRUE(FOs.Files().AbandonReplaceFile(replacement));
   EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 
@@ -412,8 +414,8 @@ TEST_F(FileReplacementTest, WritingOverOldBytesKeepsThemUntilTheCut) {
   std::string path = FDirectory / "out.txt";
   WriteBytes(path, "old content that is longer");
   HANDLE file = OpenOverOldBytes(path);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << FOs.GetLastError();
-  EXPECT_TRUE(FOs.ReserveFileSpace(file, 1 << 20));
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << FOs.Files().GetLastError();
+  EXPECT_TRUE(FOs.Files().ReserveFileSpace(file, 1 << 20));
   EXPECT_GE(StatusOf(path).st_blocks * 512, 1 << 20);
   // Linux's reservation keeps the size: a run killed now leaves the old
   // text. The portable one writes zeros after it.
@@ -421,8 +423,8 @@ TEST_F(FileReplacementTest, WritingOverOldBytesKeepsThemUntilTheCut) {
   EXPECT_EQ(FileBytes(path), "old content that is longer" + after);
   EXPECT_TRUE(Write(file, "new"));
   EXPECT_EQ(FileBytes(path), "new content that is longer" + after);
-  EXPECT_TRUE(FOs.SetEndOfFile(file));
-  EXPECT_TRUE(FOs.CloseHandle(file));
+  EXPECT_TRUE(FOs.Files().SetEndOfFile(file));
+  EXPECT_TRUE(FOs.Files().CloseHandle(file));
   EXPECT_EQ(FileBytes(path), "new");
 }
 
@@ -464,15 +466,15 @@ TEST_F(FileReplacementTest, WritingOverOldBytesOnlyOfTheFileLookedAt) {
       WriteBytes(path, "old");
       link(path.c_str(), (directory / "second.txt").c_str());
     }
-    HANDLE replacement = FOs.BeginReplaceFile(path.c_str());
+    HANDLE replacement = FOs.Files().BeginReplaceFile(path.c_str());
     if (replacement != INVALID_HANDLE_VALUE) {
-      EXPECT_TRUE(FOs.AbandonReplaceFile(replacement));
+      EXPECT_TRUE(FOs.Files().AbandonReplaceFile(replacement));
     }
     c.Change(path);
     std::vector<std::string> before = NamesIn(directory.Path());
     std::string bytes = c.Existed ? FileBytes(directory / "second.txt") : "";
     EXPECT_EQ(OpenOverOldBytes(path), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(FOs.GetLastError(), c.Error);
+    EXPECT_EQ(FOs.Files().GetLastError(), c.Error);
     EXPECT_EQ(NamesIn(directory.Path()), before);
     if (c.Existed) {
       EXPECT_EQ(FileBytes(directory / "second.txt"), bytes);
@@ -502,7 +504,7 @@ TEST_F(FileReplacementTest, WritingOverOldBytesOnlyOfARegularFile) {
     std::string path = directory / "out.txt";
     c.Arrange(path);
     EXPECT_EQ(OpenOverOldBytes(path), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(FOs.GetLastError(), c.Error);
+    EXPECT_EQ(FOs.Files().GetLastError(), c.Error);
   }
 }
 

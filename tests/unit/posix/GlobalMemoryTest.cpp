@@ -29,29 +29,29 @@ TEST(GlobalMemoryTest, ReAllocLowersTheSizeInPlace) {
   TPosixPlatform os(0, nullptr);
   for (std::size_t bytes : {std::size_t{100}, std::size_t{8} << 20}) {
     SCOPED_TRACE(bytes);
-    HGLOBAL block = os.GlobalAlloc(TextFlags, bytes);
+    HGLOBAL block = os.Memory().GlobalAlloc(TextFlags, bytes);
     ASSERT_NE(block, nullptr);
-    auto* text = static_cast<char*>(os.GlobalLock(block));
+    auto* text = static_cast<char*>(os.Memory().GlobalLock(block));
     std::memset(text, 'x', bytes);
     std::memcpy(text, "ab", 3);
-    EXPECT_EQ(os.GlobalReAlloc(block, 3, GMEM_MOVEABLE), block);
-    EXPECT_EQ(os.GlobalSize(block), 3u);
-    EXPECT_EQ(os.GlobalLock(block), text);
+    EXPECT_EQ(os.Memory().GlobalReAlloc(block, 3, GMEM_MOVEABLE), block);
+    EXPECT_EQ(os.Memory().GlobalSize(block), 3u);
+    EXPECT_EQ(os.Memory().GlobalLock(block), text);
     EXPECT_STREQ(text, "ab");
     if (bytes > (std::size_t{2} << 20)) {
       EXPECT_TRUE(IsMapped(text));
       EXPECT_FALSE(IsMapped(text + (std::size_t{1} << 20)));
     }
-    os.GlobalUnlock(block);
-    os.GlobalUnlock(block);
-    EXPECT_EQ(os.GlobalFree(block), nullptr);
+    os.Memory().GlobalUnlock(block);
+    os.Memory().GlobalUnlock(block);
+    EXPECT_EQ(os.Memory().GlobalFree(block), nullptr);
   }
 }
 
 TEST(GlobalMemoryTest, ReAllocOtherThanALoweringIsRefused) {
   constexpr UINT GMEM_DISCARDABLE = 0x0100;
   TPosixPlatform os(0, nullptr);
-  HGLOBAL block = os.GlobalAlloc(TextFlags, 16);
+  HGLOBAL block = os.Memory().GlobalAlloc(TextFlags, 16);
   ASSERT_NE(block, nullptr);
   struct TCase {
     const char* Name;
@@ -63,11 +63,11 @@ TEST(GlobalMemoryTest, ReAllocOtherThanALoweringIsRefused) {
        {TCase{"growth", block, 17, GMEM_MOVEABLE}, TCase{"discardable", block, 8, GMEM_DISCARDABLE},
         TCase{"to nothing", block, 0, GMEM_MOVEABLE}, TCase{"no block", nullptr, 8, 0}}) {
     SCOPED_TRACE(c.Name);
-    EXPECT_EQ(os.GlobalReAlloc(c.Block, c.Bytes, c.Flags), nullptr);
-    EXPECT_EQ(os.GetLastError(), static_cast<DWORD>(EINVAL));
-    EXPECT_EQ(os.GlobalSize(block), 16u);
+    EXPECT_EQ(os.Memory().GlobalReAlloc(c.Block, c.Bytes, c.Flags), nullptr);
+    EXPECT_EQ(os.Files().GetLastError(), static_cast<DWORD>(EINVAL));
+    EXPECT_EQ(os.Memory().GlobalSize(block), 16u);
   }
-  EXPECT_EQ(os.GlobalFree(block), nullptr);
+  EXPECT_EQ(os.Memory().GlobalFree(block), nullptr);
 }
 
 }  // namespace

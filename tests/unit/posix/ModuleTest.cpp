@@ -26,7 +26,7 @@ std::string ProgramPath() {
 
 std::string ModuleName(TPosixPlatform& os, HMODULE module) {
   char buffer[PATH_MAX];
-  DWORD n = os.GetModuleFileNameA(module, buffer, sizeof buffer);
+  DWORD n = os.Process().GetModuleFileNameA(module, buffer, sizeof buffer);
   return std::string(buffer, n);
 }
 
@@ -36,7 +36,7 @@ TEST(ModuleTest, AnAddressInTheProgramGivesItsBaseAndPath) {
   TPosixPlatform os(0, nullptr);
   auto address = reinterpret_cast<const void*>(&AFunctionOfTheProgram);
   HMODULE module = nullptr;
-  ASSERT_TRUE(os.GetModuleHandleExA(FromAddress, address, &module));
+  ASSERT_TRUE(os.Process().GetModuleHandleExA(FromAddress, address, &module));
   ASSERT_NE(module, nullptr);
   EXPECT_LT(reinterpret_cast<std::uintptr_t>(module), reinterpret_cast<std::uintptr_t>(address));
   EXPECT_EQ(ModuleName(os, module), ProgramPath());
@@ -51,7 +51,7 @@ TEST(ModuleTest, AnAddressInALibraryGivesTheLibrary) {
   void* address = dlsym(libc, "write");
   ASSERT_NE(address, nullptr);
   HMODULE module = nullptr;
-  ASSERT_TRUE(os.GetModuleHandleExA(FromAddress, address, &module));
+  ASSERT_TRUE(os.Process().GetModuleHandleExA(FromAddress, address, &module));
   Dl_info info{};
   ASSERT_NE(dladdr(address, &info), 0);
   std::string name = ModuleName(os, module);
@@ -63,10 +63,12 @@ TEST(ModuleTest, AnAddressInALibraryGivesTheLibrary) {
 TEST(ModuleTest, AnAddressOutsideEveryModuleIsRefused) {
   TPosixPlatform os(0, nullptr);
   HMODULE module = reinterpret_cast<HMODULE>(1);
-  EXPECT_FALSE(os.GetModuleHandleExA(FromAddress, reinterpret_cast<const void*>(16), &module));
+  EXPECT_FALSE(
+      os.Process().GetModuleHandleExA(FromAddress, reinterpret_cast<const void*>(16), &module));
   EXPECT_EQ(module, nullptr);
   char buffer[64];
-  EXPECT_EQ(os.GetModuleFileNameA(reinterpret_cast<HMODULE>(16), buffer, sizeof buffer), 0u);
+  EXPECT_EQ(os.Process().GetModuleFileNameA(reinterpret_cast<HMODULE>(16), buffer, sizeof buffer),
+            0u);
 }
 
 TEST(ModuleTest, ASmallBufferGetsTheCutNameAndItsTerminator) {
@@ -89,10 +91,10 @@ TEST(ModuleTest, ASmallBufferGetsTheCutNameAndItsTerminator) {
     SCOPED_TRACE(small.Size);
     std::string buffer(small.Size + 1, '#');
     posix::SetLastError(0);
-    EXPECT_EQ(os.GetModuleFileNameA(nullptr, buffer.data(), small.Size), small.Result);
+    EXPECT_EQ(os.Process().GetModuleFileNameA(nullptr, buffer.data(), small.Size), small.Result);
     EXPECT_EQ(std::string(buffer.c_str()), small.Stored);
     EXPECT_EQ(buffer[small.Size], '#');
-    EXPECT_EQ(os.GetLastError(), small.Error);
+    EXPECT_EQ(os.Files().GetLastError(), small.Error);
   }
 }
 

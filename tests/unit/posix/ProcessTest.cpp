@@ -21,13 +21,13 @@ TEST(ProcessTest, ArgumentsAreArgvWithoutTheProgramAndKeepEmptyOnes) {
   char name[] = "with space";
   char* argv[] = {program, option, empty, name, nullptr};
   TPosixPlatform os(4, argv);
-  EXPECT_EQ(os.GetArgumentVector(), (std::vector<std::string>{"/W", "", "with space"}));
-  EXPECT_EQ(os.Conventions().ArgumentRule, TArgumentRule::arPosix);
+  EXPECT_EQ(os.Process().GetArgumentVector(), (std::vector<std::string>{"/W", "", "with space"}));
+  EXPECT_EQ(os.Files().Conventions().ArgumentRule, TArgumentRule::arPosix);
 }
 
 TEST(ProcessTest, StandardOutputIsDescriptorOne) {
   TPosixPlatform os(0, nullptr);
-  EXPECT_EQ(posix::DescriptorOfHandle(os.GetStdHandle(STD_OUTPUT_HANDLE)), 1);
+  EXPECT_EQ(posix::DescriptorOfHandle(os.Files().GetStdHandle(STD_OUTPUT_HANDLE)), 1);
 }
 
 TEST(ProcessTest, ExitEndsAtOnceWithTheStatus) {
@@ -35,7 +35,7 @@ TEST(ProcessTest, ExitEndsAtOnceWithTheStatus) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     TPosixPlatform os(0, nullptr);
-    os.ExitProcess(7);
+    os.Process().ExitProcess(7);
     _exit(99);
   }
   int status = 0;
@@ -46,18 +46,18 @@ TEST(ProcessTest, ExitEndsAtOnceWithTheStatus) {
 
 TEST(MemoryTest, BlocksHaveTheirSizeAndAnImpossibleOneIsRefused) {
   TPosixPlatform os(0, nullptr);
-  HGLOBAL block = os.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 3);
+  HGLOBAL block = os.Memory().GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 3);
   ASSERT_NE(block, nullptr);
-  EXPECT_EQ(os.GlobalSize(block), 3u);
-  EXPECT_NE(os.GlobalLock(block), nullptr);
-  EXPECT_TRUE(os.GlobalUnlock(block));
-  EXPECT_EQ(os.GlobalFree(block), nullptr);
+  EXPECT_EQ(os.Memory().GlobalSize(block), 3u);
+  EXPECT_NE(os.Memory().GlobalLock(block), nullptr);
+  EXPECT_TRUE(os.Memory().GlobalUnlock(block));
+  EXPECT_EQ(os.Memory().GlobalFree(block), nullptr);
 
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer ends the process instead of refusing the allocation";
 #endif
-  EXPECT_EQ(os.GlobalAlloc(GMEM_MOVEABLE, SIZE_MAX / 2), nullptr);
-  EXPECT_EQ(os.GetLastError(), static_cast<DWORD>(ENOMEM));
+  EXPECT_EQ(os.Memory().GlobalAlloc(GMEM_MOVEABLE, SIZE_MAX / 2), nullptr);
+  EXPECT_EQ(os.Files().GetLastError(), static_cast<DWORD>(ENOMEM));
 }
 
 }  // namespace

@@ -166,7 +166,8 @@ TEST_F(StoreTest, PrimarySelectionIsASecondTextThatNeitherChangeTouchesInTheOthe
   EXPECT_EQ(read(Primary), std::string(1, '\0'));
   {
     TPosixPlatform os(0, nullptr);
-    ASSERT_TRUE(os.OpenClipboard(nullptr, Primary) && os.EmptyClipboard() && os.CloseClipboard());
+    ASSERT_TRUE(os.Clipboard().OpenClipboard(nullptr, Primary) && os.Clipboard().EmptyClipboard() &&
+                os.Clipboard().CloseClipboard());
   }
   EXPECT_EQ(read(Primary), std::nullopt);
   EXPECT_EQ(inode(TextFile()), clipboardFile) << "the clipboard's text was replaced";
@@ -185,28 +186,28 @@ TEST_F(StoreTest, OneLockHoldsBothSelections) {
   for (TSelection held : {TSelection::slClipboard, TSelection::slPrimary}) {
     SCOPED_TRACE(static_cast<int>(held));
     TPosixPlatform holder(0, nullptr);
-    ASSERT_TRUE(holder.OpenClipboard(nullptr, held));
+    ASSERT_TRUE(holder.Clipboard().OpenClipboard(nullptr, held));
     EXPECT_EQ(RunInChild([this, held] {
                 TSelection other =
                     held == TSelection::slPrimary ? TSelection::slClipboard : TSelection::slPrimary;
                 return RefusalOfAnOpen(other);
               }),
               "");
-    EXPECT_TRUE(holder.CloseClipboard());
+    EXPECT_TRUE(holder.Clipboard().CloseClipboard());
   }
 }
 
 TEST_F(StoreTest, OpenInAnotherProcessIsRefusedWhileThisOneHoldsTheClipboard) {
-  ASSERT_TRUE(FOs.OpenClipboard(nullptr));
+  ASSERT_TRUE(FOs.Clipboard().OpenClipboard(nullptr));
   EXPECT_EQ(RunInChild([this] { return RefusalOfAnOpen(TSelection::slClipboard); }), "");
 
   // Opening again in the holding process is no refusal, and one close
   // releases the clipboard for everyone.
-  EXPECT_TRUE(FOs.OpenClipboard(nullptr));
-  EXPECT_TRUE(FOs.CloseClipboard());
+  EXPECT_TRUE(FOs.Clipboard().OpenClipboard(nullptr));
+  EXPECT_TRUE(FOs.Clipboard().CloseClipboard());
   EXPECT_EQ(RunInChild([] {
               TPosixPlatform os(0, nullptr);
-              return os.OpenClipboard(nullptr) ? "" : "still refused after the close";
+              return os.Clipboard().OpenClipboard(nullptr) ? "" : "still refused after the close";
             }),
             "");
 }
@@ -218,16 +219,16 @@ TEST_F(StoreTest, OpenWaitsForAHolderInAnotherProcessThatLetsGo) {
   THoldingChild holder(
       [] {
         static TPosixPlatform os(0, nullptr);
-        return os.OpenClipboard(nullptr) ? "" : "holder could not open";
+        return os.Clipboard().OpenClipboard(nullptr) ? "" : "holder could not open";
       },
       HolderLetsGoAfter);
   ASSERT_EQ(holder.Problem(), "");
   auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(FOs.OpenClipboard(nullptr)) << LastErrorMessage(FOs);
+  EXPECT_TRUE(FOs.Clipboard().OpenClipboard(nullptr)) << LastErrorMessage(FOs);
   auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, HolderLetsGoAfter / 2) << "the open did not wait for the holder";
   EXPECT_LT(waited, posix::StoreLockTimeout);
-  EXPECT_TRUE(FOs.CloseClipboard());
+  EXPECT_TRUE(FOs.Clipboard().CloseClipboard());
   EXPECT_EQ(TSignalState().Difference(before), "");
 }
 
@@ -235,7 +236,7 @@ TEST_F(StoreTest, OpenIsRefusedWhenTheHolderKeepsTheClipboardPastTheBound) {
   TSignalState before;
   THoldingChild holder([] {
     static TPosixPlatform os(0, nullptr);
-    return os.OpenClipboard(nullptr) ? "" : "holder could not open";
+    return os.Clipboard().OpenClipboard(nullptr) ? "" : "holder could not open";
   });
   ASSERT_EQ(holder.Problem(), "");
   posix::TStoreBackend store(StoreDirectory(), TSelection::slClipboard, ShortBound);
@@ -258,7 +259,7 @@ TEST_F(StoreTest, OpenIsRefusedWhenTheHolderKeepsTheClipboardPastTheBound) {
 TEST_F(StoreTest, OtherSignalsDoNotEndTheWaitEarly) {
   THoldingChild holder([] {
     static TPosixPlatform os(0, nullptr);
-    return os.OpenClipboard(nullptr) ? "" : "holder could not open";
+    return os.Clipboard().OpenClipboard(nullptr) ? "" : "holder could not open";
   });
   ASSERT_EQ(holder.Problem(), "");
   EXPECT_EQ(RunInChild([this]() -> std::string {
@@ -373,9 +374,9 @@ TEST_F(StoreTest, UnsafeDirectoryIsRefusedWithItsReason) {
     std::string store = runtime / "kovdan";
     unsafe.Make(store, runtime / "elsewhere");
     TPosixPlatform os(0, nullptr);
-    EXPECT_FALSE(os.OpenClipboard(nullptr));
+    EXPECT_FALSE(os.Clipboard().OpenClipboard(nullptr));
     EXPECT_EQ(LastErrorMessage(os), "clipboard directory " + store + " " + unsafe.Message);
-    EXPECT_FALSE(os.CloseClipboard());
+    EXPECT_FALSE(os.Clipboard().CloseClipboard());
   }
 }
 
@@ -383,7 +384,7 @@ TEST_F(StoreTest, MissingParentIsReportedWithTheDirectoryName) {
   std::string parent = FRuntime / "gone";
   TScopedEnvironment variable("XDG_RUNTIME_DIR", parent.c_str());
   TPosixPlatform os(0, nullptr);
-  EXPECT_FALSE(os.OpenClipboard(nullptr));
+  EXPECT_FALSE(os.Clipboard().OpenClipboard(nullptr));
   EXPECT_EQ(LastErrorMessage(os), "clipboard directory " + parent +
                                       "/kovdan cannot be created: No such file or directory");
 }
@@ -417,9 +418,9 @@ TEST_F(StoreTest, TextFileTheStoreDidNotWriteIsNoText) {
     if (foreign.NeedsRoot && geteuid() != 0) continue;
     ASSERT_TRUE(PlaceText(FOs, "secret"));
     foreign.Make(TextFile(), FRuntime / "elsewhere");
-    ASSERT_TRUE(FOs.OpenClipboard(nullptr));
-    EXPECT_EQ(FOs.GetClipboardData(CF_TEXT), nullptr);
-    EXPECT_TRUE(FOs.CloseClipboard());
+    ASSERT_TRUE(FOs.Clipboard().OpenClipboard(nullptr));
+    EXPECT_EQ(FOs.Clipboard().GetClipboardData(CF_TEXT), nullptr);
+    EXPECT_TRUE(FOs.Clipboard().CloseClipboard());
     rmdir(TextFile().c_str());
     unlink((FRuntime / "elsewhere").c_str());
   }
@@ -459,10 +460,11 @@ TEST_F(StoreTest, FifoInPlaceOfTheStoresFilesIsRefusedAtOnce) {
     bool isText = std::string(name) == "text";
     EXPECT_EQ(RunInChild([isText] {
                 TPosixPlatform os(0, nullptr);
-                if (!isText) return os.OpenClipboard(nullptr) ? "a FIFO served as the lock" : "";
-                if (!os.OpenClipboard(nullptr)) return "open failed";
-                HANDLE block = os.GetClipboardData(CF_TEXT);
-                os.CloseClipboard();
+                if (!isText)
+                  return os.Clipboard().OpenClipboard(nullptr) ? "a FIFO served as the lock" : "";
+                if (!os.Clipboard().OpenClipboard(nullptr)) return "open failed";
+                HANDLE block = os.Clipboard().GetClipboardData(CF_TEXT);
+                os.Clipboard().CloseClipboard();
                 return block == nullptr ? "" : "a FIFO gave a text";
               }),
               "");
@@ -475,16 +477,16 @@ TEST_F(StoreTest, FifoInPlaceOfTheStoresFilesIsRefusedAtOnce) {
 TEST_F(StoreTest, EmptyingAndPlacingTakeEffectTogetherAtTheClose) {
   ASSERT_TRUE(PlaceText(FOs, "old"));
   std::string old = std::string("old") + '\0';
-  ASSERT_TRUE(FOs.OpenClipboard(nullptr));
-  ASSERT_TRUE(FOs.EmptyClipboard());
-  EXPECT_EQ(FOs.GetClipboardData(CF_TEXT), nullptr);
+  ASSERT_TRUE(FOs.Clipboard().OpenClipboard(nullptr));
+  ASSERT_TRUE(FOs.Clipboard().EmptyClipboard());
+  EXPECT_EQ(FOs.Clipboard().GetClipboardData(CF_TEXT), nullptr);
   EXPECT_EQ(FileBytes(TextFile()), old);
-  HGLOBAL block = FOs.GlobalAlloc(GMEM_MOVEABLE, 4);
-  std::memcpy(FOs.GlobalLock(block), "new", 4);
-  ASSERT_EQ(FOs.SetClipboardData(CF_TEXT, block), block);
-  EXPECT_EQ(FOs.GetClipboardData(CF_TEXT), block);
+  HGLOBAL block = FOs.Memory().GlobalAlloc(GMEM_MOVEABLE, 4);
+  std::memcpy(FOs.Memory().GlobalLock(block), "new", 4);
+  ASSERT_EQ(FOs.Clipboard().SetClipboardData(CF_TEXT, block), block);
+  EXPECT_EQ(FOs.Clipboard().GetClipboardData(CF_TEXT), block);
   EXPECT_EQ(FileBytes(TextFile()), old);
-  EXPECT_TRUE(FOs.CloseClipboard());
+  EXPECT_TRUE(FOs.Clipboard().CloseClipboard());
   EXPECT_EQ(FileBytes(TextFile()), std::string("new") + '\0');
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
@@ -510,15 +512,15 @@ TEST_F(StoreTest, ProcessKilledWhilePlacingLeavesOldOrNewWhole) {
     TPoint point = kill.Point;
     std::string death = RunInChild([&newText, point]() -> std::string {
       TPosixPlatform os(0, nullptr);
-      HGLOBAL block = os.GlobalAlloc(GMEM_MOVEABLE, newText.size() + 1);
-      std::memcpy(os.GlobalLock(block), newText.c_str(), newText.size() + 1);
-      if (!os.OpenClipboard(nullptr)) return "open failed";
+      HGLOBAL block = os.Memory().GlobalAlloc(GMEM_MOVEABLE, newText.size() + 1);
+      std::memcpy(os.Memory().GlobalLock(block), newText.c_str(), newText.size() + 1);
+      if (!os.Clipboard().OpenClipboard(nullptr)) return "open failed";
       if (point == kpOpened) raise(SIGKILL);
-      os.EmptyClipboard();
+      os.Clipboard().EmptyClipboard();
       if (point == kpEmptied) raise(SIGKILL);
-      if (os.SetClipboardData(CF_TEXT, block) == nullptr) return "the text was refused";
+      if (os.Clipboard().SetClipboardData(CF_TEXT, block) == nullptr) return "the text was refused";
       if (point == kpPlaced) raise(SIGKILL);
-      os.CloseClipboard();
+      os.Clipboard().CloseClipboard();
       raise(SIGKILL);
       return "still alive";
     });
@@ -550,15 +552,17 @@ TEST_F(StoreTest, FailedWriteKeepsTheOldTextAndLeavesTheBlockWithTheCaller) {
               rlimit limit{16, 16};
               setrlimit(RLIMIT_FSIZE, &limit);
               TPosixPlatform os(0, nullptr);
-              HGLOBAL block = os.GlobalAlloc(GMEM_MOVEABLE, 101);
-              std::memset(os.GlobalLock(block), 'n', 100);
-              static_cast<char*>(os.GlobalLock(block))[100] = '\0';
-              if (!os.OpenClipboard(nullptr) || !os.EmptyClipboard()) return "open failed";
-              if (os.SetClipboardData(CF_TEXT, block) != nullptr) return "oversized text was taken";
-              if (os.GetLastError() != EFBIG) return "the error is not the write's";
-              if (os.GlobalSize(block) != 101) return "the block is gone";
-              if (os.GlobalFree(block) != nullptr) return "the block is not the caller's";
-              if (!os.CloseClipboard()) return "the close failed";
+              HGLOBAL block = os.Memory().GlobalAlloc(GMEM_MOVEABLE, 101);
+              std::memset(os.Memory().GlobalLock(block), 'n', 100);
+              static_cast<char*>(os.Memory().GlobalLock(block))[100] = '\0';
+              if (!os.Clipboard().OpenClipboard(nullptr) || !os.Clipboard().EmptyClipboard())
+                return "open failed";
+              if (os.Clipboard().SetClipboardData(CF_TEXT, block) != nullptr)
+                return "oversized text was taken";
+              if (os.Files().GetLastError() != EFBIG) return "the error is not the write's";
+              if (os.Memory().GlobalSize(block) != 101) return "the block is gone";
+              if (os.Memory().GlobalFree(block) != nullptr) return "the block is not the caller's";
+              if (!os.Clipboard().CloseClipboard()) return "the close failed";
               return "";
             }),
             "");
@@ -568,14 +572,14 @@ TEST_F(StoreTest, FailedWriteKeepsTheOldTextAndLeavesTheBlockWithTheCaller) {
 
 TEST_F(StoreTest, EmptyingRemovesTheText) {
   ASSERT_TRUE(PlaceText(FOs, "gone soon"));
-  ASSERT_TRUE(FOs.OpenClipboard(nullptr));
-  EXPECT_TRUE(FOs.EmptyClipboard());
-  EXPECT_EQ(FOs.GetClipboardData(CF_TEXT), nullptr);
-  EXPECT_TRUE(FOs.CloseClipboard());
+  ASSERT_TRUE(FOs.Clipboard().OpenClipboard(nullptr));
+  EXPECT_TRUE(FOs.Clipboard().EmptyClipboard());
+  EXPECT_EQ(FOs.Clipboard().GetClipboardData(CF_TEXT), nullptr);
+  EXPECT_TRUE(FOs.Clipboard().CloseClipboard());
   EXPECT_EQ(access(TextFile().c_str(), F_OK), -1);
-  ASSERT_TRUE(FOs.OpenClipboard(nullptr));
-  EXPECT_EQ(FOs.GetClipboardData(CF_TEXT), nullptr);
-  EXPECT_TRUE(FOs.CloseClipboard());
+  ASSERT_TRUE(FOs.Clipboard().OpenClipboard(nullptr));
+  EXPECT_EQ(FOs.Clipboard().GetClipboardData(CF_TEXT), nullptr);
+  EXPECT_TRUE(FOs.Clipboard().CloseClipboard());
 }
 
 bool MapsFile(const std::string& path) {
@@ -584,79 +588,79 @@ bool MapsFile(const std::string& path) {
 
 TEST_F(StoreTest, MappedTextStaysTheStoresAndIsReleasedOnClose) {
   ASSERT_TRUE(PlaceText(FOs, "mapped"));
-  ASSERT_TRUE(FOs.OpenClipboard(nullptr));
-  HANDLE block = FOs.GetClipboardData(CF_TEXT);
+  ASSERT_TRUE(FOs.Clipboard().OpenClipboard(nullptr));
+  HANDLE block = FOs.Clipboard().GetClipboardData(CF_TEXT);
   ASSERT_NE(block, nullptr);
-  EXPECT_EQ(FOs.GetClipboardData(CF_TEXT), block);
+  EXPECT_EQ(FOs.Clipboard().GetClipboardData(CF_TEXT), block);
   EXPECT_TRUE(MapsFile(TextFile()));
-  EXPECT_EQ(FOs.GlobalFree(block), block);
-  EXPECT_STREQ(static_cast<const char*>(FOs.GlobalLock(block)), "mapped");
-  EXPECT_TRUE(FOs.CloseClipboard());
+  EXPECT_EQ(FOs.Memory().GlobalFree(block), block);
+  EXPECT_STREQ(static_cast<const char*>(FOs.Memory().GlobalLock(block)), "mapped");
+  EXPECT_TRUE(FOs.Clipboard().CloseClipboard());
   EXPECT_FALSE(MapsFile(TextFile()));
 }
 
 // Read in pieces of any size, the stream gives the file's bytes as the
 // store keeps them; once this open changed the text, only its block serves.
 TEST_F(StoreTest, StreamGivesTheStoredTextUntilTheOpenChangesIt) {
-  ASSERT_TRUE(FOs.OpenClipboard(nullptr));
-  EXPECT_EQ(FOs.GetClipboardStream(CF_TEXT), nullptr);
-  ASSERT_TRUE(FOs.CloseClipboard());
+  ASSERT_TRUE(FOs.Clipboard().OpenClipboard(nullptr));
+  EXPECT_EQ(FOs.Clipboard().GetClipboardStream(CF_TEXT), nullptr);
+  ASSERT_TRUE(FOs.Clipboard().CloseClipboard());
   std::string text(3 * 1024 * 1024 + 7, 'q');
   for (std::size_t i = 0; i < text.size(); i += 4093) text[i] = static_cast<char>(i % 251 + 1);
   ASSERT_TRUE(PlaceText(FOs, text)) << LastErrorMessage(FOs);
-  ASSERT_TRUE(FOs.OpenClipboard(nullptr));
-  HANDLE stream = FOs.GetClipboardStream(CF_TEXT);
+  ASSERT_TRUE(FOs.Clipboard().OpenClipboard(nullptr));
+  HANDLE stream = FOs.Clipboard().GetClipboardStream(CF_TEXT);
   ASSERT_NE(stream, nullptr);
   ASSERT_NE(stream, INVALID_HANDLE_VALUE);
   std::string streamed;
   std::vector<char> piece(1000003);
   for (;;) {
     DWORD read = 0;
-    ASSERT_TRUE(
-        FOs.ReadFile(stream, piece.data(), static_cast<DWORD>(piece.size()), &read, nullptr));
+    ASSERT_TRUE(FOs.Clipboard().ReadClipboardStream(stream, piece.data(),
+                                                    static_cast<DWORD>(piece.size()), &read));
     if (read == 0) break;
     streamed.append(piece.data(), read);
   }
   EXPECT_EQ(streamed, text + '\0');
-  EXPECT_TRUE(FOs.CloseHandle(stream));
-  ASSERT_TRUE(FOs.EmptyClipboard());
-  EXPECT_EQ(FOs.GetClipboardStream(CF_TEXT), INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(FOs.CloseClipboard());
+  EXPECT_TRUE(FOs.Clipboard().CloseClipboardStream(stream));
+  ASSERT_TRUE(FOs.Clipboard().EmptyClipboard());
+  EXPECT_EQ(FOs.Clipboard().GetClipboardStream(CF_TEXT), INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(FOs.Clipboard().CloseClipboard());
 }
 
 // The close of the clipboard ends a stream left open.
 TEST_F(StoreTest, StreamEndsWithTheClipboard) {
   ASSERT_TRUE(PlaceText(FOs, "abc"));
-  ASSERT_TRUE(FOs.OpenClipboard(nullptr));
-  HANDLE stream = FOs.GetClipboardStream(CF_TEXT);
+  ASSERT_TRUE(FOs.Clipboard().OpenClipboard(nullptr));
+  HANDLE stream = FOs.Clipboard().GetClipboardStream(CF_TEXT);
   ASSERT_NE(stream, nullptr);
-  ASSERT_TRUE(FOs.CloseClipboard());
+  ASSERT_TRUE(FOs.Clipboard().CloseClipboard());
   char byte = 0;
   DWORD read = 0;
-  EXPECT_FALSE(FOs.ReadFile(stream, &byte, 1, &read, nullptr));
-  EXPECT_EQ(FOs.GetLastError(), static_cast<DWORD>(EBADF));
+  EXPECT_FALSE(FOs.Clipboard().ReadClipboardStream(stream, &byte, 1, &read));
+  EXPECT_EQ(FOs.Clipboard().GetLastError(), static_cast<DWORD>(EBADF));
 }
 
 TEST_F(StoreTest, CallsOnAClosedClipboardAreRefused) {
-  HGLOBAL block = FOs.GlobalAlloc(GMEM_MOVEABLE, 1);
-  EXPECT_EQ(FOs.SetClipboardData(CF_TEXT, block), nullptr);
+  HGLOBAL block = FOs.Memory().GlobalAlloc(GMEM_MOVEABLE, 1);
+  EXPECT_EQ(FOs.Clipboard().SetClipboardData(CF_TEXT, block), nullptr);
   EXPECT_EQ(LastErrorMessage(FOs), "the clipboard is not open");
-  EXPECT_EQ(FOs.GetClipboardData(CF_TEXT), nullptr);
-  EXPECT_FALSE(FOs.EmptyClipboard());
-  EXPECT_FALSE(FOs.CloseClipboard());
+  EXPECT_EQ(FOs.Clipboard().GetClipboardData(CF_TEXT), nullptr);
+  EXPECT_FALSE(FOs.Clipboard().EmptyClipboard());
+  EXPECT_FALSE(FOs.Clipboard().CloseClipboard());
   EXPECT_EQ(LastErrorMessage(FOs), "the clipboard is not open");
-  EXPECT_EQ(FOs.GlobalFree(block), nullptr);
+  EXPECT_EQ(FOs.Memory().GlobalFree(block), nullptr);
 }
 
 TEST_F(StoreTest, OnlyTextIsHeld) {
   ASSERT_TRUE(PlaceText(FOs, "text"));
-  ASSERT_TRUE(FOs.OpenClipboard(nullptr));
+  ASSERT_TRUE(FOs.Clipboard().OpenClipboard(nullptr));
   constexpr UINT CF_UNICODETEXT = 13;
-  EXPECT_EQ(FOs.GetClipboardData(CF_UNICODETEXT), nullptr);
-  HGLOBAL block = FOs.GlobalAlloc(GMEM_MOVEABLE, 1);
-  EXPECT_EQ(FOs.SetClipboardData(CF_UNICODETEXT, block), nullptr);
-  EXPECT_EQ(FOs.GlobalFree(block), nullptr);
-  EXPECT_TRUE(FOs.CloseClipboard());
+  EXPECT_EQ(FOs.Clipboard().GetClipboardData(CF_UNICODETEXT), nullptr);
+  HGLOBAL block = FOs.Memory().GlobalAlloc(GMEM_MOVEABLE, 1);
+  EXPECT_EQ(FOs.Clipboard().SetClipboardData(CF_UNICODETEXT, block), nullptr);
+  EXPECT_EQ(FOs.Memory().GlobalFree(block), nullptr);
+  EXPECT_TRUE(FOs.Clipboard().CloseClipboard());
   EXPECT_EQ(ClipboardBlock(FOs), std::string("text") + '\0');
 }
 

@@ -47,7 +47,8 @@ class StoreLoadTest : public ::testing::Test {
   HGLOBAL Load(const std::string& bytes) {
     WriteBytes(FRuntime / "source.txt", bytes);
     transfer::TTransferDetails details;
-    if (transfer::LoadTextFile(FRuntime / "source.txt", FText, details)) return nullptr;
+    if (transfer::LoadTextFile(FOs.Files(), FRuntime / "source.txt", FText, details))
+      return nullptr;
     return FText.Block.Handle();
   }
 
@@ -56,16 +57,17 @@ class StoreLoadTest : public ::testing::Test {
   }
 
   std::string BlockBytes(HGLOBAL block) {
-    std::string bytes(static_cast<const char*>(FOs.GlobalLock(block)), FOs.GlobalSize(block));
-    FOs.GlobalUnlock(block);
+    std::string bytes(static_cast<const char*>(FOs.Memory().GlobalLock(block)),
+                      FOs.Memory().GlobalSize(block));
+    FOs.Memory().GlobalUnlock(block);
     return bytes;
   }
 
   bool Place(HGLOBAL block) {
-    bool placed = FOs.OpenClipboard(nullptr) && FOs.EmptyClipboard() &&
-                  FOs.SetClipboardData(CF_TEXT, block) != nullptr;
+    bool placed = FOs.Clipboard().OpenClipboard(nullptr) && FOs.Clipboard().EmptyClipboard() &&
+                  FOs.Clipboard().SetClipboardData(CF_TEXT, block) != nullptr;
     if (placed) FText.Block.Release();
-    return FOs.CloseClipboard() && placed;
+    return FOs.Clipboard().CloseClipboard() && placed;
   }
 
   std::vector<std::string> StoreEntries() const {
@@ -86,7 +88,7 @@ class StoreLoadTest : public ::testing::Test {
   TScopedEnvironment FNoWayland{"WAYLAND_DISPLAY", nullptr};
   TScopedEnvironment FNoWaylandSocket{"WAYLAND_SOCKET", nullptr};
   TPosixPlatform FOs{0, nullptr};
-  transfer::TLoadedText FText;
+  transfer::TLoadedText FText{FOs.Memory()};
 };
 
 // The text's rules hold on the store's own copy of the file, and the file
@@ -149,7 +151,8 @@ TEST_F(StoreLoadTest, OnADesktopTheBlockStaysMemory) {
   EXPECT_EQ(BlockFile(block), -1);
   struct stat status {};
   EXPECT_NE(stat(StoreDirectory().c_str(), &status), 0);
-  std::string held(static_cast<const char*>(os.GlobalLock(block)), os.GlobalSize(block));
+  std::string held(static_cast<const char*>(os.Memory().GlobalLock(block)),
+                   os.Memory().GlobalSize(block));
   EXPECT_EQ(held, bytes + '\0');
   FText.Block.Reset(nullptr);
 }
@@ -186,9 +189,9 @@ TEST(FileBlockTest, TheClipboardsWishDecidesHowALoadedBlockIsMade) {
     TBlockWish::Directory = wantsFiles ? directory.Get() : -1;
     TPosixPlatform os(0, nullptr, MakeBlockWish);
     Install(os);
-    transfer::TLoadedText text;
+    transfer::TLoadedText text(os.Memory());
     transfer::TTransferDetails details;
-    ASSERT_FALSE(transfer::LoadTextFile(folder / "source.txt", text, details));
+    ASSERT_FALSE(transfer::LoadTextFile(os.Files(), folder / "source.txt", text, details));
     auto* block = static_cast<posix::THeapBlock*>(posix::ToBlock(text.Block.Handle()));
     EXPECT_EQ(block->File() >= 0, wantsFiles && LoadsIntoFiles);
     if (block->File() >= 0) {
@@ -210,24 +213,24 @@ TEST_F(StoreLoadTest, FileThatShrinksBeforeTheCopyReadsShort) {
   const std::string bytes = Pattern(4 * MiB);
   const std::string name = FRuntime / "shrinking.txt";
   WriteBytes(name, bytes);
-  HANDLE file = FOs.CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = FOs.Files().CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  HGLOBAL block = FOs.GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes.size() + 1);
+  HGLOBAL block = FOs.Memory().GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes.size() + 1);
   ASSERT_NE(block, nullptr);
-  auto* data = static_cast<char*>(FOs.GlobalLock(block));
+  auto* data = static_cast<char*>(FOs.Memory().GlobalLock(block));
   const std::size_t kept = MiB + 3;
   ASSERT_EQ(truncate(name.c_str(), static_cast<off_t>(kept)), 0);
   DWORD read = 0;
-  EXPECT_TRUE(FOs.ReadFile(file, data, static_cast<DWORD>(bytes.size()), &read, nullptr));
+  EXPECT_TRUE(FOs.Files().ReadFile(file, data, static_cast<DWORD>(bytes.size()), &read, nullptr));
   EXPECT_EQ(read, kept);
   EXPECT_EQ(BlockFile(block) >= 0, LoadsIntoFiles);
   EXPECT_EQ(std::string(data, kept), bytes.substr(0, kept));
   EXPECT_EQ(std::string(data + kept, bytes.size() + 1 - kept),
             std::string(bytes.size() + 1 - kept, '\0'));
-  FOs.GlobalUnlock(block);
-  FOs.GlobalFree(block);
-  FOs.CloseHandle(file);
+  FOs.Memory().GlobalUnlock(block);
+  FOs.Memory().GlobalFree(block);
+  FOs.Files().CloseHandle(file);
 }
 
 }  // namespace

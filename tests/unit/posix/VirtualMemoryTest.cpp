@@ -22,22 +22,22 @@ bool IsMapped(void* address) {
 TEST(VirtualMemoryTest, RegionIsZeroWritableAndGoneAfterRelease) {
   TPosixPlatform os(0, nullptr);
   constexpr std::size_t Size = 3 * 1024 * 1024 + 5;
-  auto* bytes =
-      static_cast<unsigned char*>(os.VirtualAlloc(nullptr, Size, ReserveAndCommit, PAGE_READWRITE));
+  auto* bytes = static_cast<unsigned char*>(
+      os.Memory().VirtualAlloc(nullptr, Size, ReserveAndCommit, PAGE_READWRITE));
   ASSERT_NE(bytes, nullptr);
   EXPECT_EQ(bytes[0], 0);
   EXPECT_EQ(bytes[Size / 2], 0);
   EXPECT_EQ(bytes[Size - 1], 0);
   bytes[0] = 1;
   bytes[Size - 1] = 2;
-  EXPECT_TRUE(os.VirtualFree(bytes, 0, MEM_RELEASE));
+  EXPECT_TRUE(os.Memory().VirtualFree(bytes, 0, MEM_RELEASE));
   EXPECT_FALSE(IsMapped(bytes));
 }
 
 TEST(VirtualMemoryTest, ReleaseIsOfAWholeRegionByItsStartOnly) {
   TPosixPlatform os(0, nullptr);
   auto* region =
-      static_cast<char*>(os.VirtualAlloc(nullptr, 8192, ReserveAndCommit, PAGE_READWRITE));
+      static_cast<char*>(os.Memory().VirtualAlloc(nullptr, 8192, ReserveAndCommit, PAGE_READWRITE));
   ASSERT_NE(region, nullptr);
   struct TCase {
     const char* Name;
@@ -54,12 +54,12 @@ TEST(VirtualMemoryTest, ReleaseIsOfAWholeRegionByItsStartOnly) {
   };
   for (const TCase& release : refused) {
     SCOPED_TRACE(release.Name);
-    EXPECT_FALSE(os.VirtualFree(release.Address, release.Bytes, release.Type));
-    EXPECT_EQ(os.GetLastError(), static_cast<DWORD>(EINVAL));
+    EXPECT_FALSE(os.Memory().VirtualFree(release.Address, release.Bytes, release.Type));
+    EXPECT_EQ(os.Files().GetLastError(), static_cast<DWORD>(EINVAL));
     EXPECT_TRUE(IsMapped(region));
   }
-  EXPECT_TRUE(os.VirtualFree(region, 0, MEM_RELEASE));
-  EXPECT_FALSE(os.VirtualFree(region, 0, MEM_RELEASE));
+  EXPECT_TRUE(os.Memory().VirtualFree(region, 0, MEM_RELEASE));
+  EXPECT_FALSE(os.Memory().VirtualFree(region, 0, MEM_RELEASE));
 }
 
 TEST(VirtualMemoryTest, OnlyAFreshReadWriteRegionIsOffered) {
@@ -84,10 +84,10 @@ TEST(VirtualMemoryTest, OnlyAFreshReadWriteRegionIsOffered) {
   };
   for (const TCase& allocation : cases) {
     SCOPED_TRACE(allocation.Name);
-    EXPECT_EQ(
-        os.VirtualAlloc(allocation.Address, allocation.Bytes, allocation.Type, allocation.Protect),
-        nullptr);
-    EXPECT_EQ(os.GetLastError(), allocation.Error);
+    EXPECT_EQ(os.Memory().VirtualAlloc(allocation.Address, allocation.Bytes, allocation.Type,
+                                       allocation.Protect),
+              nullptr);
+    EXPECT_EQ(os.Files().GetLastError(), allocation.Error);
   }
 }
 

@@ -17,7 +17,7 @@ constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
 
 class Win32ErrorMessageTest : public ::testing::TestWithParam<DWORD> {
  protected:
-  TPlatform& Os = SystemPlatform(0, nullptr);
+  const TPlatform& Os = SystemPlatform(0, nullptr);
 };
 
 // The shape that the clipboard layer trims: a counted, NUL-terminated text
@@ -25,7 +25,8 @@ class Win32ErrorMessageTest : public ::testing::TestWithParam<DWORD> {
 TEST_P(Win32ErrorMessageTest, SystemTextIsCountedAndEndsWithALineEnd) {
   char buffer[256];
   std::memset(buffer, '#', sizeof buffer);
-  DWORD length = Os.FormatMessageA(SystemMessage, nullptr, GetParam(), 0, buffer, 256, nullptr);
+  DWORD length =
+      Os.Process.FormatMessageA(SystemMessage, nullptr, GetParam(), 0, buffer, 256, nullptr);
   ASSERT_GT(length, 2u);
   ASSERT_LT(length, 256u);
   EXPECT_EQ(std::strlen(buffer), length);
@@ -37,10 +38,11 @@ INSTANTIATE_TEST_SUITE_P(Codes, Win32ErrorMessageTest,
                                            ERROR_INVALID_HANDLE, ERROR_CLIPBOARD_NOT_OPEN));
 
 TEST(Win32ErrorMessageUnknownTest, UnknownCodeGivesNoText) {
-  TPlatform& os = SystemPlatform(0, nullptr);
+  const TPlatform& os = SystemPlatform(0, nullptr);
   char buffer[256];
-  EXPECT_EQ(os.FormatMessageA(SystemMessage, nullptr, 0x1234567, 0, buffer, 256, nullptr), 0u);
-  EXPECT_EQ(os.GetLastError(), ERROR_MR_MID_NOT_FOUND);
+  EXPECT_EQ(os.Process.FormatMessageA(SystemMessage, nullptr, 0x1234567, 0, buffer, 256, nullptr),
+            0u);
+  EXPECT_EQ(os.Process.GetLastError(), ERROR_MR_MID_NOT_FOUND);
 }
 
 }  // namespace

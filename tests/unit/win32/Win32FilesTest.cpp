@@ -26,11 +26,11 @@ const std::string Awkward(
 class Win32FilesTest : public ::testing::Test {
  protected:
   HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD disposition) {
-    return Os.CreateFileA(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
+    return Os.Files.CreateFileA(name.c_str(), access, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   }
 
-  TPlatform& Os = SystemPlatform(0, nullptr);
+  const TPlatform& Os = SystemPlatform(0, nullptr);
   TTemporaryDirectory Dir;
 };
 
@@ -38,24 +38,24 @@ TEST_F(Win32FilesTest, WritesAndReadsBackExactBytes) {
   HANDLE out = Open(Dir / "f.bin", GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
   ASSERT_NE(out, INVALID_HANDLE_VALUE);
   DWORD written = 0;
-  ASSERT_TRUE(Os.WriteFile(out, Awkward.data(), Awkward.size(), &written, nullptr));
+  ASSERT_TRUE(Os.Files.WriteFile(out, Awkward.data(), Awkward.size(), &written, nullptr));
   EXPECT_EQ(written, Awkward.size());
-  ASSERT_TRUE(Os.CloseHandle(out));
+  ASSERT_TRUE(Os.Files.CloseHandle(out));
 
   HANDLE in = Open(Dir / "f.bin", GENERIC_READ, 0, OPEN_EXISTING);
   ASSERT_NE(in, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Os.SetFilePointer(in, 0, nullptr, FILE_END), Awkward.size());
-  EXPECT_EQ(Os.SetFilePointer(in, 0, nullptr, FILE_BEGIN), 0u);
+  EXPECT_EQ(Os.Files.SetFilePointer(in, 0, nullptr, FILE_END), Awkward.size());
+  EXPECT_EQ(Os.Files.SetFilePointer(in, 0, nullptr, FILE_BEGIN), 0u);
   std::string back(Awkward.size() + 10, '?');
   DWORD read = 0;
-  ASSERT_TRUE(Os.ReadFile(in, back.data(), back.size(), &read, nullptr));
+  ASSERT_TRUE(Os.Files.ReadFile(in, back.data(), back.size(), &read, nullptr));
   EXPECT_EQ(read, Awkward.size());
   back.resize(read);
   EXPECT_EQ(back, Awkward);
   read = 99;
-  EXPECT_TRUE(Os.ReadFile(in, back.data(), 1, &read, nullptr));
+  EXPECT_TRUE(Os.Files.ReadFile(in, back.data(), 1, &read, nullptr));
   EXPECT_EQ(read, 0u) << "a read at the end delivers nothing";
-  EXPECT_TRUE(Os.CloseHandle(in));
+  EXPECT_TRUE(Os.Files.CloseHandle(in));
 }
 
 TEST_F(Win32FilesTest, SetFilePointerPassesTheHighPartBothWays) {
@@ -63,16 +63,16 @@ TEST_F(Win32FilesTest, SetFilePointerPassesTheHighPartBothWays) {
   HANDLE in = Open(Dir / "f.bin", GENERIC_READ, 0, OPEN_EXISTING);
   ASSERT_NE(in, INVALID_HANDLE_VALUE);
   LONG high = -1;  // with distance -1: one byte back, as a 64-bit distance
-  EXPECT_EQ(Os.SetFilePointer(in, -1, &high, FILE_END), Awkward.size() - 1);
+  EXPECT_EQ(Os.Files.SetFilePointer(in, -1, &high, FILE_END), Awkward.size() - 1);
   EXPECT_EQ(high, 0);
-  Os.CloseHandle(in);
+  Os.Files.CloseHandle(in);
 }
 
 TEST_F(Win32FilesTest, GetFileTypeOfADiskFile) {
   HANDLE out = Open(Dir / "f.txt", GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
   ASSERT_NE(out, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Os.GetFileType(out), FILE_TYPE_DISK);
-  Os.CloseHandle(out);
+  EXPECT_EQ(Os.Files.GetFileType(out), FILE_TYPE_DISK);
+  Os.Files.CloseHandle(out);
 }
 
 struct TShareCase {
@@ -95,15 +95,15 @@ TEST_P(Win32ShareModeTest, SecondOpenFollowsTheShareModes) {
   HANDLE held = Open(Dir / "f.txt", c.HeldAccess, c.HeldShare, OPEN_EXISTING);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   HANDLE second = Open(Dir / "f.txt", c.Access, c.Share, OPEN_EXISTING);
-  DWORD error = Os.GetLastError();
+  DWORD error = Os.Files.GetLastError();
   if (c.Opens) {
     EXPECT_NE(second, INVALID_HANDLE_VALUE);
-    Os.CloseHandle(second);
+    Os.Files.CloseHandle(second);
   } else {
     EXPECT_EQ(second, INVALID_HANDLE_VALUE);
     EXPECT_EQ(error, ERROR_SHARING_VIOLATION);
   }
-  Os.CloseHandle(held);
+  Os.Files.CloseHandle(held);
 }
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TErrorCase {
   const char* Name;
-  std::function<bool(TPlatform&, const TTemporaryDirectory&)> Call;  // true: it failed
+  std::function<bool(const TPlatform&, const TTemporaryDirectory&)> Call;  // true: it failed
   DWORD Error;
 };
 
@@ -142,12 +142,12 @@ TEST_P(Win32FileErrorTest, FailureLeavesTheSystemsCode) {
   Dir.MakeSubdirectory("sub");
   SetSystemLastError(0);
   ASSERT_TRUE(GetParam().Call(Os, Dir));
-  EXPECT_EQ(Os.GetLastError(), GetParam().Error);
+  EXPECT_EQ(Os.Files.GetLastError(), GetParam().Error);
 }
 
-bool CreateFails(TPlatform& os, const std::string& name, DWORD access, DWORD disposition) {
-  return os.CreateFileA(name.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                        nullptr) == INVALID_HANDLE_VALUE;
+bool CreateFails(const TPlatform& os, const std::string& name, DWORD access, DWORD disposition) {
+  return os.Files.CreateFileA(name.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                              nullptr) == INVALID_HANDLE_VALUE;
 }
 
 // Creating over a read-only file is not among them: wine run as root, as in
@@ -173,12 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"WriteToAReadHandle",
                    [](auto& os, auto& dir) {
                      HANDLE in =
-                         os.CreateFileA((dir / "file.txt").c_str(), GENERIC_READ, 0, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         os.Files.CreateFileA((dir / "file.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
                      DWORD written = 99;
-                     bool failed = !os.WriteFile(in, "x", 1, &written, nullptr) && written == 0;
-                     DWORD error = os.GetLastError();
-                     os.CloseHandle(in);
+                     bool failed =
+                         !os.Files.WriteFile(in, "x", 1, &written, nullptr) && written == 0;
+                     DWORD error = os.Files.GetLastError();
+                     os.Files.CloseHandle(in);
                      SetSystemLastError(error);
                      return failed;
                    },

@@ -24,7 +24,7 @@ void PrintTo(const TFindCase& c, std::ostream* out) { *out << c.Name; }
 
 class Win32FindTest : public ::testing::TestWithParam<TFindCase> {
  protected:
-  TPlatform& Os = SystemPlatform(0, nullptr);
+  const TPlatform& Os = SystemPlatform(0, nullptr);
   TTemporaryDirectory Dir;
 };
 
@@ -36,15 +36,15 @@ TEST_P(Win32FindTest, FirstEntryOfThePattern) {
 
   WIN32_FIND_DATAA found;
   SetSystemLastError(0);
-  HANDLE search = Os.FindFirstFileA((Dir / c.Pattern).c_str(), &found);
+  HANDLE search = Os.Files.FindFirstFileA((Dir / c.Pattern).c_str(), &found);
   if (c.Found == nullptr) {
     EXPECT_EQ(search, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(Os.GetLastError(), c.Error);
+    EXPECT_EQ(Os.Files.GetLastError(), c.Error);
     return;
   }
   ASSERT_NE(search, INVALID_HANDLE_VALUE);
   EXPECT_EQ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, c.Directory);
-  EXPECT_TRUE(Os.FindClose(search));
+  EXPECT_TRUE(Os.Files.FindClose(search));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,9 +16,9 @@ constexpr DWORD FromAddress =
 
 void SomeCodeOfThisProgram() {}
 
-std::string ModuleFileName(TPlatform& os, HMODULE module) {
+std::string ModuleFileName(const TPlatform& os, HMODULE module) {
   char buffer[1024];
-  DWORD length = os.GetModuleFileNameA(module, buffer, sizeof buffer);
+  DWORD length = os.Process.GetModuleFileNameA(module, buffer, sizeof buffer);
   return std::string(buffer, length);
 }
 
@@ -29,9 +29,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
 // What the report of an unhandled exception needs: the module that holds an
 // address, and that module's file name.
 TEST(Win32ModuleTest, AddressInTheProgramGivesTheProgramsFile) {
-  TPlatform& os = SystemPlatform(0, nullptr);
+  const TPlatform& os = SystemPlatform(0, nullptr);
   HMODULE module = nullptr;
-  ASSERT_TRUE(os.GetModuleHandleExA(
+  ASSERT_TRUE(os.Process.GetModuleHandleExA(
       FromAddress, reinterpret_cast<const void*>(&SomeCodeOfThisProgram), &module));
   ASSERT_NE(module, nullptr);
   EXPECT_TRUE(EndsWith(ModuleFileName(os, module), "\\kovdan_unit_tests.exe"))
@@ -39,17 +39,17 @@ TEST(Win32ModuleTest, AddressInTheProgramGivesTheProgramsFile) {
   EXPECT_EQ(ModuleFileName(os, module), ModuleFileName(os, nullptr));
 
   HMODULE platformModule = nullptr;
-  ASSERT_TRUE(os.GetModuleHandleExA(FromAddress, reinterpret_cast<const void*>(&SystemPlatform),
-                                    &platformModule));
+  ASSERT_TRUE(os.Process.GetModuleHandleExA(
+      FromAddress, reinterpret_cast<const void*>(&SystemPlatform), &platformModule));
   EXPECT_EQ(platformModule, module) << "the platform is linked into the program";
 }
 
 TEST(Win32ModuleTest, AddressOutsideEveryModuleIsRefused) {
-  TPlatform& os = SystemPlatform(0, nullptr);
+  const TPlatform& os = SystemPlatform(0, nullptr);
   auto heap = std::make_unique<int>(0);
   HMODULE module = reinterpret_cast<HMODULE>(1);
-  EXPECT_FALSE(os.GetModuleHandleExA(FromAddress, heap.get(), &module));
-  EXPECT_EQ(os.GetLastError(), ERROR_MOD_NOT_FOUND);
+  EXPECT_FALSE(os.Process.GetModuleHandleExA(FromAddress, heap.get(), &module));
+  EXPECT_EQ(os.Process.GetLastError(), ERROR_MOD_NOT_FOUND);
   EXPECT_EQ(module, nullptr);
 }
 

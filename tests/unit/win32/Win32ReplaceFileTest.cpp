@@ -25,14 +25,14 @@ const std::string So("\x83\x5c");
 class Win32ReplaceFileTest : public ::testing::Test {
  protected:
   HANDLE Open(const std::string& name, DWORD access, DWORD share, DWORD disposition) {
-    return Os.CreateFileA(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
+    return Os.Files.CreateFileA(name.c_str(), access, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   }
 
   void Write(HANDLE file, const std::string& bytes) {
     DWORD written = 0;
-    ASSERT_TRUE(
-        Os.WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ASSERT_TRUE(Os.Files.WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                                   nullptr));
     ASSERT_EQ(written, bytes.size());
   }
 
@@ -46,7 +46,7 @@ class Win32ReplaceFileTest : public ::testing::Test {
     }
   }
 
-  TPlatform& Os = SystemPlatform(0, nullptr);
+  const TPlatform& Os = SystemPlatform(0, nullptr);
   TTemporaryDirectory Dir;
 };
 
@@ -70,8 +70,8 @@ TEST_P(Win32ReplacementTargetTest, CommitPutsTheNewFileInTheTargetsPlace) {
   if (c.Exists) Dir.WriteFile(c.Target, "old text");
   std::vector<std::string> before = Dir.Entries(c.Subdirectory);
 
-  HANDLE replacement = Os.BeginReplaceFile((Dir / c.Target).c_str());
-  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << Os.GetLastError();
+  HANDLE replacement = Os.Files.BeginReplaceFile((Dir / c.Target).c_str());
+  ASSERT_NE(replacement, INVALID_HANDLE_VALUE) << Os.Files.GetLastError();
   Write(replacement, "new\r\ntext\x1a");
   ExpectOneNewFileBeside(before, Dir.Entries(c.Subdirectory));
   if (c.Exists) {
@@ -88,7 +88,7 @@ TEST_P(Win32ReplacementTargetTest, CommitPutsTheNewFileInTheTargetsPlace) {
     EXPECT_FALSE(Dir.Remove(path));
   }
 
-  ASSERT_TRUE(Os.CommitReplaceFile(replacement)) << Os.GetLastError();
+  ASSERT_TRUE(Os.Files.CommitReplaceFile(replacement)) << Os.Files.GetLastError();
   EXPECT_EQ(Dir.ReadFile(c.Target), "new\r\ntext\x1a");
   std::vector<std::string> after = before;
   if (!c.Exists) {
@@ -115,10 +115,10 @@ TEST_F(Win32ReplaceFileTest, AbandonLeavesTheTargetAndNothingElse) {
     SCOPED_TRACE(exists ? "existing target" : "new name");
     if (exists) Dir.WriteFile("out.txt", "old text");
     std::vector<std::string> before = Dir.Entries();
-    HANDLE replacement = Os.BeginReplaceFile((Dir / "out.txt").c_str());
+    HANDLE replacement = Os.Files.BeginReplaceFile((Dir / "out.txt").c_str());
     ASSERT_NE(replacement, INVALID_HANDLE_VALUE);
     Write(replacement, "new text");
-    ASSERT_TRUE(Os.AbandonReplaceFile(replacement));
+    ASSERT_TRUE(Os.Files.AbandonReplaceFile(replacement));
     EXPECT_EQ(Dir.Entries(), before);
     if (exists) {
       EXPECT_EQ(Dir.ReadFile("out.txt"), "old text");
@@ -135,18 +135,18 @@ TEST_F(Win32ReplaceFileTest, RenameRefusedByAnOpenTargetAsksForTheInPlaceWrite) 
   HANDLE reader =
       Open(Dir / "held.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  HANDLE replacement = Os.BeginReplaceFile((Dir / "held.txt").c_str());
+  HANDLE replacement = Os.Files.BeginReplaceFile((Dir / "held.txt").c_str());
   ASSERT_NE(replacement, INVALID_HANDLE_VALUE);
   Write(replacement, "new text");
-  EXPECT_FALSE(Os.CommitReplaceFile(replacement));
-  EXPECT_EQ(Os.GetLastError(), ERROR_NOT_SUPPORTED);
-  EXPECT_EQ(Os.SetFilePointer(replacement, 0, nullptr, FILE_BEGIN), 0u);
+  EXPECT_FALSE(Os.Files.CommitReplaceFile(replacement));
+  EXPECT_EQ(Os.Files.GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(Os.Files.SetFilePointer(replacement, 0, nullptr, FILE_BEGIN), 0u);
   std::string back(8, '?');
   DWORD read = 0;
-  EXPECT_TRUE(Os.ReadFile(replacement, back.data(), 8, &read, nullptr));
+  EXPECT_TRUE(Os.Files.ReadFile(replacement, back.data(), 8, &read, nullptr));
   EXPECT_EQ(back, "new text") << "the new file is still open for reading";
-  EXPECT_TRUE(Os.AbandonReplaceFile(replacement));
-  Os.CloseHandle(reader);
+  EXPECT_TRUE(Os.Files.AbandonReplaceFile(replacement));
+  Os.Files.CloseHandle(reader);
   EXPECT_EQ(Dir.ReadFile("held.txt"), "old text");
   EXPECT_EQ(Dir.Entries(), std::vector<std::string>{"held.txt"});
 }
@@ -169,8 +169,8 @@ TEST_P(Win32ReplacementRefusalTest, NoReplacementBeginsAndNothingIsMade) {
   std::string target = GetParam().Arrange(Dir);
   std::vector<std::string> before = Dir.Entries();
   SetSystemLastError(0);
-  EXPECT_EQ(Os.BeginReplaceFile(target.c_str()), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Os.GetLastError(), GetParam().Error);
+  EXPECT_EQ(Os.Files.BeginReplaceFile(target.c_str()), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Os.Files.GetLastError(), GetParam().Error);
   EXPECT_EQ(Dir.Entries(), before);
 }
 
@@ -223,11 +223,11 @@ TEST_F(Win32ReplaceFileTest, CommitAndAbandonRefuseAnOrdinaryHandle) {
   HANDLE plain =
       Open(Dir / "plain.txt", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
   ASSERT_NE(plain, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(Os.CommitReplaceFile(plain));
-  EXPECT_EQ(Os.GetLastError(), ERROR_INVALID_HANDLE);
-  EXPECT_FALSE(Os.AbandonReplaceFile(plain));
-  EXPECT_EQ(Os.GetLastError(), ERROR_INVALID_HANDLE);
-  EXPECT_TRUE(Os.CloseHandle(plain)) << "the handle is still the caller's";
+  EXPECT_FALSE(Os.Files.CommitReplaceFile(plain));
+  EXPECT_EQ(Os.Files.GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(Os.Files.AbandonReplaceFile(plain));
+  EXPECT_EQ(Os.Files.GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_TRUE(Os.Files.CloseHandle(plain)) << "the handle is still the caller's";
   EXPECT_EQ(Dir.ReadFile("plain.txt"), "text");
 }
 
@@ -240,12 +240,13 @@ TEST_F(Win32ReplaceFileTest, ReservedFileIsWrittenOverAndCutToTheText) {
     Dir.WriteFile("f.txt", old);
     HANDLE file = Open(Dir / "f.txt", GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(Os.ReserveFileSpace(file, text.size())) << Os.GetLastError();
+    ASSERT_TRUE(Os.Files.ReserveFileSpace(file, text.size())) << Os.Files.GetLastError();
     EXPECT_EQ(Dir.ReadFile("f.txt").substr(0, old.size()), old);
-    EXPECT_EQ(Os.SetFilePointer(file, 0, nullptr, FILE_CURRENT), 0u) << "the position is kept";
+    EXPECT_EQ(Os.Files.SetFilePointer(file, 0, nullptr, FILE_CURRENT), 0u)
+        << "the position is kept";
     Write(file, text);
-    ASSERT_TRUE(Os.SetEndOfFile(file));
-    ASSERT_TRUE(Os.CloseHandle(file));
+    ASSERT_TRUE(Os.Files.SetEndOfFile(file));
+    ASSERT_TRUE(Os.Files.CloseHandle(file));
     EXPECT_EQ(Dir.ReadFile("f.txt"), text);
   }
 }
@@ -256,10 +257,10 @@ TEST_F(Win32ReplaceFileTest, ReserveAndCutFailOnAReadHandle) {
   Dir.WriteFile("f.txt", "text");
   HANDLE file = Open(Dir / "f.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(Os.ReserveFileSpace(file, 1 << 20));
-  EXPECT_EQ(Os.SetFilePointer(file, 2, nullptr, FILE_BEGIN), 2u);
-  EXPECT_FALSE(Os.SetEndOfFile(file));
-  Os.CloseHandle(file);
+  EXPECT_FALSE(Os.Files.ReserveFileSpace(file, 1 << 20));
+  EXPECT_EQ(Os.Files.SetFilePointer(file, 2, nullptr, FILE_BEGIN), 2u);
+  EXPECT_FALSE(Os.Files.SetEndOfFile(file));
+  Os.Files.CloseHandle(file);
   EXPECT_EQ(Dir.ReadFile("f.txt"), "text");
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Platform.h"
+#include "platform/Types.h"
 
 namespace kovdan::platform::posix::osc52 {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/Platform.h"
+#include "platform/Types.h"
 
 namespace kovdan::platform::posix::wayland {
 

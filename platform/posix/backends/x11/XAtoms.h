@@ -3,7 +3,7 @@
 
 #include <xcb/xcb.h>
 
-#include "platform/Platform.h"
+#include "platform/Types.h"
 
 namespace kovdan::platform::posix::x11 {
 

@@ -1,15 +1,15 @@
+#include "platform/posix/PosixMemory.h"
+
 #include <sys/mman.h>
 
 #include <cerrno>
 
-#include "platform/posix/PosixPlatform.h"
-#include "platform/posix/base/GlobalBlock.h"
 #include "platform/posix/base/LastError.h"
 #include "platform/posix/base/SystemCalls.h"
 
 namespace kovdan::platform::posix {
 
-HGLOBAL TPosixPlatform::GlobalAlloc(UINT, std::size_t bytes) {
+HGLOBAL TPosixMemory::GlobalAlloc(UINT, std::size_t bytes) {
   std::unique_ptr<THeapBlock> block = THeapBlock::Allocate(bytes);
   if (!block) return Fail(ENOMEM, HGLOBAL{nullptr});
   return ToHandle(block.release());
@@ -17,7 +17,7 @@ HGLOBAL TPosixPlatform::GlobalAlloc(UINT, std::size_t bytes) {
 
 // Only a lowering, always in place: the block never moves, with or without
 // GMEM_MOVEABLE.
-HGLOBAL TPosixPlatform::GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) {
+HGLOBAL TPosixMemory::GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags) {
   auto* heap = block == nullptr ? nullptr : dynamic_cast<THeapBlock*>(ToBlock(block));
   if (heap == nullptr || (flags & ~GMEM_MOVEABLE) != 0 || bytes == 0 || bytes > heap->Size()) {
     return Fail(EINVAL, HGLOBAL{nullptr});
@@ -27,21 +27,21 @@ HGLOBAL TPosixPlatform::GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT fla
 }
 
 // A locked block of its own pages is one that ReadFile may fill from a
-// file by handing it the file's pages (StoreBlocks.cpp).
-void* TPosixPlatform::GlobalLock(HGLOBAL block) {
+// file by handing it the file's pages (FileBlocks.cpp).
+void* TPosixMemory::GlobalLock(HGLOBAL block) {
   if (block == nullptr) return Fail(EINVAL, static_cast<void*>(nullptr));
   auto* heap = dynamic_cast<THeapBlock*>(ToBlock(block));
   if (heap != nullptr && heap->HasOwnPages()) FLockedBlocks[heap->Data()] = heap;
   return ToBlock(block)->Data();
 }
 
-BOOL TPosixPlatform::GlobalUnlock(HGLOBAL block) {
+BOOL TPosixMemory::GlobalUnlock(HGLOBAL block) {
   if (block == nullptr) return Fail(EINVAL, FALSE);
   FLockedBlocks.erase(ToBlock(block)->Data());
   return TRUE;
 }
 
-HGLOBAL TPosixPlatform::GlobalFree(HGLOBAL block) {
+HGLOBAL TPosixMemory::GlobalFree(HGLOBAL block) {
   if (block == nullptr) return nullptr;
   // A backend's block (a mapped text) is the backend's to release; freeing
   // it here would free it twice.
@@ -52,15 +52,15 @@ HGLOBAL TPosixPlatform::GlobalFree(HGLOBAL block) {
   return nullptr;
 }
 
-std::size_t TPosixPlatform::GlobalSize(HGLOBAL block) {
+std::size_t TPosixMemory::GlobalSize(HGLOBAL block) {
   if (block == nullptr) return Fail(EINVAL, std::size_t{0});
   return ToBlock(block)->Size();
 }
 
 // Anonymous pages are zero and get memory only when first touched, so one
 // reserving and committing mapping is what Win32 gives for both at once.
-void* TPosixPlatform::VirtualAlloc(void* address, std::size_t bytes, DWORD allocationType,
-                                   DWORD protect) {
+void* TPosixMemory::VirtualAlloc(void* address, std::size_t bytes, DWORD allocationType,
+                                 DWORD protect) {
   if (address != nullptr || bytes == 0 || allocationType != (MEM_COMMIT | MEM_RESERVE) ||
       protect != PAGE_READWRITE) {
     return Fail(EINVAL, static_cast<void*>(nullptr));
@@ -76,12 +76,17 @@ void* TPosixPlatform::VirtualAlloc(void* address, std::size_t bytes, DWORD alloc
 }
 
 // As on Win32, a release frees a whole mapping and names no size.
-BOOL TPosixPlatform::VirtualFree(void* address, std::size_t bytes, DWORD freeType) {
+BOOL TPosixMemory::VirtualFree(void* address, std::size_t bytes, DWORD freeType) {
   auto region = FRegions.find(address);
   if (region == FRegions.end() || bytes != 0 || freeType != MEM_RELEASE) return Fail(EINVAL, FALSE);
   munmap(region->first, region->second);
   FRegions.erase(region);
   return TRUE;
+}
+
+THeapBlock* TPosixMemory::LockedOwnPages(const void* address) const {
+  auto locked = FLockedBlocks.find(address);
+  return locked == FLockedBlocks.end() ? nullptr : locked->second;
 }
 
 }  // namespace kovdan::platform::posix

@@ -1,3 +1,5 @@
+#include "platform/posix/PosixFiles.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -13,7 +15,6 @@
 #include <string>
 
 #include "platform/posix/FileHandle.h"
-#include "platform/posix/PosixPlatform.h"
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/LastError.h"
 #include "platform/posix/base/ReadOnce.h"
@@ -138,7 +139,7 @@ void RemoveIfMadeByThisOpen(const std::string& path, const struct stat& opened) 
 // lets the kernel refuse what it refuses the shell's '>' (another's file in
 // a sticky directory, where fs.protected_regular says so); a link put in
 // the file's place or a pipe is neither followed nor waited for.
-HANDLE TPosixPlatform::OpenOverOldBytes(const char* name) {
+HANDLE TPosixFiles::OpenOverOldBytes(const char* name) {
   std::string path;
   bool descriptor = false;
   if (!FollowLinks(name, path, descriptor)) return Refuse(errno);
@@ -173,8 +174,8 @@ HANDLE TPosixPlatform::OpenOverOldBytes(const char* name) {
   return HandleOfDescriptor(file.Release());
 }
 
-HANDLE TPosixPlatform::CreateFileA(const char* name, DWORD access, DWORD, void*, DWORD disposition,
-                                   DWORD, HANDLE) {
+HANDLE TPosixFiles::CreateFileA(const char* name, DWORD access, DWORD, void*, DWORD disposition,
+                                DWORD, HANDLE) {
   // Such a name reaches the /dev/null that holds the place: reading it would
   // place an empty text, writing it would lose the text, both as a success.
   int named = name != nullptr ? NamedDescriptor(name) : -1;
@@ -199,11 +200,7 @@ HANDLE TPosixPlatform::CreateFileA(const char* name, DWORD access, DWORD, void*,
   return Fail(EINVAL, INVALID_HANDLE_VALUE);
 }
 
-BOOL TPosixPlatform::CloseHandle(HANDLE handle) {
-  if (IsClipboardStream(handle)) {
-    CloseClipboardStream();
-    return TRUE;
-  }
+BOOL TPosixFiles::CloseHandle(HANDLE handle) {
   int fd = DescriptorOfHandle(handle);
   if (fd < 0) return Fail(EBADF, FALSE);
   // The descriptor is gone even when close reports an error: never retry.
@@ -220,8 +217,7 @@ BOOL TPosixPlatform::CloseHandle(HANDLE handle) {
   return TRUE;
 }
 
-BOOL TPosixPlatform::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
-                               void*) {
+BOOL TPosixFiles::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written, void*) {
   int fd = DescriptorOfHandle(handle);
   if (fd >= 0 && bytes >= LargePipeBytes && IsPipe(fd)) WidenPipe(fd, LargePipeBytes);
   std::size_t done = fd < 0 ? 0 : WriteAll(fd, buffer, bytes);
@@ -235,8 +231,7 @@ BOOL TPosixPlatform::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, D
 // signal that interrupts a read is no failure. A terminal gives a line at a
 // time and ends with one read of 0 (Ctrl-D): reading on after a line would
 // take that end and wait for another, so its read is what one read gives.
-BOOL TPosixPlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void*) {
-  if (IsClipboardStream(handle)) return ReadClipboardStream(buffer, bytes, read);
+BOOL TPosixFiles::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void*) {
   int fd = DescriptorOfHandle(handle);
   auto* data = static_cast<char*>(buffer);
   DWORD done = 0;
@@ -262,8 +257,7 @@ BOOL TPosixPlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* r
 // and a position beyond 32 bits fails without moving; a position whose low
 // part is all ones succeeds with the last error cleared, so that callers
 // can tell it from the failure value.
-DWORD TPosixPlatform::SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh,
-                                     DWORD method) {
+DWORD TPosixFiles::SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method) {
   int fd = DescriptorOfHandle(handle);
   if (fd < 0) return Fail(EBADF, INVALID_SET_FILE_POINTER);
   std::int64_t move = distance;
@@ -302,7 +296,7 @@ DWORD TPosixPlatform::SetFilePointer(HANDLE handle, LONG distance, LONG* distanc
   return low;
 }
 
-BOOL TPosixPlatform::ReserveFileSpace(HANDLE handle, std::uint64_t bytes) {
+BOOL TPosixFiles::ReserveFileSpace(HANDLE handle, std::uint64_t bytes) {
   int fd = DescriptorOfHandle(handle);
   if (fd < 0) return Fail(EBADF, FALSE);
   if (bytes == 0) return TRUE;
@@ -318,7 +312,7 @@ BOOL TPosixPlatform::ReserveFileSpace(HANDLE handle, std::uint64_t bytes) {
   return TRUE;
 }
 
-BOOL TPosixPlatform::SetEndOfFile(HANDLE handle) {
+BOOL TPosixFiles::SetEndOfFile(HANDLE handle) {
   int fd = DescriptorOfHandle(handle);
   if (fd < 0) return Fail(EBADF, FALSE);
   off_t position = lseek(fd, 0, SEEK_CUR);
@@ -326,7 +320,7 @@ BOOL TPosixPlatform::SetEndOfFile(HANDLE handle) {
   return TRUE;
 }
 
-DWORD TPosixPlatform::GetFileAttributesA(const char* name) {
+DWORD TPosixFiles::GetFileAttributesA(const char* name) {
   if (name == nullptr) return Fail(EINVAL, INVALID_FILE_ATTRIBUTES);
   std::string path;
   bool descriptor = false;
@@ -339,7 +333,7 @@ DWORD TPosixPlatform::GetFileAttributesA(const char* name) {
   return IsReadOnly(path.c_str(), status) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 
-HANDLE TPosixPlatform::FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) {
+HANDLE TPosixFiles::FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) {
   struct stat status {};
   if (name == nullptr || found == nullptr) return Fail(EINVAL, INVALID_HANDLE_VALUE);
   if (stat(name, &status) != 0) return Fail(errno, INVALID_HANDLE_VALUE);
@@ -348,9 +342,31 @@ HANDLE TPosixPlatform::FindFirstFileA(const char* name, WIN32_FIND_DATAA* found)
   return FinishedSearch();
 }
 
-BOOL TPosixPlatform::FindClose(HANDLE search) {
+BOOL TPosixFiles::FindClose(HANDLE search) {
   if (search != FinishedSearch()) return Fail(EINVAL, FALSE);
   return TRUE;
+}
+
+HANDLE TPosixFiles::GetStdHandle(DWORD which) {
+  int fd = which == STD_OUTPUT_HANDLE  ? STDOUT_FILENO
+           : which == STD_ERROR_HANDLE ? STDERR_FILENO
+                                       : -1;
+  if (fd < 0) return Fail(EINVAL, INVALID_HANDLE_VALUE);
+  if (FClosedAtStart[fd]) return Fail(EBADF, INVALID_HANDLE_VALUE);
+  return HandleOfDescriptor(fd);
+}
+
+DWORD TPosixFiles::GetFileType(HANDLE handle) {
+  int fd = DescriptorOfHandle(handle);
+  struct stat status {};
+  if (fd < 0) return Fail(EBADF, FILE_TYPE_UNKNOWN);
+  if (fstat(fd, &status) != 0) return Fail(errno, FILE_TYPE_UNKNOWN);
+  if (S_ISCHR(status.st_mode)) return FILE_TYPE_CHAR;
+  if (S_ISREG(status.st_mode)) return FILE_TYPE_DISK;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FILE_TYPE_PIPE;
+  // Some other kind of file: no failure, as on Win32.
+  SetLastError(ERROR_SUCCESS);
+  return FILE_TYPE_UNKNOWN;
 }
 
 }  // namespace kovdan::platform::posix
