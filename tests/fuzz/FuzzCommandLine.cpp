@@ -59,7 +59,7 @@ void CheckParse(const std::string& line, platform::TArgumentRule rule) {
       rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
     }
   }
-  app::TKovdan kovdan;
+  app::TKovdan kovdan(fake);
   try {
     kovdan.ParseCommandLine();
     Require(kovdan.Result() == rcNone);

@@ -134,6 +134,25 @@ bool PutInPlace(int fd, TReplacement& replacement) {
   return true;
 }
 
+// The mode the shell's '>' gives a new file.
+mode_t NewFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Gives the replacement the existing target's owner, group and mode; false
+// where renaming a new file over it would change what the file is.
+bool TakeOnTarget(const struct stat& status, const char* path, TReplacement& replacement,
+                  TExtendedAttributes& attributes) {
+  replacement.TargetExists = true;
+  replacement.Owner = status.st_uid;
+  replacement.Group = status.st_gid;
+  // A write clears the set-id bits; so does the replacement.
+  replacement.Mode = status.st_mode & 07777 & ~(S_ISUID | S_ISGID);
+  return RenameKeepsTheFile(status) && ReadExtendedAttributes(path, attributes);
+}
+
 }  // namespace
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -177,21 +196,11 @@ HANDLE TPosixFiles::BeginReplaceFile(const char* target) {
   if (!isFirst && exists && !(first->second == seen))
     return Fail(first->second.Exists ? ESTALE : EEXIST, INVALID_HANDLE_VALUE);
   first->second = seen;
-  if (exists) {
-    replacement.TargetExists = true;
-    replacement.Owner = status.st_uid;
-    replacement.Group = status.st_gid;
-    // A write clears the set-id bits; so does the replacement.
-    replacement.Mode = status.st_mode & 07777 & ~(S_ISUID | S_ISGID);
-    // Known before anything is made: a file left by a killed run would
-    // otherwise be made and removed for nothing.
-    if (!RenameKeepsTheFile(status) || !ReadExtendedAttributes(path.c_str(), attributes))
-      return Fail(EOPNOTSUPP, INVALID_HANDLE_VALUE);
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    replacement.Mode = 0666 & ~mask;
-  }
+  // Known before anything is made: a file left by a killed run would
+  // otherwise be made and removed for nothing.
+  if (exists && !TakeOnTarget(status, path.c_str(), replacement, attributes))
+    return Fail(EOPNOTSUPP, INVALID_HANDLE_VALUE);
+  if (!exists) replacement.Mode = NewFileMode();
   TDescriptor file = OpenPrivateFile(replacement);
   if (!file.IsOpen()) return Fail(errno, INVALID_HANDLE_VALUE);
   if (!WriteExtendedAttributes(file.Get(), attributes)) {
