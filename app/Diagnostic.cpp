@@ -158,13 +158,35 @@ std::string Reason(const transfer::TTransferDetails& details) {
   return reason;
 }
 
+bool OfPrimary(const TResultSubject& subject) {
+  return subject.Selection == platform::TSelection::slPrimary;
+}
+
 std::string NulWarning(const TResultSubject& subject) {
   std::size_t leftOut = subject.Details.LeftOut;
-  const char* format = platform::Current().Process.GetPluralText(
-      "warning: %s: the text ends at its first NUL byte; the byte from it on was left out",
-      "warning: %s: the text ends at its first NUL byte; the %zu bytes from it on were left out",
-      leftOut);
-  return Filled(format, {ReadName(subject.FileName), std::to_string(leftOut)});
+  platform::TProcessCalls& os = platform::Current().Process;
+  if (subject.Mode == tmRead) {
+    return Filled(
+        os.GetPluralText(
+            "warning: %s: the text ends at its first NUL byte; the byte from it on was left out",
+            "warning: %s: the text ends at its first NUL byte; the %zu bytes from it on were left "
+            "out",
+            leftOut),
+        {ReadName(subject.FileName), std::to_string(leftOut)});
+  }
+  const char* format =
+      OfPrimary(subject)
+          ? os.GetPluralText("warning: the primary selection's text ends at its first NUL byte; "
+                             "the byte from it on was left out",
+                             "warning: the primary selection's text ends at its first NUL byte; "
+                             "the %zu bytes from it on were left out",
+                             leftOut)
+          : os.GetPluralText("warning: the clipboard's text ends at its first NUL byte; the byte "
+                             "from it on was left out",
+                             "warning: the clipboard's text ends at its first NUL byte; the %zu "
+                             "bytes from it on were left out",
+                             leftOut);
+  return Filled(format, {std::to_string(leftOut)});
 }
 
 // A count as English writes it, its thousands apart: 3,145,728.
@@ -184,17 +206,29 @@ std::string StreamFailure(const TResultSubject& subject) {
   const transfer::TTransferDetails& details = subject.Details;
   std::size_t arrived = details.ArrivedBeforeFailure;
   platform::TProcessCalls& os = platform::Current().Process;
+  bool primary = OfPrimary(subject);
   if (IsStandardOutput(subject.FileName)) {
-    return Filled(
-        os.GetPluralText("cannot write the clipboard's text to standard output: %s after %s byte",
-                         "cannot write the clipboard's text to standard output: %s after %s bytes",
-                         arrived),
-        {Reason(details), Grouped(arrived)});
+    const char* format =
+        primary ? os.GetPluralText(
+                      "cannot write the primary selection's text to standard output: %s after %s "
+                      "byte",
+                      "cannot write the primary selection's text to standard output: %s after %s "
+                      "bytes",
+                      arrived)
+                : os.GetPluralText(
+                      "cannot write the clipboard's text to standard output: %s after %s byte",
+                      "cannot write the clipboard's text to standard output: %s after %s bytes",
+                      arrived);
+    return Filled(format, {Reason(details), Grouped(arrived)});
   }
-  return Filled(
-      os.GetPluralText("cannot write the clipboard's text to %s: %s after %s byte",
-                       "cannot write the clipboard's text to %s: %s after %s bytes", arrived),
-      {ShellQuoted(subject.FileName), Reason(details), Grouped(arrived)});
+  const char* format =
+      primary ? os.GetPluralText("cannot write the primary selection's text to %s: %s after %s byte",
+                                 "cannot write the primary selection's text to %s: %s after %s bytes",
+                                 arrived)
+              : os.GetPluralText("cannot write the clipboard's text to %s: %s after %s byte",
+                                 "cannot write the clipboard's text to %s: %s after %s bytes",
+                                 arrived);
+  return Filled(format, {ShellQuoted(subject.FileName), Reason(details), Grouped(arrived)});
 }
 
 // The message's lines without the program's name.
@@ -203,15 +237,30 @@ std::string Body(TResultCode code, const TResultSubject& subject) {
   const transfer::TTransferDetails& details = subject.Details;
   switch (code) {
     case rcNone:
-      return subject.Mode == tmRead && details.LeftOut != 0 ? NulWarning(subject) : std::string();
+      return details.LeftOut != 0 ? NulWarning(subject) : std::string();
     case rcBadOption:
       return Filled(Text(lines[rcBadOption].data()), {ShellQuoted(subject.Argument)});
     case rcClipboardError:
       if (details.ArrivedBeforeFailure != 0) return StreamFailure(subject);
+      if (OfPrimary(subject)) {
+        return Filled(Text(details.NoText ? Translatable("the primary selection holds no text: %s")
+                                          : Translatable("cannot open the primary selection: %s")),
+                      {Reason(details)});
+      }
       return Filled(
           Text(details.NoText ? lines[NoTextEntry].data() : lines[rcClipboardError].data()),
           {Reason(details)});
+    case rcCannotPlace:
+      return Filled(Text(OfPrimary(subject)
+                             ? Translatable("cannot place the text on the primary selection: %s")
+                             : Translatable("cannot place the text on the clipboard: %s")),
+                    {Reason(details)});
     case rcCannotWrite:
+      // A reader that has gone wants nothing more, as cat's does not.
+      if (IsStandardOutput(subject.FileName) &&
+          details.Error == platform::Current().Process.Conventions().ReaderGoneError) {
+        return {};
+      }
       if (IsStandardOutput(subject.FileName)) {
         return Filled(Text(Translatable("cannot write standard output: %s")), {Reason(details)});
       }

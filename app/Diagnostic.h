@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/ResultCode.h"
+#include "platform/Types.h"
 #include "transfer/TransferResult.h"
 
 namespace kovdan::app {
@@ -20,6 +21,8 @@ struct TResultSubject {
   // The argument that was no option, for rcBadOption.
   std::string Argument;
   transfer::TTransferDetails Details;
+  // Which of the desktop's selections the run used.
+  platform::TSelection Selection = platform::TSelection::slClipboard;
 };
 
 // The name as the shell would need it typed: as it stands when every byte

@@ -14,6 +14,8 @@ int ExitStatusOf(TResultCode code) {
     case rcFileNotFound:
     case rcCannotLoad:
       return FailureStatus;
+    case rcCannotPlace:
+      return RefusedPlacementStatus;
   }
   // No run stores any other value; should one ever, it is no success.
   return FailureStatus;

@@ -83,18 +83,29 @@ void TKovdan::ClipboardToFile() {
   if (code != rcNone) Fail(code);
 }
 
+// A clipboard that refuses the text is an exception of the wrapper's, which
+// Windows reports as such; POSIX says it in one diagnostic line.
 void TKovdan::FileToClipboard() {
-  TResultCode code = ResultCodeOf(transfer::FileToClipboard(
-      FPlatform.Files, FPlatform.Memory, *FClipboard, runtime::InputFileName(FFileName), FDetails));
+  TResultCode code = rcNone;
+  try {
+    code = ResultCodeOf(transfer::FileToClipboard(FPlatform.Files, FPlatform.Memory, *FClipboard,
+                                                  runtime::InputFileName(FFileName), FDetails));
+  } catch (const clipboard::ETextCbException& refusal) {
+    if (FPlatform.Process.Conventions().Messages != platform::TMessageStyle::msDiagnostics) throw;
+    FDetails.Error = refusal.ErrorCode();
+    FDetails.NoText = refusal.NoText();
+    code = rcCannotPlace;
+  }
   if (code != rcNone) Fail(code);
 }
 
 void TKovdan::Destroy() {
+  platform::TSelection selection = Selection();
   if (FClipboard) {
     std::unique_ptr<clipboard::TTextClipboard> clipboard = std::move(FClipboard);
     clipboard->Release();
   }
-  ShowResult(FResult, {FMode, FFileName, FBadArgument, FDetails});
+  ShowResult(FResult, {FMode, FFileName, FBadArgument, FDetails, selection});
 }
 
 }  // namespace kovdan::app

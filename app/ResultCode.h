@@ -16,7 +16,8 @@ enum TResultCode : std::uint8_t {
   rcCannotWrite = 5,
   rcFileNotFound = 6,
   rcCannotLoad = 7,
-  rcVersion = 8,  // --version on POSIX
+  rcVersion = 8,      // --version on POSIX
+  rcCannotPlace = 9,  // on POSIX, a clipboard that refused /R's text
 };
 
 constexpr TResultCode ResultCodeOf(transfer::TTransferResult result) {

@@ -54,6 +54,8 @@ class TTextClipboard {
   platform::BOOL ReadStream(platform::HANDLE stream, void* buffer, platform::DWORD bytes,
                             platform::DWORD* read);
   void CloseStream(platform::HANDLE stream);
+  // The last error of the clipboard's calls, as a failed ReadStream left it.
+  platform::DWORD LastError() { return FClipboard.GetLastError(); }
   void SetText(const std::string& text);
   void SetTextBuf(const char* text);
   // Places a ready block: from GlobalAlloc, unlocked, holding the text and

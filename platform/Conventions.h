@@ -40,6 +40,8 @@ struct TConventions {
   // The other error of a write that found no room (ERROR_HANDLE_DISK_FULL;
   // EDQUOT, the user's share of the disk used up).
   DWORD OtherDiskFullError;
+  // A write to a pipe whose reader has gone (ERROR_NO_DATA, EPIPE).
+  DWORD ReaderGoneError;
   // Whether a named file that is no disk file (a pipe, a terminal) is read
   // to its end; Windows asks it its size, which it cannot give.
   bool LoadsStreams;
@@ -47,10 +49,10 @@ struct TConventions {
 };
 
 inline constexpr TConventions WindowsConventions{
-    TArgumentRule::arWindows,    TMessageCharset::mcCodePage932, "\r\n", '\\', 50, 112, 39, false,
-    TMessageStyle::msResultLines};
+    TArgumentRule::arWindows,    TMessageCharset::mcCodePage932, "\r\n", '\\', 50, 112, 39, 232,
+    false,                       TMessageStyle::msResultLines};
 inline constexpr TConventions PosixConventions{
-    TArgumentRule::arPosix,      TMessageCharset::mcUtf8, "\n", '/', 95, 28, 122, true,
+    TArgumentRule::arPosix,      TMessageCharset::mcUtf8, "\n", '/', 95, 28, 122, 32, true,
     TMessageStyle::msDiagnostics};
 
 }  // namespace kovdan::platform

@@ -18,6 +18,14 @@ namespace {
 
 constexpr std::size_t OutputBufferBytes = std::size_t{1} << 20;
 
+// Of the bytes from a text's first NUL on, those up to the last that is no
+// NUL: what a NUL in the text left out, where NULs after it all are only
+// what ends a block.
+std::size_t LeftOutAfter(std::string_view fromNul) {
+  std::size_t last = fromNul.find_last_not_of('\0');
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
 // The stream's windows and what they need, released on every path. A short
 // text fits the first, small window; only a longer one gets the huge page.
 class TStreamWindow {
@@ -39,27 +47,34 @@ class TStreamWindow {
   // at a failure of the stream, after which Failed() is true, Error() holds
   // the last error and the window what came before it.
   bool Next(std::string_view& text) {
-    char* bytes = FFirst.get();
-    std::size_t size = FirstStreamWindowBytes;
-    if (FUsedFirst) {
-      if (FLarge == nullptr) FLarge = AllocateLarge();
-      bytes = FLarge;
-      size = StreamWindowBytes;
-    }
+    if (FUsedFirst && FLarge == nullptr) FLarge = AllocateLarge();
     FUsedFirst = true;
-    DWORD read = 0;
-    bool received = FClipboard.ReadStream(FStream, bytes, static_cast<DWORD>(size), &read) != 0;
-    const void* nul = std::memchr(bytes, 0, read);
+    std::string_view window;
+    bool received = ReadWindow(window);
+    const void* nul = std::memchr(window.data(), 0, window.size());
     // A text that reached its NUL is whole, whatever follows.
     if (!received && nul == nullptr) {
       FFailed = true;
-      FError = FMemory.GetLastError();
+      FError = FClipboard.LastError();
     }
-    std::size_t length =
-        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : read;
-    text = {bytes, length};
+    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) -
+                                                        window.data())
+                             : window.size();
+    text = window.substr(0, length);
     FArrived += length;
-    return received && nul == nullptr && read == size;
+    if (nul != nullptr) CountPastNul(window.substr(length));
+    return FMore && nul == nullptr;
+  }
+  // Of a text that ended at a NUL: the stream read on to its end, the bytes
+  // LeftOutAfter counts. A failure of the stream past the NUL ends the count
+  // there.
+  std::size_t LeftOut() {
+    while (FMore) {
+      std::string_view window;
+      ReadWindow(window);
+      CountPastNul(window);
+    }
+    return FLeftOut;
   }
   bool Failed() const { return FFailed; }
   DWORD Error() const { return FError; }
@@ -67,6 +82,22 @@ class TStreamWindow {
   std::size_t Arrived() const { return FArrived; }
 
  private:
+  // Reads the next window, the huge one where it was made; false where the
+  // stream failed. FMore says whether more of the stream may follow.
+  bool ReadWindow(std::string_view& window) {
+    char* bytes = FLarge != nullptr ? FLarge : FFirst.get();
+    std::size_t size = FLarge != nullptr ? StreamWindowBytes : FirstStreamWindowBytes;
+    DWORD read = 0;
+    bool received = FClipboard.ReadStream(FStream, bytes, static_cast<DWORD>(size), &read) != 0;
+    FMore = received && read == size;
+    window = {bytes, read};
+    return received;
+  }
+  void CountPastNul(std::string_view bytes) {
+    std::size_t counted = LeftOutAfter(bytes);
+    if (counted != 0) FLeftOut = FPastNul + counted;
+    FPastNul += bytes.size();
+  }
   char* AllocateLarge() {
     void* large =
         FMemory.VirtualAlloc(nullptr, StreamWindowBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
@@ -79,6 +110,10 @@ class TStreamWindow {
   HANDLE FStream;
   std::unique_ptr<char[]> FFirst;
   bool FUsedFirst = false;
+  bool FMore = true;
+  // The bytes read from the NUL on, and those of them LeftOutAfter counts.
+  std::size_t FPastNul = 0;
+  std::size_t FLeftOut = 0;
   char* FLarge = nullptr;
   bool FFailed = false;
   DWORD FError = ERROR_SUCCESS;
@@ -121,6 +156,7 @@ void StreamText(TFileCalls& files, TMemoryCalls& memory, clipboard::TTextClipboa
       RaiseClipboardError(window.Error());
     }
     WriteWhole(output, held);
+    if (!runtime::IOPending()) details.LeftOut = window.LeftOut();
     return;
   }
   bool more = true;
@@ -137,10 +173,11 @@ void StreamText(TFileCalls& files, TMemoryCalls& memory, clipboard::TTextClipboa
   }
   output.Flush();
   output.Close();
+  if (!runtime::IOPending()) details.LeftOut = window.LeftOut();
 }
 
 void WriteHeldText(TFileCalls& files, TMemoryCalls& memory, clipboard::TTextClipboard& clipboard,
-                   const std::string& fileName) {
+                   const std::string& fileName, TTransferDetails& details) {
   HGLOBAL handle = clipboard.GetTextHandle();
   runtime::TBlockLock lock(memory, handle);
   const char* text = lock.Bytes();
@@ -156,6 +193,7 @@ void WriteHeldText(TFileCalls& files, TMemoryCalls& memory, clipboard::TTextClip
   runtime::TTextFile output(files, OutputBufferBytes);
   output.Assign(fileName);
   WriteWhole(output, std::string_view(text, length));
+  details.LeftOut = LeftOutAfter(std::string_view(text + length, blockSize - length));
   lock.UnlockThrough(clipboard.GetTextHandle());
 }
 
@@ -170,7 +208,7 @@ TTransferResult ClipboardToFile(TFileCalls& files, TMemoryCalls& memory,
     if (stream != INVALID_HANDLE_VALUE) {
       StreamText(files, memory, clipboard, stream, fileName, details);
     } else {
-      WriteHeldText(files, memory, clipboard, fileName);
+      WriteHeldText(files, memory, clipboard, fileName, details);
     }
     clipboard.Close();
   } catch (const clipboard::ETextCbException& refusal) {

@@ -34,7 +34,9 @@ struct TTransferDetails {
   TOwnReason Own = TOwnReason::orNone;
   // The clipboard was read and holds no text; Error says what it holds.
   bool NoText = false;
-  // Of a text placed from a file: the bytes left out from its first NUL on.
+  // The bytes that the text's first NUL left out: of a file placed, from
+  // the NUL on; of a clipboard's text written out, from the NUL up to the
+  // last byte that is no NUL.
   std::size_t LeftOut = 0;
   // Of a text that came as a stream and failed part way: the bytes of it
   // that came before the failure.

@@ -58,6 +58,7 @@ TPosixPlatform::TPosixPlatform(int argc, char** argv, TClipboardFactory clipboar
 
 static_assert(PosixConventions.InPlaceError == EOPNOTSUPP &&
               PosixConventions.DiskFullError == ENOSPC &&
-              PosixConventions.OtherDiskFullError == EDQUOT);
+              PosixConventions.OtherDiskFullError == EDQUOT &&
+              PosixConventions.ReaderGoneError == EPIPE);
 
 }  // namespace kovdan::platform::posix

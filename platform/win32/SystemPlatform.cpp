@@ -10,7 +10,8 @@ namespace kovdan::platform {
 
 static_assert(WindowsConventions.InPlaceError == ERROR_NOT_SUPPORTED &&
               WindowsConventions.DiskFullError == ERROR_DISK_FULL &&
-              WindowsConventions.OtherDiskFullError == ERROR_HANDLE_DISK_FULL);
+              WindowsConventions.OtherDiskFullError == ERROR_HANDLE_DISK_FULL &&
+              WindowsConventions.ReaderGoneError == ERROR_NO_DATA);
 
 DWORD Win32LastError() { return ::GetLastError(); }
 

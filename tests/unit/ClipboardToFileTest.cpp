@@ -434,8 +434,10 @@ TEST_F(StreamedClipboardToFileTest, WritesTheTextUpToItsFirstNulWhereverItFalls)
       EXPECT_EQ(*target ? Fake.Files["out.txt"].Bytes : Fake.StdOut, expected);
       EXPECT_TRUE(Fake.Replacements().empty());
       EXPECT_EQ(Fake.CallCount("GetClipboardData"), 0u);
-      // Nothing is read past the window that holds the NUL.
-      EXPECT_EQ(Fake.CallCount("ReadClipboardStream"), windowsTo(expected.size()));
+      // The text's part from its NUL on is read to be counted, and written
+      // nowhere.
+      EXPECT_EQ(Fake.CallCount("ReadClipboardStream"), windowsTo(c.Length));
+      EXPECT_EQ(Details.LeftOut, c.Nul == none ? 0 : c.Length - c.Nul);
       // Only a text longer than the first window takes page memory.
       EXPECT_EQ(Fake.CallCount("VirtualAlloc"), expected.size() >= F ? 1u : 0u);
       EXPECT_EQ(Clipboard.OpenCount(), 0);

@@ -109,8 +109,10 @@ TEST_F(OutputTest, ExitStatusTellsFailureFromSuccessAndUsage) {
        {rcClipboardError, rcBadOption, rcCannotWrite, rcFileNotFound, rcCannotLoad}) {
     EXPECT_EQ(app::ExitStatusOf(code), 2) << int(code);
   }
+  // The status of the exception report that Windows gives in its place.
+  EXPECT_EQ(app::ExitStatusOf(rcCannotPlace), 1);
   // No run stores these; a code it does not know is never called a success.
-  for (unsigned code : {4u, 9u, 0x80u}) {
+  for (unsigned code : {4u, 10u, 0x80u}) {
     EXPECT_EQ(app::ExitStatusOf(static_cast<TResultCode>(code)), 2) << code;
   }
 }
