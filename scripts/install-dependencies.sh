@@ -29,7 +29,7 @@ test_packages=(
 package_packages=(g++-mingw-w64-x86-64 dpkg-dev file lintian)
 # The peers and the plots of bench/.
 # linux-perf: the profiles that show what limits a result.
-bench_packages=(python3 python3-matplotlib xvfb xclip xsel sway wl-clipboard util-linux time linux-perf)
+bench_packages=(python3 python3-matplotlib xvfb xclip xsel xterm sway wl-clipboard util-linux time linux-perf)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
