@@ -4,14 +4,11 @@ headless store's text is written. Each terminal here is the test's own pty,
 answering as a terminal emulator would."""
 
 import base64
-import os
 import signal
 import statistics
-import termios
 import time
 import unittest
 
-import kovdan_e2e
 from kovdan_e2e import no_text, stream_failure
 from terminal_session import (ATTRIBUTES, PRIMARY_QUERY, QUERY, Answer, TerminalTestCase,
                               osc52_reply, screen_wrapped)
