@@ -10,7 +10,9 @@ test_packages=(
   googletest python3 clang libclang-rt-14-dev clang-format clang-tidy
   g++-mingw-w64-x86-64 wine wine64
   vim neovim mandoc groff-base man-db
-  xvfb xclip xsel xterm tmux screen util-linux iproute2 procps time locales e2fsprogs
+  # The terminals that answer /W's question for their clipboard: xterm on
+  # Xvfb, foot on sway, tmux.
+  xvfb xclip xsel xterm foot tmux screen util-linux iproute2 procps time locales e2fsprogs
   passwd acl attr
   sway wl-clipboard xdg-utils
   # Real desktops and the native Qt 5 and GTK 3 windows the tests run on them.
@@ -27,7 +29,7 @@ test_packages=(
 package_packages=(g++-mingw-w64-x86-64 dpkg-dev file lintian)
 # The peers and the plots of bench/.
 # linux-perf: the profiles that show what limits a result.
-bench_packages=(python3 python3-matplotlib xvfb xclip xsel sway wl-clipboard util-linux time linux-perf)
+bench_packages=(python3 python3-matplotlib xvfb xclip xsel xterm sway wl-clipboard util-linux time linux-perf)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;

@@ -28,6 +28,12 @@ constexpr std::chrono::milliseconds ConnectTimeout{5'000};
 // is paused or whose connection stalls gets no more.
 constexpr std::chrono::milliseconds TerminalTimeout{3'000};
 
+// How long the terminal of a remote session has to begin its answer to
+// /W's question for its clipboard: a terminal that will not answer says so
+// at once by its answer to the device-attributes request sent after the
+// question, so only one that answers nothing at all costs this much.
+constexpr std::chrono::milliseconds TerminalAnswerTimeout{1'000};
+
 // How long a run of the headless store waits for the store's lock while
 // another run holds it, before it is refused: a run holds it while it
 // places or writes out its text, and a 2 GiB text took up to 6 s here.

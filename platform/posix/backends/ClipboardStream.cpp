@@ -6,6 +6,12 @@
 
 namespace kovdan::platform::posix {
 
+namespace {
+
+const char* const Empty = Translatable("it is empty");
+
+}  // namespace
+
 bool TClipboardStream::Read(std::span<std::byte> into, std::size_t& count) {
   count = 0;
   if (FEnded) return true;
@@ -37,7 +43,7 @@ bool TClipboardStream::Read(std::span<std::byte> into, std::size_t& count) {
 void SetNoTextError(const std::vector<std::string>& offered) {
   constexpr std::size_t NamedTypes = 5;
   if (offered.empty()) {
-    SetLastErrorText(Translatable("it is empty"));
+    SetLastErrorText(Empty);
     return;
   }
   std::string types;
@@ -47,5 +53,7 @@ void SetNoTextError(const std::vector<std::string>& offered) {
   }
   SetLastErrorText(Translatable("it holds only %s"), {types});
 }
+
+bool IsEmptyClipboardError(DWORD code) { return ErrorMessage(code) == Empty; }
 
 }  // namespace kovdan::platform::posix

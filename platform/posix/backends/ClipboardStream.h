@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "platform/posix/backends/Bounds.h"
 #include "platform/posix/backends/Deadline.h"
 
@@ -45,5 +46,7 @@ class TClipboardStream {
 // Sets the last error of a clipboard that holds no text: that it is empty,
 // or the types it holds instead (the first five, as the owner lists them).
 void SetNoTextError(const std::vector<std::string>& offered);
+// Whether the code is the one SetNoTextError gives an empty clipboard.
+bool IsEmptyClipboardError(DWORD code);
 
 }  // namespace kovdan::platform::posix

@@ -24,21 +24,31 @@ struct TRemovedName {
 // A run replaces one file at a time; a few places leave room for more.
 std::array<TRemovedName, 4> removedNames;
 bool handlersInstalled = false;
+// What each signal did before: its default action, or the handler of
+// another part (the terminal's modes, set back), which then runs in turn.
+std::array<struct sigaction, EndingSignals.size()> previousActions{};
+
+std::size_t IndexOf(int signal) {
+  std::size_t index = 0;
+  while (index + 1 < EndingSignals.size() && EndingSignals[index] != signal) ++index;
+  return index;
+}
 
 extern "C" void RemoveNamesAndEnd(int signal) {
   for (TRemovedName& entry : removedNames) {
     if (entry.Used != 0) unlinkat(entry.Directory, entry.Name, 0);
   }
-  ::signal(signal, SIG_DFL);
+  sigaction(signal, &previousActions[IndexOf(signal)], nullptr);
   raise(signal);
 }
 
 void InstallHandlers() {
   if (handlersInstalled) return;
   handlersInstalled = true;
-  for (int signal : EndingSignals) {
-    struct sigaction previous {};
-    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) continue;
+  for (std::size_t i = 0; i < EndingSignals.size(); ++i) {
+    int signal = EndingSignals[i];
+    struct sigaction& previous = previousActions[i];
+    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = RemoveNamesAndEnd;
     sigemptyset(&action.sa_mask);

@@ -44,7 +44,10 @@ COUNTED = [
      "cannot write the clipboard's text to %s: %s after %s bytes"),
 ]
 DESCRIBED = ["Try 'kovdan --help' for more information.", "it is empty", "it holds only %s",
-             "the program that holds it sends %s in the wrong format", "standard input"]
+             "the program that holds it sends %s in the wrong format", "standard input",
+             "the terminal did not answer and the store holds no text",
+             "the terminal's answer is no base64",
+             "the terminal stopped in the middle of its answer"]
 PREFIX = "kovdan: "
 CATALOG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "po",
                        "ja.po")

@@ -13,6 +13,7 @@ import os
 import subprocess
 import termios
 import threading
+import time
 
 import kovdan_e2e
 
@@ -116,12 +117,59 @@ class TerminalParser:
         return texts
 
 
-class TerminalReader(threading.Thread):
-    """Reads a pty's master until every holder of the slave is gone."""
+# What kovdan /W asks the terminal: the OSC 52 question, then the device
+# attributes request.
+QUERY = b"\x1b]52;c;?\x07\x1b[c"
+PRIMARY_QUERY = b"\x1b]52;p;?\x07\x1b[c"
+# A VT-style terminal's answer to the device attributes request, as xterm
+# gives it.
+ATTRIBUTES = b"\x1b[?64;1;2;6;9;15;18;21;22c"
 
-    def __init__(self, master):
+
+def osc52_reply(text, target=b"c", end=b"\x07", attributes_inside=True):
+    """A terminal's answer to QUERY for text, as xterm and foot send it: the
+    reply's fields, the answer to the attributes request, the base64 and its
+    end; with attributes_inside false, as tmux sends it, the attributes
+    after the reply."""
+    head = b"\x1b]52;" + target + b";"
+    body = base64.b64encode(text) + end
+    return head + ATTRIBUTES + body if attributes_inside else head + body + ATTRIBUTES
+
+
+class Answer:
+    """A terminal that answers once it has been asked: the pieces, written
+    to the master one after another once question has arrived whole, with
+    pause seconds between them. asked_at is when the question had come,
+    sent_at when the last piece went."""
+
+    def __init__(self, *pieces, pause=0.0, question=QUERY):
+        self.pieces = pieces
+        self.pause = pause
+        self.question = question
+        self.asked_at = None
+        self.sent_at = None
+
+    def __call__(self, master, received):
+        if self.asked_at is not None or self.question not in received:
+            return
+        self.asked_at = time.monotonic()
+        for piece in self.pieces:
+            view = memoryview(piece)
+            while view:
+                view = view[os.write(master, view):]
+            if self.pause:
+                time.sleep(self.pause)
+        self.sent_at = time.monotonic()
+
+
+class TerminalReader(threading.Thread):
+    """Reads a pty's master until every holder of the slave is gone; an
+    answer, given each time what has been received, may write to it."""
+
+    def __init__(self, master, answer=None):
         super().__init__(daemon=True)
         self.master = master
+        self.answer = answer
         self.received = bytearray()
 
     def run(self):
@@ -134,6 +182,8 @@ class TerminalReader(threading.Thread):
             if not piece:
                 return
             self.received += piece
+            if self.answer is not None:
+                self.answer(self.master, self.received)
 
 
 class TerminalTestCase(kovdan_e2e.KovdanTestCase):
@@ -150,17 +200,24 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
 
     def run_on_terminal(self, command, env, controlling=True, stdin=subprocess.PIPE,
                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT,
-                        terminal=None, resume_after=None, counted_queue=False):
+                        terminal=None, resume_after=None, counted_queue=False, answer=None,
+                        started=None, modes=None):
         """Runs command as on_terminal runs kovdan, with None for a standard
         stream that is the pty; returns (status, stdout, stderr, what the
         terminal received). terminal, given the pty's master and slave
         before the command starts, makes a terminal that stalls: the master
         is read only once the command has ended, or resume_after seconds
         after it started, and a terminal paused with Ctrl-S is resumed
-        then. With counted_queue, the pty counts its output queue."""
+        then. With counted_queue, the pty counts its output queue. answer
+        (an Answer) answers what the command asks the terminal; started,
+        given the process and the master once the command runs, acts on it
+        meanwhile. modes, a dict, gets the terminal's modes "before" the
+        command started and "after" it ended."""
         master, slave = os.openpty()
+        if modes is not None:
+            modes["before"] = termios.tcgetattr(master)
         stalled = -1
-        reader = TerminalReader(master)
+        reader = TerminalReader(master, answer)
         if counted_queue:
             if not COUNTED_TERMINAL_QUEUE:
                 self.fail("KOVDAN_COUNTED_TERMINAL_QUEUE names no library")
@@ -194,6 +251,8 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
                 reader.start()
             elif resume_after is not None:
                 resumption.start()
+            if started is not None:
+                started(process, master)
             try:
                 output, errors = process.communicate(timeout=timeout)
             except subprocess.TimeoutExpired:
@@ -208,6 +267,8 @@ class TerminalTestCase(kovdan_e2e.KovdanTestCase):
                     stalled = -1
             reader.join(timeout)
             self.assertFalse(reader.is_alive(), "the terminal was not let go")
+            if modes is not None:
+                modes["after"] = termios.tcgetattr(master)
             return process.returncode, output, errors, bytes(reader.received)
         finally:
             if slave >= 0:

@@ -101,7 +101,7 @@ class XtermTest(ClientTestCase, x11_session.X11TestCase):
                     xterm.wait()
 
 
-class TmuxTest(ClientTestCase):
+class TmuxTestCase(ClientTestCase):
     """A tmux server of the test's own, on a socket in the test's folder."""
 
     def setUp(self):
@@ -140,6 +140,9 @@ class TmuxTest(ClientTestCase):
 
     def pane_lines(self, pane):
         return self.tmux("capture-pane", "-p", "-J", "-S", "-", "-t", pane).splitlines()
+
+
+class TmuxTest(TmuxTestCase):
 
     def test_tmux_takes_no_text_from_a_sequence_cut_anywhere(self):
         """Each cut of a sequence, then the cancel and a mark: tmux shows

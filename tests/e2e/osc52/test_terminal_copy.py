@@ -11,8 +11,8 @@ import kovdan_e2e
 import processes
 import wayland_session
 import x11_session
-from terminal_session import (CANCEL, OSC52_LIMIT, SCREEN_CANCEL, TerminalParser, TerminalTestCase,
-                              osc52, screen_wrapped)
+from terminal_session import (CANCEL, OSC52_LIMIT, QUERY, SCREEN_CANCEL, TerminalParser,
+                              TerminalTestCase, osc52, screen_wrapped)
 
 # file bytes -> the text the terminal is sent
 TEXTS = {
@@ -216,7 +216,9 @@ class TerminalCopyTest(TerminalTestCase):
     def test_only_a_successful_read_sends(self):
         self.put_clipboard(b"before")
         cases = {
-            "write": (("/W",), (0, b"before", b"", b"")),
+            # /W asks the terminal, which does not answer here, and writes
+            # the store's text.
+            "write": (("/W",), (0, b"before", b"", QUERY)),
             "usage": ((), (0, kovdan_e2e.ENGLISH_USAGE, b"", b"")),
             "missing_file": (("/R", self.path("missing")),
                              (2, b"", kovdan_e2e.cannot_read(self.path("missing"),

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::string_view Introducer = "\x1b]52;";
 constexpr std::string_view Terminator = "\a";
+constexpr std::string_view AttributesRequest = "\x1b[c";
 constexpr std::string_view ScreenStart = "\x1bP";
 constexpr std::string_view ScreenEnd = "\x1b\\";
 // screen 4.9 passes strings of up to 767 bytes; a third of that leaves room
@@ -81,6 +82,14 @@ std::string ScreenPassThrough(std::string_view sequence) {
 std::string Osc52Sequence(std::string_view text, TSelection selection, TTerminalWrapping wrapping) {
   std::string sequence = PlainSequence(text, selection);
   return wrapping == TTerminalWrapping::twScreen ? ScreenPassThrough(sequence) : sequence;
+}
+
+std::string Osc52Query(TSelection selection, TTerminalWrapping wrapping) {
+  std::string query(Introducer);
+  query += selection == TSelection::slPrimary ? "p;?" : "c;?";
+  query += Terminator;
+  query += AttributesRequest;
+  return wrapping == TTerminalWrapping::twScreen ? ScreenPassThrough(query) : query;
 }
 
 std::string_view Osc52Cancel(TTerminalWrapping wrapping) {

@@ -55,18 +55,20 @@ std::size_t WriteBefore(int terminal, std::string_view bytes, TDeadline deadline
 
 }  // namespace
 
-void SendToTerminal(int terminal, std::string_view sequence, std::string_view cancel,
+bool SendToTerminal(int terminal, std::string_view sequence, std::string_view cancel,
                     TDeadline deadline) {
   int queued = QueuedOnceDrained(terminal, deadline);
-  if (queued > 0) return;
+  if (queued > 0) return false;
   std::size_t written = WriteBefore(terminal, sequence, deadline);
-  if (written == 0 || written == sequence.size()) return;
+  if (written == sequence.size()) return true;
+  if (written == 0) return false;
   // A queue that held nothing else can be withdrawn, which makes room for
   // the cancel; elsewhere the cancel goes in only where there is room. On a
   // Linux pty the flush also drops another program's output that stood
   // there, all but the first 4 KiB or so, which the other end has taken in.
   if (queued == 0) tcflush(terminal, TCOFLUSH);
   WriteBefore(terminal, cancel, deadline);
+  return false;
 }
 
 }  // namespace kovdan::platform::posix::osc52

@@ -13,8 +13,9 @@ namespace kovdan::platform::posix::osc52 {
 // deadline. Cut short, the sequence is ended with `cancel`, after what
 // stands of it in the terminal's queue is withdrawn where nothing but the
 // sequence stands there. Nothing is written behind output of other
-// programs that the terminal does not take by the deadline.
-void SendToTerminal(int terminal, std::string_view sequence, std::string_view cancel,
+// programs that the terminal does not take by the deadline. True when the
+// whole sequence went.
+bool SendToTerminal(int terminal, std::string_view sequence, std::string_view cancel,
                     TDeadline deadline);
 
 }  // namespace kovdan::platform::posix::osc52

@@ -9,7 +9,9 @@
 #include "platform/posix/backends/Bounds.h"
 #include "platform/posix/backends/Deadline.h"
 #include "platform/posix/backends/osc52/SendToTerminal.h"
+#include "platform/posix/backends/osc52/TerminalPaste.h"
 #include "platform/posix/base/GlobalBlock.h"
+#include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix::osc52 {
 
@@ -62,6 +64,18 @@ BOOL TTerminalCopyBackend::EmptyClipboard() {
 
 HANDLE TTerminalCopyBackend::GetClipboardData(UINT format) {
   return FStore->GetClipboardData(format);
+}
+
+// A terminal that answers, even without a text, has the user's clipboard:
+// the store's text would be another.
+std::unique_ptr<TClipboardStream> TTerminalCopyBackend::GetTextStream() {
+  bool answered = false;
+  if (auto pasted = AskTerminal(FTerminalPath, FSelection, FWrapping, answered)) return pasted;
+  if (answered) return nullptr;
+  std::unique_ptr<TClipboardStream> stored = FStore->GetTextStream();
+  if (!stored && IsEmptyClipboardError(LastError()))
+    SetLastErrorText(Translatable("the terminal did not answer and the store holds no text"));
+  return stored;
 }
 
 // The sequence is made while the block is still the caller's: once the

@@ -4,7 +4,9 @@
 // as an OSC 52 sequence, which the user's terminal emulator places on the
 // clipboard of the desktop the user sits at. The terminal hears of a text
 // only once the store holds it, and a terminal that is missing or fails
-// changes nothing of what the store reports.
+// changes nothing of what the store reports. A text read is asked of the
+// terminal first (TerminalPaste.h), and read from the store where the
+// terminal does not answer.
 
 #include <memory>
 #include <optional>
@@ -28,6 +30,8 @@ class TTerminalCopyBackend final : public TClipboardBackend {
   BOOL EmptyClipboard() override;
   HANDLE GetClipboardData(UINT format) override;
   HANDLE SetClipboardData(UINT format, HANDLE block) override;
+  bool StreamsText() override { return FStore->StreamsText(); }
+  std::unique_ptr<TClipboardStream> GetTextStream() override;
   int FileBlockDirectory() override { return FStore->FileBlockDirectory(); }
 
  private:
