@@ -175,17 +175,18 @@ std::string NulWarning(const TResultSubject& subject) {
         {ReadName(subject.FileName), std::to_string(leftOut)});
   }
   const char* format =
-      OfPrimary(subject)
-          ? os.GetPluralText("warning: the primary selection's text ends at its first NUL byte; "
-                             "the byte from it on was left out",
-                             "warning: the primary selection's text ends at its first NUL byte; "
-                             "the %zu bytes from it on were left out",
-                             leftOut)
-          : os.GetPluralText("warning: the clipboard's text ends at its first NUL byte; the byte "
-                             "from it on was left out",
-                             "warning: the clipboard's text ends at its first NUL byte; the %zu "
-                             "bytes from it on were left out",
-                             leftOut);
+      OfPrimary(subject) ? os.GetPluralText(
+                               "warning: the primary selection's text ends at its first NUL byte; "
+                               "the byte from it on was left out",
+                               "warning: the primary selection's text ends at its first NUL byte; "
+                               "the %zu bytes from it on were left out",
+                               leftOut)
+                         : os.GetPluralText(
+                               "warning: the clipboard's text ends at its first NUL byte; the byte "
+                               "from it on was left out",
+                               "warning: the clipboard's text ends at its first NUL byte; the %zu "
+                               "bytes from it on were left out",
+                               leftOut);
   return Filled(format, {std::to_string(leftOut)});
 }
 
@@ -222,12 +223,12 @@ std::string StreamFailure(const TResultSubject& subject) {
     return Filled(format, {Reason(details), Grouped(arrived)});
   }
   const char* format =
-      primary ? os.GetPluralText("cannot write the primary selection's text to %s: %s after %s byte",
-                                 "cannot write the primary selection's text to %s: %s after %s bytes",
-                                 arrived)
-              : os.GetPluralText("cannot write the clipboard's text to %s: %s after %s byte",
-                                 "cannot write the clipboard's text to %s: %s after %s bytes",
-                                 arrived);
+      primary
+          ? os.GetPluralText("cannot write the primary selection's text to %s: %s after %s byte",
+                             "cannot write the primary selection's text to %s: %s after %s bytes",
+                             arrived)
+          : os.GetPluralText("cannot write the clipboard's text to %s: %s after %s byte",
+                             "cannot write the clipboard's text to %s: %s after %s bytes", arrived);
   return Filled(format, {ShellQuoted(subject.FileName), Reason(details), Grouped(arrived)});
 }
 

@@ -7,7 +7,7 @@ import os
 import select
 import time
 
-from kovdan_e2e import CLOSED, ROUND_TRIPS, no_text
+from kovdan_e2e import CLOSED, ROUND_TRIPS, no_text, written_nul_warning
 from processes import EXIT_TIMEOUT, TIMEOUT, process_status, wait_for_exit
 from sized_texts import KIB, sized_text
 
@@ -30,9 +30,10 @@ class PeerToKovdanCases:
                 # the text at its first NUL.
                 text = data.split(b"\0")[0]
                 self.peer_places(data)
-                self.assertEqual(self.kovdan("/W", "out"), (0, b"", b""))
+                warning = written_nul_warning(data)
+                self.assertEqual(self.kovdan("/W", "out"), (0, b"", warning))
                 self.assertEqual(self.read_file("out"), text)
-                self.assertEqual(self.kovdan("/W"), (0, text, b""))
+                self.assertEqual(self.kovdan("/W"), (0, text, warning))
 
     def test_sizes(self):
         """Into a named file, and streamed as it arrives into standard
@@ -214,6 +215,7 @@ class PrimarySelectionCases:
     def test_an_empty_primary_selection_is_a_clipboard_error_that_keeps_the_file(self):
         self.place(b"clipboard")
         self.write_file("out", b"old")
-        self.assertEqual(self.kovdan("--primary", "/W", "out"), (2, b"", no_text("it is empty")))
+        self.assertEqual(self.kovdan("--primary", "/W", "out"),
+                         (2, b"", no_text("it is empty", primary=True)))
         self.assertEqual(self.read_file("out"), b"old")
         self.assertEqual(self.kovdan("/W"), (0, b"clipboard", b""))

@@ -167,8 +167,17 @@ def bad_option(argument):
             "Try 'kovdan --help' for more information.\n").encode()
 
 
-def cannot_open_clipboard(reason=None):
-    return message("cannot open the clipboard", reason)
+def selection_name(primary):
+    return "the primary selection" if primary else "the clipboard"
+
+
+def cannot_open_clipboard(reason=None, primary=False):
+    return message("cannot open " + selection_name(primary), reason)
+
+
+def cannot_place(reason=None, primary=False):
+    """What /R says when the clipboard refuses its text."""
+    return message("cannot place the text on " + selection_name(primary), reason)
 
 
 def stream_failure(name=None, reason=None, count=None):
@@ -181,8 +190,8 @@ def stream_failure(name=None, reason=None, count=None):
                     + reason_pattern(reason) + rb" after " + arrived + unit + rb"\n")
 
 
-def no_text(reason="it is empty"):
-    return message("the clipboard holds no text", reason)
+def no_text(reason="it is empty", primary=False):
+    return message(selection_name(primary) + " holds no text", reason)
 
 
 def cannot_write(name, reason=None):
@@ -198,6 +207,20 @@ def cannot_read(name, reason=None):
 def cannot_load(name, reason=None):
     """Name None for standard input."""
     return message(f"cannot load {name or 'standard input'} into memory", reason)
+
+
+def written_nul_warning(text, primary=False):
+    """What /W says of a clipboard's text that holds a NUL: the bytes from it
+    to the last that is no NUL; nothing where there are none."""
+    if b"\0" not in text:
+        return b""
+    left_out = len(text.rstrip(b"\0")) - text.index(b"\0")
+    if left_out <= 0:
+        return b""
+    what = "the byte from it on was left out" if left_out == 1 else \
+        f"the {left_out} bytes from it on were left out"
+    whose = "the primary selection's" if primary else "the clipboard's"
+    return f"kovdan: warning: {whose} text ends at its first NUL byte; {what}\n".encode()
 
 
 def nul_warning(name, data):

@@ -33,6 +33,12 @@ CANNOT_OPEN_CLIPBOARD = {ENGLISH: "kovdan: cannot open the clipboard: {0}\n",
                          JAPANESE: "kovdan: クリップボードが開けられません: {0}\n"}
 NO_TEXT = {ENGLISH: "kovdan: the clipboard holds no text: {0}\n",
            JAPANESE: "kovdan: クリップボードにテキストデータがありません: {0}\n"}
+NO_PRIMARY_TEXT = {ENGLISH: "kovdan: the primary selection holds no text: {0}\n",
+                   JAPANESE: "kovdan: プライマリセレクションにテキストデータがありません: {0}\n"}
+CANNOT_PLACE = {ENGLISH: "kovdan: cannot place the text on the clipboard: {0}\n",
+                JAPANESE: "kovdan: クリップボードにテキストを置けません: {0}\n"}
+HELD_OPEN = {ENGLISH: "the clipboard is held open by another process",
+             JAPANESE: "クリップボードはほかのプロセスが開いています"}
 EMPTY = {ENGLISH: "it is empty", JAPANESE: "空です"}
 CANNOT_WRITE = {ENGLISH: "kovdan: cannot write {0}: {1}\n",
                 JAPANESE: "kovdan: {0} ファイルに書けません: {1}\n"}
@@ -57,6 +63,12 @@ NUL_WARNING_ONE_BYTE = {
     ENGLISH: "kovdan: warning: {0}: the text ends at its first NUL byte; "
              "the byte from it on was left out\n",
     JAPANESE: NUL_WARNING[JAPANESE].replace("{1}", "1"),
+}
+WRITE_NUL_WARNING = {
+    ENGLISH: "kovdan: warning: the clipboard's text ends at its first NUL byte; "
+             "the {0} bytes from it on were left out\n",
+    JAPANESE: "kovdan: 警告: クリップボードのテキストは最初の NUL バイトで終わります。"
+              "そこからの {0} バイトは書き出されませんでした\n",
 }
 STANDARD_INPUT = {ENGLISH: "standard input", JAPANESE: "標準入力"}
 
@@ -133,14 +145,17 @@ def empty_store(test):
     return ("/W", "out.txt"), message(NO_TEXT, EMPTY)
 
 
+def empty_primary_selection(test):
+    test.put_clipboard(b"only on the clipboard")
+    return ("-p", "/W", "out.txt"), message(NO_PRIMARY_TEXT, EMPTY)
+
+
 def locked_store(test):
     os.makedirs(test.store, mode=0o700, exist_ok=True)
     lock = open(os.path.join(test.store, "lock"), "a")
     test.addCleanup(lock.close)
     fcntl.flock(lock, fcntl.LOCK_EX)
-    return (("/W",),
-            message(CANNOT_OPEN_CLIPBOARD, {ENGLISH: "the clipboard is held open by another process",
-                                            JAPANESE: "クリップボードはほかのプロセスが開いています"}))
+    return ("/W",), message(CANNOT_OPEN_CLIPBOARD, HELD_OPEN)
 
 
 def store_of_another_user(test):
@@ -213,6 +228,7 @@ FAILURES = [
     ("full disk", full_disk),
     ("full standard output", full_standard_output),
     ("empty store", empty_store),
+    ("empty primary selection", empty_primary_selection),
     ("locked store", locked_store),
     ("store of another user", store_of_another_user),
     ("no display", no_display, "x11"),
@@ -347,16 +363,32 @@ class MessageTest(DiagnosticsTestCase):
                     if expected.startswith("$'"):
                         self.assertEqual(bash_quoted(name, language), expected, language)
 
-    def test_unhandled_exception_report_goes_to_standard_error_in_english(self):
+    def test_refused_placement_is_one_line_with_the_status_of_a_report(self):
         self.write_file("in.txt", b"new")
         locked_store(self)
-        for language in LANGUAGES:
-            with self.subTest(language=language):
-                status, output, errors = self.run_in(language, "/R", "in.txt")
-                self.assertEqual((status, output), (1, b""))
-                self.assertRegex(errors, r"\AException ETextCbException in module kovdan at "
-                                         r"[0-9A-F]{8}\.\n[^\n]+\.\n\Z")
+        self.assertSays(("/R", "in.txt"), message(CANNOT_PLACE, HELD_OPEN), status=1)
         self.assertIsNone(self.clipboard_block())
+
+    def test_written_text_cut_at_its_nul_is_warned_of(self):
+        # The count runs from the NUL to the last byte that is no NUL: the
+        # NULs that end a block left nothing out.
+        os.makedirs(self.store, mode=0o700, exist_ok=True)
+        for block, count in [(b"ab\0cd\0", 3), (b"ab\0" + b"x" * 4093 + b"\0\0", 4094),
+                             (b"ab\0\0\0", None)]:
+            with self.subTest(block=block[:8], count=count):
+                self.write_file(os.path.join(self.store, "text"), block, mode=0o600)
+                expected = (message(WRITE_NUL_WARNING, count) if count is not None
+                            else {language: "" for language in LANGUAGES})
+                self.assertSays(("/W", "out.txt"), expected, status=0)
+                self.assertEqual(self.read_file("out.txt"), b"ab")
+
+    def test_standard_output_whose_reader_has_gone_ends_quietly(self):
+        self.put_clipboard(b"x" * MIB)
+        reader, writer = os.pipe()
+        os.close(reader)
+        self.stdout = os.fdopen(writer, "wb")
+        self.addCleanup(self.stdout.close)
+        self.assertSays(("/W",), {language: "" for language in LANGUAGES}, status=2)
 
 
 if __name__ == "__main__":

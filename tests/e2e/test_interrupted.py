@@ -15,7 +15,7 @@ import sys
 import time
 import unittest
 
-from kovdan_e2e import LINUX_CALLS, KovdanTestCase, cannot_write, exception_report
+from kovdan_e2e import LINUX_CALLS, KovdanTestCase, cannot_write, cannot_place
 
 MIB = 1024 * 1024
 
@@ -241,7 +241,7 @@ class FullDiskTest(KovdanTestCase):
         self.put_clipboard(b"old text")
         source = self.write_file("too-big.txt", pattern(2 * MIB, 3))
         self.assertEqual(self.kovdan("/R", source),
-                         (1, b"", exception_report("ETextCbException", "No space left on device")))
+                         (1, b"", cannot_place("No space left on device")))
         self.assertEqual(self.clipboard_block(), b"old text\0")
         self.assertEqual(sorted(os.listdir(self.store)), ["lock", "text"])
         self.assertEqual(self.kovdan("/W"), (0, b"old text", b""))

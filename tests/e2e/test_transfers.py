@@ -11,7 +11,7 @@ import subprocess
 import unittest
 
 from kovdan_e2e import (CLOSED, DEVICES, ROUND_TRIPS, KovdanTestCase, cannot_load,
-                        cannot_open_clipboard, cannot_read, cannot_write, exception_report,
+                        cannot_open_clipboard, cannot_read, cannot_write, cannot_place,
                         no_text, nul_warning, require_root)
 
 
@@ -152,12 +152,13 @@ class WriteFailureTest(KovdanTestCase):
                 self.assertEqual(self.kovdan("/W", name, stdout=CLOSED),
                                  (2, None, cannot_write(name)))
 
-    def test_closed_pipe_as_standard_output(self):
+    def test_closed_pipe_as_standard_output_fails_quietly(self):
+        # Its reader wants nothing more, as a cat that head has left says
+        # nothing.
         read_end, write_end = os.pipe()
         os.close(read_end)
         try:
-            self.assertEqual(self.kovdan("/W", stdout=write_end),
-                             (2, None, cannot_write(None, "Broken pipe")))
+            self.assertEqual(self.kovdan("/W", stdout=write_end), (2, None, b""))
         finally:
             os.close(write_end)
 
@@ -278,12 +279,11 @@ class ReadFailureTest(KovdanTestCase):
                          (2, b"", cannot_load(zero, "it is 2 GiB or larger")))
         self.assert_clipboard_untouched()
 
-    def test_clipboard_held_open_ends_with_the_report(self):
+    def test_clipboard_held_open_is_said_in_one_line(self):
         self.write_file("in.txt", b"new")
         with self.clipboard_held_open():
             self.assertEqual(self.kovdan("/R", "in.txt"),
-                             (1, b"", exception_report(
-                                 "ETextCbException",
+                             (1, b"", cannot_place(
                                  "the clipboard is held open by another process")))
         self.assert_clipboard_untouched()
 

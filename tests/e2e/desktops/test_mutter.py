@@ -8,7 +8,7 @@ import unittest
 import processes
 from compositors import Mutter
 from desktop_session import DesktopWindowTestCase, NativeWindowCases
-from kovdan_e2e import Containing, cannot_open_clipboard, exception_report
+from kovdan_e2e import Containing, cannot_open_clipboard, cannot_place
 from x11_session import CLONE_NEWNET, checked, libc
 
 
@@ -55,7 +55,7 @@ class MutterWithoutXwaylandTest(MutterTestCase):
         self.assertEqual(self.kovdan("/W", kept), (2, b"", cannot_open_clipboard(no_clipboard)))
         self.assertEqual(self.read_file("out"), b"kept")
         self.assertEqual(self.kovdan("/R", self.write_file("placed", b"placed")),
-                         (1, b"", exception_report("ETextCbException", no_clipboard)))
+                         (1, b"", cannot_place(no_clipboard)))
         self.assertEqual(self.window.paste(), b"copied in the window")
 
 

@@ -4,7 +4,7 @@ clipboard there, says so, and reports no copy that did not happen."""
 import unittest
 
 from compositors import Weston
-from kovdan_e2e import Containing, cannot_open_clipboard, exception_report
+from kovdan_e2e import Containing, cannot_open_clipboard, cannot_place
 from wayland_session import WaylandTestCase
 
 
@@ -20,7 +20,7 @@ class WestonTest(WaylandTestCase):
         self.assertEqual(self.kovdan("/W"), (2, b"", cannot_open_clipboard(no_clipboard)))
         self.assertEqual(self.read_file("out"), b"kept")
         self.assertEqual(self.kovdan("/R", self.write_file("placed", b"placed")),
-                         (1, b"", exception_report("ETextCbException", no_clipboard)))
+                         (1, b"", cannot_place(no_clipboard)))
         self.assertEqual(self.owners(), [])
 
 

@@ -231,7 +231,7 @@ class TerminalCopyTest(TerminalTestCase):
             source = self.write_file("in.txt", b"refused")
             status, _, errors, received = self.on_terminal("/R", source)
         self.assertEqual((status, errors, received),
-                         (1, kovdan_e2e.exception_report("ETextCbException"), b""))
+                         (1, kovdan_e2e.cannot_place(), b""))
         self.assert_store_holds(b"before")
 
     def test_a_pipe_read_to_its_end_is_sent(self):

@@ -9,7 +9,7 @@ import statistics
 import time
 import unittest
 
-from kovdan_e2e import no_text, stream_failure
+from kovdan_e2e import no_text, stream_failure, written_nul_warning
 from terminal_session import (ATTRIBUTES, PRIMARY_QUERY, QUERY, Answer, TerminalTestCase,
                               osc52_reply, screen_wrapped)
 
@@ -55,7 +55,6 @@ class TerminalPasteTest(TerminalTestCase):
             "keys_typed_before_the_reply": (b"typed around", [
                 b"ls -l\r", b"\x1b[A", b"\x1bOP", b"\x1b]11;rgb:0/0/0\x07",
                 osc52_reply(b"typed around")]),
-            "a_nul_ends_the_text": (b"before", [osc52_reply(b"before\0after")]),
             "sixteen_mib": (SIXTEEN_MIB, [osc52_reply(SIXTEEN_MIB)]),
         }
         for name, (text, pieces) in cases.items():
@@ -64,6 +63,13 @@ class TerminalPasteTest(TerminalTestCase):
                 status, output, errors, received = self.paste(Answer(*pieces))
                 self.assertEqual((status, output, errors, received), (0, b"", b"", QUERY))
                 self.assertEqual(self.read_file("out.txt"), text)
+
+    def test_a_nul_ends_the_text_with_a_warning(self):
+        self.put_clipboard(STORED)
+        status, output, errors, received = self.paste(Answer(osc52_reply(b"before\0after")))
+        self.assertEqual((status, output, errors, received),
+                         (0, b"", written_nul_warning(b"before\0after"), QUERY))
+        self.assertEqual(self.read_file("out.txt"), b"before")
 
     def test_standard_output_and_the_primary_selection(self):
         text = "選択\r\n".encode()

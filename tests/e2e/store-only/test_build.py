@@ -7,7 +7,7 @@ import subprocess
 import unittest
 
 import kovdan_e2e
-from kovdan_e2e import ROUND_TRIPS, cannot_open_clipboard, exception_report, nul_warning
+from kovdan_e2e import ROUND_TRIPS, cannot_open_clipboard, cannot_place, nul_warning
 
 # name, the variables of the run, why the clipboard cannot be opened
 WITHOUT_X11 = "kovdan was built without the X11 clipboard"
@@ -48,7 +48,7 @@ class StoreOnlyTest(kovdan_e2e.KovdanTestCase):
             with self.subTest(name):
                 self.env = dict(headless, **variables)
                 self.assertEqual(self.kovdan("/R", source),
-                                 (1, b"", exception_report("ETextCbException", reason)))
+                                 (1, b"", cannot_place(reason)))
                 self.assertEqual(self.kovdan("/W", "out.txt"),
                                  (2, b"", cannot_open_clipboard(reason)))
                 self.assertFalse(os.path.exists(self.path("out.txt")))

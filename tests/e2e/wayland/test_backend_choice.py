@@ -5,7 +5,7 @@ import socket
 import subprocess
 import unittest
 
-from kovdan_e2e import Containing, cannot_open_clipboard, exception_report, needs_desktops
+from kovdan_e2e import Containing, cannot_open_clipboard, cannot_place, needs_desktops
 from processes import TIMEOUT
 from wayland_session import TestCompositor, WaylandTestCase
 from x11_session import start_display
@@ -92,7 +92,7 @@ class BackendChoiceTest(WaylandTestCase):
     def check(self, text, placed, written, chosen):
         if isinstance(chosen, bytes):
             reason = Containing(chosen.decode())
-            self.assertEqual(placed, (1, b"", exception_report("ETextCbException", reason)))
+            self.assertEqual(placed, (1, b"", cannot_place(reason)))
             self.assertEqual(written, (2, b"", cannot_open_clipboard(reason)))
         else:
             self.assertEqual((placed, written), ((0, b"", b""), (0, text, b"")))

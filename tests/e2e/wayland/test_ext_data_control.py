@@ -6,7 +6,7 @@ import os
 import time
 import unittest
 
-from kovdan_e2e import (Containing, cannot_open_clipboard, exception_report, no_text,
+from kovdan_e2e import (Containing, cannot_open_clipboard, cannot_place, no_text,
                         stream_failure)
 from processes import wait_for_exit
 from sized_texts import MIB, sized_text
@@ -161,8 +161,7 @@ class SelectionTakenTest(WaylandTestCase):
     def test_a_copy_the_compositor_refuses_fails(self):
         compositor = self.start_compositor(TestCompositor, "--refuse-selection")
         self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text")),
-                         (1, b"", exception_report("ETextCbException",
-                                                   Containing("did not take the text"))))
+                         (1, b"", cannot_place(Containing("did not take the text"))))
         compositor.expect("refused")
         self.assertEqual(self.owners(), [])
 
@@ -179,7 +178,7 @@ class NoDataControlTest(WaylandTestCase):
                 self.assertEqual(self.kovdan("/W", "out"), (2, b"", cannot_open_clipboard()))
                 self.assertEqual(self.read_file("out"), b"kept")
                 self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text")),
-                                 (1, b"", exception_report("ETextCbException")))
+                                 (1, b"", cannot_place()))
                 self.assertIsNone(self.clipboard_block(), "the text went to the store")
                 self.assertEqual(self.owners(), [])
 

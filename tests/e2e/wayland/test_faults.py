@@ -6,7 +6,7 @@ import socket
 import time
 import unittest
 
-from kovdan_e2e import Containing, cannot_open_clipboard, exception_report
+from kovdan_e2e import Containing, cannot_open_clipboard, cannot_place
 from processes import wait_for_exit
 from wayland_session import WaylandTestCase
 
@@ -28,8 +28,7 @@ class CompositorGoneTest(WaylandTestCase):
         sway = self.start_compositor()
         sway.stop()
         self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text")),
-                         (1, b"", exception_report(
-                             "ETextCbException", Containing("cannot connect to Wayland display"))))
+                         (1, b"", cannot_place(Containing("cannot connect to Wayland display"))))
 
 
 class SilentCompositorTest(WaylandTestCase):
@@ -47,8 +46,7 @@ class SilentCompositorTest(WaylandTestCase):
         self.assertLess(time.monotonic() - started, CONNECT_GIVE_UP)
         self.assertEqual(self.read_file("out"), b"kept")
         self.assertEqual(self.kovdan("/R", self.write_file("placed", b"text")),
-                         (1, b"", exception_report("ETextCbException",
-                                                   Containing("does not answer"))))
+                         (1, b"", cannot_place(Containing("does not answer"))))
         self.assertIsNone(self.clipboard_block(), "the text went to the store")
 
 

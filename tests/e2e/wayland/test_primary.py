@@ -5,7 +5,7 @@ data-control has no primary selection."""
 import unittest
 
 from desktop_cases import PrimarySelectionCases
-from kovdan_e2e import Containing, cannot_open_clipboard, exception_report
+from kovdan_e2e import Containing, cannot_open_clipboard, cannot_place
 from sized_texts import MIB
 from wayland_session import TestCompositor, WaylandTestCase
 
@@ -42,10 +42,10 @@ class WithoutPrimaryTest(WaylandTestCase):
         self.write_file("out", b"old")
         no_primary = Containing("offers no primary selection")
         self.assertEqual(self.kovdan("--primary", "/W", "out"),
-                         (2, b"", cannot_open_clipboard(no_primary)))
+                         (2, b"", cannot_open_clipboard(no_primary, primary=True)))
         self.assertEqual(self.read_file("out"), b"old")
         self.assertEqual(self.kovdan("-p", "/R", self.write_file("placed", b"text")),
-                         (1, b"", exception_report("ETextCbException", no_primary)))
+                         (1, b"", cannot_place(no_primary, primary=True)))
         self.assertEqual(self.kovdan("/W"), (0, b"clipboard", b""))
 
 

@@ -11,7 +11,7 @@ import subprocess
 import time
 import unittest
 
-from kovdan_e2e import (Containing, cannot_open_clipboard, exception_report, no_text,
+from kovdan_e2e import (Containing, cannot_open_clipboard, cannot_place, no_text,
                         stream_failure)
 from x11_session import X11TestCase, helper, wait_for_exit
 from sized_texts import MIB, first_difference, sized_text
@@ -38,7 +38,7 @@ class FaultTest(X11TestCase):
         source = self.write_file("placed", b"text")
         reason = f"cannot open display {self.env['DISPLAY']}"
         self.assertEqual(self.kovdan("/R", source),
-                         (1, b"", exception_report("ETextCbException", reason)))
+                         (1, b"", cannot_place(reason)))
         self.assertEqual(self.kovdan("/W", "out"), (2, b"", cannot_open_clipboard(reason)))
 
     def timed_kovdan(self, *args):
@@ -72,7 +72,7 @@ class FaultTest(X11TestCase):
                 self.assertEqual(self.read_file("out"), b"old")
                 status, output, errors, seconds, _ = self.timed_kovdan("/R", source)
                 self.assertEqual((status, output, errors),
-                                 (1, b"", exception_report("ETextCbException", reason)))
+                                 (1, b"", cannot_place(reason)))
                 self.assertLess(seconds, CONNECT_TIMEOUT + SLACK)
         os.kill(self.display.server.pid, signal.SIGCONT)
 
