@@ -275,6 +275,7 @@ std::string Body(TResultCode code, const TResultSubject& subject) {
                     {ReadName(subject.FileName), Reason(details)});
     case rcUsage:
     case rcVersion:
+    case rcHelp:
       break;
   }
   return {};
@@ -299,6 +300,24 @@ std::string ShellQuoted(const std::string& name) {
       return Escaped(name);
   }
   return name;
+}
+
+std::string OverriddenWarnings(TTransferMode mode, const TOverridden& overridden) {
+  std::string text;
+  const char* nameFormat =
+      mode == tmRead ? Translatable("warning: %s was not read: only the last file name counts")
+                     : Translatable("warning: %s was left alone: only the last file name counts");
+  for (const std::string& name : overridden.Names) {
+    text += std::string(Prefix) + Filled(Text(nameFormat), {ShellQuoted(name)}) + "\n";
+  }
+  for (const std::string& option : overridden.Options) {
+    text +=
+        std::string(Prefix) +
+        Filled(Text(Translatable("warning: %s was overridden: only the last of /W and /R counts")),
+               {ShellQuoted(option)}) +
+        "\n";
+  }
+  return text;
 }
 
 std::string DiagnosticText(TResultCode code, const TResultSubject& subject) {

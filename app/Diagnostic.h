@@ -3,6 +3,7 @@
 // language, naming the file as a shell would need it and the reason.
 
 #include <string>
+#include <vector>
 
 #include "app/ResultCode.h"
 #include "platform/Types.h"
@@ -31,6 +32,16 @@ struct TResultSubject {
 // that is no character of the user's encoding, so that the terminal that
 // shows the message obeys none of them.
 std::string ShellQuoted(const std::string& name);
+
+// What the command line gave that a later argument replaced.
+struct TOverridden {
+  std::vector<std::string> Names;
+  std::vector<std::string> Options;
+};
+
+// A warning line for each: only the last file name and the last of /W and
+// /R count. Empty where nothing was replaced.
+std::string OverriddenWarnings(TTransferMode mode, const TOverridden& overridden);
 
 // The whole message of a result, its lines ended; empty where the result
 // says nothing (a success without a NUL to warn of, the usage, the version).

@@ -7,6 +7,7 @@ int ExitStatusOf(TResultCode code) {
     case rcNone:
     case rcUsage:
     case rcVersion:
+    case rcHelp:
       return SuccessStatus;
     case rcClipboardError:
     case rcBadOption:

@@ -2,6 +2,7 @@
 
 #include "app/ShowResult.h"
 #include "runtime/CommandLine.h"
+#include "runtime/StandardOutput.h"
 #include "transfer/ClipboardToFile.h"
 #include "transfer/FileToClipboard.h"
 
@@ -47,34 +48,50 @@ void TKovdan::ParseCommandLine() {
       SetFileName(argument);
     }
   }
+  if (rule == platform::TArgumentRule::arPosix) WarnOfOverridden();
+}
+
+// A name or a mode that a later one replaced would otherwise be lost
+// without a word.
+void TKovdan::WarnOfOverridden() {
+  std::string warnings = OverriddenWarnings(FMode, FOverridden);
+  if (!warnings.empty()) runtime::WriteStandardError(warnings);
 }
 
 // What a POSIX user asks first; only alone, so that a script's mistyped
 // command line is still reported as one.
 void TKovdan::ParsePosixConventions(const std::vector<std::string>& arguments) {
   if (arguments.size() != 1) return;
-  if (arguments[0] == "--help" || arguments[0] == "-h") Fail(rcUsage);
+  if (arguments[0] == "--help" || arguments[0] == "-h") Fail(rcHelp);
   if (arguments[0] == "--version") Fail(rcVersion);
 }
 
 void TKovdan::SetOption(const std::string& argument) {
   FBadArgument = argument;
   if (argument.size() != 2) Fail(rcBadOption);
+  TTransferMode mode = tmWrite;
   switch (argument[1]) {
     case 'R':
     case 'r':
-      FMode = tmRead;
+      mode = tmRead;
       break;
     case 'W':
     case 'w':
-      FMode = tmWrite;
+      mode = tmWrite;
       break;
     default:
       Fail(rcBadOption);
   }
+  if (!FModeOption.empty() && mode != FMode) FOverridden.Options.push_back(FModeOption);
+  FMode = mode;
+  FModeOption = argument;
 }
 
-void TKovdan::SetFileName(const std::string& argument) { FFileName = argument; }
+void TKovdan::SetFileName(const std::string& argument) {
+  if (FNamed && argument != FFileName) FOverridden.Names.push_back(FFileName);
+  FFileName = argument;
+  FNamed = true;
+}
 
 void TKovdan::ClipboardToFile() {
   TResultCode code =

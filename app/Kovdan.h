@@ -48,6 +48,7 @@ class TKovdan {
  private:
   [[noreturn]] void Fail(TResultCode code);
   void ParsePosixConventions(const std::vector<std::string>& arguments);
+  void WarnOfOverridden();
 
   const platform::TPlatform& FPlatform;
   std::unique_ptr<clipboard::TTextClipboard> FClipboard;
@@ -56,6 +57,10 @@ class TKovdan {
   TResultCode FResult = rcNone;
   // What the result's message speaks of beside the mode and the name.
   std::string FBadArgument;
+  // A name was given, and the option that set the mode, if any.
+  bool FNamed = false;
+  std::string FModeOption;
+  TOverridden FOverridden;
   transfer::TTransferDetails FDetails;
 };
 

@@ -44,6 +44,7 @@ constexpr TMessageTable CodePage932Messages{
         "\xEA\x82\xDC\x82\xB9\x82\xF1",
     },
     CodePage932Usage,
+    {},
 };
 
 // POSIX names the program as it is installed there, alone has --version
@@ -56,6 +57,33 @@ constexpr std::array<std::string_view, 6> PosixUsage{
     Translatable("    /W   : write the clipboard's contents out to a text file"),
     Translatable("    /R   : read a text file's contents onto the clipboard"),
     Translatable("    -p   : use the primary selection instead of the clipboard (--primary)"),
+};
+
+// What --help says, within 80 columns, a paragraph a text so that a
+// translation may break its lines where its own language wants them.
+constexpr std::array<std::string_view, 5> PosixHelp{
+    Translatable("Usage: kovdan /W [FILE]   write the clipboard's text into FILE\n"
+                 "  or:  kovdan /R FILE     place the text of FILE on the clipboard\n"
+                 "  or:  kovdan FILE        the same as kovdan /W FILE\n"
+                 "Moves plain text between the clipboard and a file, byte for byte."),
+    Translatable("  /W, -W, /w, -w  write the clipboard's text into FILE, which is replaced\n"
+                 "                  only once all of the text has come; without FILE, or\n"
+                 "                  with -, to standard output\n"
+                 "  /R, -R, /r, -r  place the bytes of FILE on the clipboard, up to its first\n"
+                 "                  NUL byte and without a final Ctrl-Z; - is standard input\n"
+                 "  -p, --primary   use the primary selection in place of the clipboard\n"
+                 "  --              end the options: what follows is a file name\n"
+                 "  -h, --help      show this help\n"
+                 "      --version   show the version\n"
+                 "The last option and the last file name count."),
+    Translatable("The clipboard is that of the Wayland compositor in $WAYLAND_DISPLAY, else\n"
+                 "the CLIPBOARD selection of the X11 display in $DISPLAY; without a desktop,\n"
+                 "the store in $XDG_RUNTIME_DIR/kovdan. Over SSH, /R also sends the text to\n"
+                 "your own terminal (OSC 52), and /W first asks your terminal for its\n"
+                 "clipboard."),
+    Translatable("Exit status: 0 when done, 2 when a transfer failed or an option is wrong,\n"
+                 "1 when the clipboard refused the text of /R or an error nothing handles."),
+    Translatable("The manual: man kovdan (in Japanese: LANG=ja_JP.UTF-8 man kovdan)."),
 };
 
 constexpr TMessageTable PosixMessages{
@@ -71,6 +99,7 @@ constexpr TMessageTable PosixMessages{
         "kovdan " KOVDAN_VERSION,
     },
     PosixUsage,
+    PosixHelp,
 };
 
 }  // namespace

@@ -16,6 +16,8 @@ struct TMessageTable {
   // of the message (the file's name, then the reason).
   std::array<std::string_view, 9> ResultLines;
   std::span<const std::string_view> UsageLines;
+  // --help's paragraphs, each a text of its own lines; POSIX alone has it.
+  std::span<const std::string_view> HelpParagraphs;
 };
 
 // The table of the platform's messages.

@@ -18,6 +18,7 @@ enum TResultCode : std::uint8_t {
   rcCannotLoad = 7,
   rcVersion = 8,      // --version on POSIX
   rcCannotPlace = 9,  // on POSIX, a clipboard that refused /R's text
+  rcHelp = 10,        // --help on POSIX
 };
 
 constexpr TResultCode ResultCodeOf(transfer::TTransferResult result) {

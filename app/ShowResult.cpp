@@ -1,6 +1,7 @@
 #include "app/ShowResult.h"
 
 #include <string>
+#include <utility>
 
 #include "app/Messages.h"
 #include "platform/Platform.h"
@@ -26,10 +27,22 @@ void ShowUsage() {
   }
 }
 
+void ShowHelp() {
+  bool first = true;
+  for (std::string_view paragraph : Messages().HelpParagraphs) {
+    if (!std::exchange(first, false)) runtime::WriteLine("");
+    runtime::WriteLine(platform::Current().Process.GetText(paragraph.data()));
+  }
+}
+
 void ShowResult(TResultCode code, const TResultSubject& subject) {
   unsigned entry = code & 0x7Fu;
   if (entry == rcUsage) {
     ShowUsage();
+    return;
+  }
+  if (entry == rcHelp) {
+    ShowHelp();
     return;
   }
   const TMessageTable& messages = Messages();

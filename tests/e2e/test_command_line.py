@@ -4,15 +4,26 @@ statuses."""
 
 import os
 import re
+import unicodedata
 import unittest
 
 from kovdan_e2e import (CLOSED, ENGLISH_USAGE, USAGE, KovdanTestCase, bad_option, cannot_read,
                         cannot_write, exception_report, no_text)
 
 
+# What --help must name: every option, in each of its forms.
+HELP_OPTIONS = {"/W", "-W", "/w", "-w", "/R", "-R", "/r", "-r", "-p", "--primary", "--", "-h",
+                "--help", "--version"}
+
+
+def columns(line):
+    """The columns a terminal gives the line: two for a wide character."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+
+
 class CommandLineTest(KovdanTestCase):
     def test_runs_that_print_the_usage_text(self):
-        for args in [(), ("",), ("", ""), ("--help",), ("-h",), ("", "--help")]:
+        for args in [(), ("",), ("", "")]:
             with self.subTest(args=args):
                 self.assertEqual(self.kovdan(*args), (0, ENGLISH_USAGE, b""))
 
@@ -21,7 +32,22 @@ class CommandLineTest(KovdanTestCase):
                                 ("ja_JP.UTF-8", USAGE)]:
             with self.subTest(language):
                 self.env["LC_ALL"] = language
-                self.assertEqual(self.kovdan("--help"), (0, usage, b""))
+                self.assertEqual(self.kovdan(), (0, usage, b""))
+
+    def test_help_names_every_option_within_80_columns_in_either_language(self):
+        for language, heading in [("C", "Usage: kovdan /W [FILE]"),
+                                  ("ja_JP.UTF-8", "使い方: kovdan /W [FILE]")]:
+            self.env["LC_ALL"] = language
+            for args in [("--help",), ("-h",), ("", "--help")]:
+                with self.subTest(language=language, args=args):
+                    status, output, errors = self.kovdan(*args)
+                    self.assertEqual((status, errors), (0, b""))
+                    help_text = output.decode()
+                    self.assertTrue(help_text.startswith(heading), help_text)
+                    named = set(re.findall(r"(?<![\w-])(--?[A-Za-z]+|/[WRwr]|--)(?![\w/])", help_text))
+                    self.assertLessEqual(HELP_OPTIONS, named)
+                    for line in help_text.splitlines():
+                        self.assertLessEqual(columns(line), 80, line)
 
     def test_version_is_one_line_with_the_version_of_the_usage_text(self):
         status, output, errors = self.kovdan("--version")
@@ -88,7 +114,12 @@ class CommandLineTest(KovdanTestCase):
     def test_options_and_names_in_any_order(self):
         self.put_clipboard(b"text")
         self.assertEqual(self.kovdan("out1.txt", "-W"), (0, b"", b""))
-        self.assertEqual(self.kovdan("-R", "ignored", "-W", "out2.txt"), (0, b"", b""))
+        # The last option and the last name count; what they replaced is named.
+        self.assertEqual(self.kovdan("-R", "ignored", "-W", "out2.txt"),
+                         (0, b"", b"kovdan: warning: ignored was left alone: only the last file "
+                                  b"name counts\n"
+                                  b"kovdan: warning: -R was overridden: only the last of /W and /R "
+                                  b"counts\n"))
         self.assertEqual(self.read_file("out1.txt"), b"text")
         self.assertEqual(self.read_file("out2.txt"), b"text")
 

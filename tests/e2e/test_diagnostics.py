@@ -71,6 +71,14 @@ WRITE_NUL_WARNING = {
               "そこからの {0} バイトは書き出されませんでした\n",
 }
 STANDARD_INPUT = {ENGLISH: "standard input", JAPANESE: "標準入力"}
+LEFT_ALONE = {ENGLISH: "kovdan: warning: {0} was left alone: only the last file name counts\n",
+              JAPANESE: "kovdan: 警告: {0} には書き込みませんでした: 最後のファイル名だけが使われます\n"}
+NOT_READ = {ENGLISH: "kovdan: warning: {0} was not read: only the last file name counts\n",
+            JAPANESE: "kovdan: 警告: {0} は読み込みませんでした: 最後のファイル名だけが使われます\n"}
+MODE_OVERRIDDEN = {
+    ENGLISH: "kovdan: warning: {0} was overridden: only the last of /W and /R counts\n",
+    JAPANESE: "kovdan: 警告: {0} は使われませんでした: /W と /R は最後のものだけが使われます\n",
+}
 
 
 def bash_quoted(name, language):
@@ -381,6 +389,18 @@ class MessageTest(DiagnosticsTestCase):
                             else {language: "" for language in LANGUAGES})
                 self.assertSays(("/W", "out.txt"), expected, status=0)
                 self.assertEqual(self.read_file("out.txt"), b"ab")
+
+    def test_a_name_or_mode_that_a_later_one_replaced_is_warned_of(self):
+        self.put_clipboard(b"clip")
+        self.write_file("c.txt", b"kept")
+        self.assertSays(("c.txt", "d.txt"), message(LEFT_ALONE, "c.txt"), status=0)
+        self.assertEqual((self.read_file("c.txt"), self.read_file("d.txt")), (b"kept", b"clip"))
+        self.write_file("a.txt", b"a")
+        self.write_file("b.txt", b"b")
+        self.assertSays(("/R", "a.txt", "b.txt"), message(NOT_READ, "a.txt"), status=0)
+        self.assertEqual(self.clipboard_block(), b"b\0")
+        self.assertSays(("/R", "/W", "e.txt", "e.txt"), message(MODE_OVERRIDDEN, "/R"), status=0)
+        self.assertEqual(self.read_file("e.txt"), b"b")
 
     def test_standard_output_whose_reader_has_gone_ends_quietly(self):
         self.put_clipboard(b"x" * MIB)

@@ -102,7 +102,7 @@ TEST_F(OutputTest, NothingTouchesStandardOutputWhenNothingIsPrinted) {
 }
 
 TEST_F(OutputTest, ExitStatusTellsFailureFromSuccessAndUsage) {
-  for (TResultCode code : {rcNone, rcUsage, rcVersion}) {
+  for (TResultCode code : {rcNone, rcUsage, rcVersion, rcHelp}) {
     EXPECT_EQ(app::ExitStatusOf(code), 0) << int(code);
   }
   for (TResultCode code :
@@ -112,7 +112,7 @@ TEST_F(OutputTest, ExitStatusTellsFailureFromSuccessAndUsage) {
   // The status of the exception report that Windows gives in its place.
   EXPECT_EQ(app::ExitStatusOf(rcCannotPlace), 1);
   // No run stores these; a code it does not know is never called a success.
-  for (unsigned code : {4u, 10u, 0x80u}) {
+  for (unsigned code : {4u, 11u, 0x80u}) {
     EXPECT_EQ(app::ExitStatusOf(static_cast<TResultCode>(code)), 2) << code;
   }
 }

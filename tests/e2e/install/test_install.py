@@ -77,9 +77,9 @@ class InstallTest(KovdanTestCase):
         self.assertEqual(read_bytes(catalog), read_bytes(os.path.join(BUILD_DIR, CATALOG)))
         for language, usage in [("C", ENGLISH_USAGE), ("ja_JP.UTF-8", USAGE)]:
             self.env["LC_ALL"] = language
-            self.assertEqual(self.kovdan("--help"), (0, usage, b""), language)
+            self.assertEqual(self.kovdan(), (0, usage, b""), language)
         os.rename(catalog, catalog + ".away")
-        self.assertEqual(self.kovdan("--help"), (0, ENGLISH_USAGE, b""))
+        self.assertEqual(self.kovdan(), (0, ENGLISH_USAGE, b""))
         os.rename(catalog + ".away", catalog)
         self.env["LC_ALL"] = "C"
 
