@@ -20,7 +20,7 @@ namespace kovdan::platform::posix {
 
 namespace {
 
-constexpr std::size_t ZeroBlock = 64 * 1024;
+constexpr std::size_t ZeroBlock = std::size_t{64} * 1024;
 
 // Set after the call that made the descriptor, not with it: a program
 // started from another thread in between would inherit it. This one
