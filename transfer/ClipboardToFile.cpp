@@ -58,9 +58,9 @@ class TStreamWindow {
       FFailed = true;
       FError = FClipboard.LastError();
     }
-    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) -
-                                                        window.data())
-                             : window.size();
+    std::size_t length =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - window.data())
+            : window.size();
     text = window.substr(0, length);
     FArrived += length;
     if (nul != nullptr) CountPastNul(window.substr(length));
