@@ -48,9 +48,16 @@ struct TConventions {
   TMessageStyle Messages;
 };
 
-inline constexpr TConventions WindowsConventions{
-    TArgumentRule::arWindows,    TMessageCharset::mcCodePage932, "\r\n", '\\', 50, 112, 39, 232,
-    false,                       TMessageStyle::msResultLines};
+inline constexpr TConventions WindowsConventions{TArgumentRule::arWindows,
+                                                 TMessageCharset::mcCodePage932,
+                                                 "\r\n",
+                                                 '\\',
+                                                 50,
+                                                 112,
+                                                 39,
+                                                 232,
+                                                 false,
+                                                 TMessageStyle::msResultLines};
 inline constexpr TConventions PosixConventions{
     TArgumentRule::arPosix,      TMessageCharset::mcUtf8, "\n", '/', 95, 28, 122, 32, true,
     TMessageStyle::msDiagnostics};

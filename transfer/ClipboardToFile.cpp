@@ -26,8 +26,9 @@ std::size_t LeftOutAfter(std::string_view fromNul) {
   return last == std::string_view::npos ? 0 : last + 1;
 }
 
-// The stream's windows and what they need, released on every path. A short
-// text fits the first, small window; only a longer one gets the huge page.
+// The stream's windows and what they need, released on every path. A text
+// of up to a megabyte fits the first window; only a longer one gets the
+// huge page.
 class TStreamWindow {
  public:
   TStreamWindow(clipboard::TTextClipboard& clipboard, TMemoryCalls& memory, HANDLE stream)
@@ -57,9 +58,9 @@ class TStreamWindow {
       FFailed = true;
       FError = FClipboard.LastError();
     }
-    std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) -
-                                                        window.data())
-                             : window.size();
+    std::size_t length =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - window.data())
+            : window.size();
     text = window.substr(0, length);
     FArrived += length;
     if (nul != nullptr) CountPastNul(window.substr(length));

@@ -16,6 +16,20 @@ bool IsRegularFile(int fd) {
   return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// A desktop's owner serves a file under a read lease from where it lies,
+// so the block reads the file's pages instead of a copy of them; a file
+// that cannot be leased (open for writing, another user's) is read as
+// usual.
+bool KeepLeasedFile(int fd, THeapBlock& block, DWORD bytes) {
+  if (lseek(fd, 0, SEEK_CUR) != 0) return false;
+  TDescriptor leased(TakeReadLease(fd));
+  struct stat status {};
+  if (!leased.IsOpen() || fstat(leased.Get(), &status) != 0 || status.st_size < bytes ||
+      !block.KeepFile(std::move(leased), bytes))
+    return false;
+  return lseek(fd, bytes, SEEK_SET) == bytes;
+}
+
 }  // namespace
 
 // A file read into fresh memory costs the zeroing of every page and then
@@ -31,7 +45,12 @@ void TPosixFiles::CopyIntoFileBlock(int fd, void* buffer, DWORD bytes, DWORD& do
   THeapBlock* locked = FMemory.LockedOwnPages(buffer);
   if (locked == nullptr) return;
   THeapBlock& block = *locked;
-  if (block.File() >= 0 || bytes > block.Size() || !IsRegularFile(fd)) return;
+  if (block.File() >= 0 || block.KeptFile() >= 0 || bytes > block.Size() || !IsRegularFile(fd))
+    return;
+  if (FClipboard.KeepsFiles()) {
+    if (KeepLeasedFile(fd, block, bytes)) done = bytes;
+    return;
+  }
   int directory = FClipboard.FileBlockDirectory();
   if (directory < 0) return;
   off_t start = lseek(fd, 0, SEEK_CUR);

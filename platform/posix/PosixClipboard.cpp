@@ -62,4 +62,6 @@ BOOL TPosixClipboard::CloseClipboardStream(HANDLE stream) {
 
 int TPosixClipboard::FileBlockDirectory() { return Backend().FileBlockDirectory(); }
 
+bool TPosixClipboard::KeepsFiles() { return Backend().KeepsFiles(); }
+
 }  // namespace kovdan::platform::posix

@@ -30,6 +30,9 @@ class TPosixClipboard final : public TPosixSection<TClipboardCalls> {
   // Where the backend keeps its texts as files, for /R's block; -1 where it
   // wants them in memory (FileBlockDirectory of ClipboardBackend.h).
   int FileBlockDirectory();
+  // Whether the backend keeps /R's file itself under a read lease
+  // (KeepsFiles of ClipboardBackend.h).
+  bool KeepsFiles();
 
  private:
   // Made on first use, for the selection that the first open names, so that

@@ -48,7 +48,8 @@ class TPosixFiles final : public TPosixSection<TFileCalls> {
   // A read of a disk file into the start of a locked block of its own
   // pages, where the clipboard wants its blocks as files: copied in the
   // kernel into a new file in the clipboard's directory, which becomes the
-  // block, so that the clipboard later keeps that file as it is. `done`
+  // block, so that the clipboard later keeps that file as it is; where it
+  // keeps files, the block takes the file's pages under a read lease. `done`
   // says how much came, `ended` whether the file ended; both stay 0 and
   // false where this is not such a read or the copy failed, and the rest is
   // an ordinary read's.

@@ -3,13 +3,14 @@ peer tools. A suite mixes a class in ahead of its session's test case and
 gives what differs: place(data) by kovdan; peer_places(data) and
 peer_reads(), the desktop's clipboard peer, come with the session."""
 
+import contextlib
 import os
 import select
 import time
 
-from kovdan_e2e import CLOSED, ROUND_TRIPS, no_text, written_nul_warning
+from kovdan_e2e import CLOSED, ROUND_TRIPS, no_text, nul_warning, written_nul_warning
 from processes import EXIT_TIMEOUT, TIMEOUT, process_status, wait_for_exit
-from sized_texts import KIB, sized_text
+from sized_texts import KIB, MIB, sized_text
 
 # fields of /proc/PID/stat after the command name
 SESSION = 3
@@ -95,13 +96,6 @@ class OwnershipCases:
                     source = f.read().split(b"\0")[2].decode()
                 self.assertIn(source, sources)
                 self.assertSameBytes(self.peer_reads(), self.read_file(os.path.basename(source)))
-
-    def last_owner(self):
-        """The one owner left once the replaced ones have ended."""
-        deadline = time.monotonic() + EXIT_TIMEOUT
-        while len(self.owners()) > 1 and time.monotonic() < deadline:
-            time.sleep(0.05)
-        return self.only_owner()
 
     def test_caller_that_reads_its_output_to_the_end_returns_while_the_owner_serves(self):
         # As a shell's x=$(kovdan /R f) does, the helper reads standard output
@@ -219,3 +213,157 @@ class PrimarySelectionCases:
                          (2, b"", no_text("it is empty", primary=True)))
         self.assertEqual(self.read_file("out"), b"old")
         self.assertEqual(self.kovdan("/W"), (0, b"clipboard", b""))
+
+
+# A text from here on has pages of its own, which the file's may take.
+KEPT_SIZE = 3 * MIB + 5
+NOBODY = 65534
+
+
+def lease_break_time():
+    """How long the kernel lets a lease holder take before it breaks the
+    lease itself, in seconds."""
+    with open("/proc/sys/fs/lease-break-time") as f:
+        return int(f.read())
+
+
+def read_leases():
+    """The inodes that hold a read lease now, from /proc/locks."""
+    leased = set()
+    with open("/proc/locks") as f:
+        for line in f:
+            fields = line.split()
+            if fields[1:2] == ["LEASE"] and "READ" in fields:
+                leased.add(int(fields[-3].rsplit(":", 1)[1]))
+    return leased
+
+
+def memory_of(pid, field):
+    """A size from /proc/PID/status (VmRSS, VmHWM), in bytes."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1]) * KIB
+    raise AssertionError(f"no {field} for {pid}")
+
+
+class KeptFileCases:
+    """A text placed from a regular file of the user's own that nobody has
+    open for writing is served from that file, which the owner keeps under
+    a read lease: a writer of the file waits until the owner has copied the
+    text, and every reader gets the text of the moment it was placed. A file
+    that cannot be leased is copied as it is placed. The suite gives
+    peer_reads() and, where the display reports the placing, placed()."""
+
+    def placed(self):
+        pass
+
+    def place_file(self, data, name="kept"):
+        source = self.write_file(name, data)
+        self.assertEqual(self.kovdan("/R", source, timeout=300),
+                         (0, b"", nul_warning(source, data)))
+        self.placed()
+        return source
+
+    def kept_files(self, owner):
+        """The files that the owner holds open, by the names they had."""
+        names = [os.readlink(f"/proc/{owner}/fd/{fd}") for fd in os.listdir(f"/proc/{owner}/fd")]
+        return [name.removesuffix(" (deleted)") for name in names if name.startswith("/")
+                and not name.startswith("/dev/")]
+
+    def assertKept(self, source, owner):
+        self.assertEqual(self.kept_files(owner), [source])
+        self.assertIn(os.stat(source).st_ino, read_leases())
+
+    def test_a_reader_gets_the_text_of_the_file_the_owner_keeps(self):
+        body = sized_text(KEPT_SIZE, seed=7)
+        for name, data, text in (
+                ("whole", body, body),
+                ("ctrl_z_at_end", body + b"\x1a", body),
+                ("nul_inside", body[:MIB] + b"\0" + body[MIB:], body[:MIB]),
+                ("nul_first", b"\0" + body, b""),
+        ):
+            with self.subTest(name):
+                source = self.place_file(data)
+                self.assertKept(source, self.last_owner())
+                self.assertSameBytes(self.peer_reads(), text)
+                self.assertSameBytes(self.peer_reads(), text)
+
+    def test_a_writer_waits_for_the_copy_and_readers_keep_the_old_text(self):
+        data = sized_text(KEPT_SIZE, seed=8)
+        new = b"the file's new text"
+
+        def truncated(path):
+            with open(path, "wb") as f:
+                f.write(new)
+
+        def written_over(path):
+            with open(path, "r+b") as f:
+                f.write(new)
+
+        def renamed_over(path):
+            with open(path + ".new", "wb") as f:
+                f.write(new)
+            os.rename(path + ".new", path)
+
+        # change, whether it opens the file for writing and so breaks the lease
+        for change, breaks in ((truncated, True), (written_over, True), (renamed_over, False),
+                               (os.unlink, False)):
+            with self.subTest(change.__name__):
+                source = self.place_file(data)
+                owner = self.last_owner()
+                self.assertKept(source, owner)
+                started = time.monotonic()
+                change(source)
+                waited = time.monotonic() - started
+                # The kernel would have broken the lease itself by then.
+                self.assertLess(waited, lease_break_time() / 3)
+                self.assertSameBytes(self.peer_reads(), data)
+                self.assertEqual(self.kept_files(owner), [] if breaks else [source])
+                self.assertSameBytes(self.peer_reads(), data)
+
+    def test_a_file_that_cannot_be_leased_is_copied_as_it_is_placed(self):
+        data = sized_text(KEPT_SIZE, seed=9)
+
+        @contextlib.contextmanager
+        def open_for_writing(path):
+            with open(path, "r+b") as writer:
+                yield
+
+        @contextlib.contextmanager
+        def another_users(path):
+            os.chown(path, NOBODY, NOBODY)
+            yield
+
+        for name, arrange in (("open for writing", open_for_writing),
+                              ("another user's", another_users)):
+            with self.subTest(name):
+                source = self.write_file("copied", data)
+                with arrange(source):
+                    self.assertEqual(self.kovdan("/R", source), (0, b"", b""))
+                    self.placed()
+                    owner = self.last_owner()
+                    self.assertEqual(self.kept_files(owner), [])
+                    started = time.monotonic()
+                    with open(source, "r+b") as f:
+                        f.write(b"changed")
+                    self.assertLess(time.monotonic() - started, 1)
+                self.assertSameBytes(self.peer_reads(), data)
+
+    def test_the_owner_of_a_kept_file_holds_none_of_its_text(self):
+        size = 256 * MIB
+        data = sized_text(size, seed=10)
+        source = self.write_file("large", data)
+        for kept in (True, False):
+            with self.subTest(kept=kept):
+                with contextlib.ExitStack() as stack:
+                    if not kept:
+                        stack.enter_context(open(source, "r+b"))
+                    self.assertEqual(self.kovdan("/R", source, timeout=300), (0, b"", b""))
+                    self.placed()
+                owner = self.last_owner()
+                self.assertSameBytes(self.peer_reads(), data)
+                if kept:
+                    self.assertLess(memory_of(owner, "VmHWM"), 16 * MIB)
+                else:
+                    self.assertGreater(memory_of(owner, "VmRSS"), size)

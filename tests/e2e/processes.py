@@ -173,6 +173,13 @@ class DesktopTestCase(kovdan_e2e.KovdanTestCase):
                 running.append(pid)
         return running
 
+    def last_owner(self):
+        """The one owner left once the replaced ones have ended."""
+        deadline = time.monotonic() + EXIT_TIMEOUT
+        while len(self.owners()) > 1 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return self.only_owner()
+
     def only_owner(self):
         found = self.owners()
         self.assertEqual(len(found), 1, f"expected one background owner, found {found}")

@@ -457,8 +457,8 @@ TEST_F(StreamedClipboardToFileTest, NamedFileTakesTheTextThroughItsReplacementIn
   EXPECT_EQ(FileNames(), Calls{"out.txt"});
 }
 
-// Only the first, small window waits in the output's buffer; the huge ones
-// go out as they stand.
+// A buffer's worth goes out as it stands; only the rest of the first window
+// waits in the output's buffer, until the next window comes.
 TEST_F(StreamedClipboardToFileTest, WindowsAreWrittenWithoutACopyThroughTheBuffer) {
   const std::size_t MiB = std::size_t{1024} * 1024;
   const std::size_t F = transfer::FirstStreamWindowBytes;
@@ -470,7 +470,8 @@ TEST_F(StreamedClipboardToFileTest, WindowsAreWrittenWithoutACopyThroughTheBuffe
     Fake.PutClipboardBlock(text);
     EXPECT_EQ(Write(target), transfer::trDone);
     EXPECT_EQ(*target ? Fake.Files["out.txt"].Bytes : Fake.StdOut, text);
-    EXPECT_EQ(Fake.WriteSizes, (std::vector<DWORD>{F, MiB, MiB, MiB, MiB, 5}));
+    const auto rest = static_cast<DWORD>(F - MiB);
+    EXPECT_EQ(Fake.WriteSizes, (std::vector<DWORD>{MiB, rest, MiB, MiB, MiB, MiB, 5}));
   }
 }
 
@@ -682,8 +683,8 @@ TEST_F(StreamedClipboardToFileTest, FailedWriteStopsTheReading) {
   Fake.PutClipboardBlock(std::string(4 * W, 'z'));
   Fake.FailNext("WriteFile", ERROR_DISK_FULL);
   EXPECT_EQ(Write(""), transfer::trCannotWrite);
-  // The first window waits in the output's buffer; the second one's write fails.
-  EXPECT_EQ(Fake.CallCount("ReadClipboardStream"), 2u);
+  // The first window's first buffer's worth goes out at once, and fails.
+  EXPECT_EQ(Fake.CallCount("ReadClipboardStream"), 1u);
   EXPECT_EQ(Clipboard.OpenCount(), 0);
 }
 

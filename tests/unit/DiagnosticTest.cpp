@@ -141,12 +141,12 @@ TEST_F(DiagnosticTest, StreamThatFailsPartWayCountsWhatCame) {
   Fake.Catalog["cannot write the clipboard's text to standard output: %s after %s bytes"] =
       "標準出力: %s (%s バイト)";
   Fake.StreamsClipboard = true;
-  Fake.PutClipboardBlock(std::string(3 << 20, 'z'));
+  Fake.PutClipboardBlock(std::string(4 << 20, 'z'));
   Fake.FailNext("ReadClipboardStream", 0x20000002, 1, 2);
   TRun run = Run({"/W"});
-  EXPECT_EQ(run.Out.size(), std::size_t{2162688});
+  EXPECT_EQ(run.Out.size(), std::size_t{3211264});
   EXPECT_EQ(run.Status, 2);
-  EXPECT_EQ(run.Err, "kovdan: 標準出力: the owner stopped (2,162,688 バイト)\n");
+  EXPECT_EQ(run.Err, "kovdan: 標準出力: the owner stopped (3,211,264 バイト)\n");
 }
 
 TEST_F(DiagnosticTest, WindowsKeepsItsLinesOnStandardOutput) {

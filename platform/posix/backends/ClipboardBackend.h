@@ -5,7 +5,8 @@
 // SetClipboardData that is accepted belongs to the backend; a block that
 // GetClipboardData returns stays the backend's. Each backend says how it
 // wants /R's block: as a file of its own in a directory (a store that keeps
-// its texts in files) or in memory (a desktop, whose owner sends it).
+// its texts in files), as the file it came from (a desktop, whose owner
+// sends it from there) or in memory.
 
 #include <memory>
 
@@ -31,6 +32,10 @@ class TClipboardBackend {
   // of its own, which the backend then keeps without a copy; -1 where it
   // wants its blocks in memory. Asked before the clipboard is opened.
   virtual int FileBlockDirectory() { return -1; }
+  // Whether a block filled from a file may keep the file itself, under a
+  // read lease, in place of a copy of its bytes. Asked before the
+  // clipboard is opened.
+  virtual bool KeepsFiles() { return false; }
 };
 
 // How a run makes its clipboard, for the selection the first open names.

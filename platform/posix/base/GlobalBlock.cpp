@@ -83,6 +83,23 @@ bool THeapBlock::MoveIntoFile(TDescriptor file, std::size_t filled) {
   return true;
 }
 
+bool THeapBlock::KeepFile(TDescriptor file, std::size_t filled) {
+  if (!FMapped || filled > Size()) {
+    errno = EINVAL;
+    return false;
+  }
+  auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::size_t pages = (filled + page - 1) / page * page;
+  if (mmap(Data(), pages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, file.Get(), 0) ==
+      MAP_FAILED) {
+    return false;
+  }
+  KeepFromChildren(Data(), pages);
+  PrefaultForReading(Data(), pages);
+  FKept = std::move(file);
+  return true;
+}
+
 bool THeapBlock::Shrink(std::size_t size) {
   if (FFile.IsOpen() && ftruncate(FFile.Get(), static_cast<off_t>(size)) != 0) return false;
   if (FMapped) {

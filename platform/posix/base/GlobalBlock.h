@@ -44,6 +44,14 @@ class THeapBlock final : public TGlobalBlock {
   bool MoveIntoFile(TDescriptor file, std::size_t filled);
   // The file that holds the bytes, -1 for memory.
   int File() const { return FFile.Get(); }
+  // Makes the first `filled` bytes those of the open file, read where they
+  // lie and copied only where written (the text's end), and keeps the file
+  // open with the block: a file under a read lease, which a clipboard
+  // owner serves from there. A child forked later gets none of these
+  // pages, only the file. False with errno, as for MoveIntoFile.
+  bool KeepFile(TDescriptor file, std::size_t filled);
+  // The file kept with the block, -1 for none.
+  int KeptFile() const { return FKept.Get(); }
   ~THeapBlock() override;
   THeapBlock(const THeapBlock&) = delete;
   THeapBlock& operator=(const THeapBlock&) = delete;
@@ -52,6 +60,7 @@ class THeapBlock final : public TGlobalBlock {
   THeapBlock(std::byte* bytes, std::size_t size, bool mapped);
   bool FMapped;
   TDescriptor FFile;
+  TDescriptor FKept;
 };
 
 // Whether the kernel is asked for huge pages even where it must first

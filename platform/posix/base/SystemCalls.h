@@ -35,10 +35,39 @@ void WidenPipe(int fd, int bytes);
 // with EINVAL or EBADF for a descriptor that is no pipe.
 ssize_t WriteToPipe(int fd, const std::byte* data, std::size_t size);
 
+// Moves up to `size` bytes of `file` from `offset` into a pipe, lending
+// it the file's own pages where the system can: a later write to the file
+// may then change what the pipe's reader gets. As write(2), with EINVAL
+// for a descriptor that is no pipe (always, off Linux).
+ssize_t SpliceToPipe(int file, off_t offset, int fd, std::size_t size);
+// How many bytes a pipe holds when full; 0 where the system does not say.
+std::size_t PipeCapacity(int fd);
+
+// Opens the file of `fd` anew, read-only, and takes a read lease on it,
+// for a regular file of this user's own: anyone's open of it for writing
+// or its cutting then waits until the holder gives the lease up, and the
+// holder is told first (WatchLeaseBreak). SIGIO, by which the system
+// tells, stays blocked in the calling process from here on. -1 with errno
+// where no lease can be had: EAGAIN while the file is open for writing,
+// EPERM for another user's file, EOPNOTSUPP off Linux; a file system
+// without leases refuses in its own way.
+int TakeReadLease(int fd);
+// In the process that is to hear of the lease's end (a child forked after
+// it was taken): a descriptor that becomes readable once the lease must be
+// given up; -1 with errno.
+int WatchLeaseBreak(int leased);
+// Whether the lease has been asked to go, or is gone.
+bool LeaseBreaking(int leased);
+// Gives the lease up; the file stays open.
+void GiveUpLease(int leased);
+
 // Advice for a large anonymous mapping: huge pages, where there are any.
 void AdviseHugePages(void* pages, std::size_t bytes);
 // Advice: a child forked later needs none of these pages.
 void KeepFromChildren(void* pages, std::size_t bytes);
+// Advice: map the pages of a private file mapping up front, for reading,
+// without copying them.
+void PrefaultForReading(void* pages, std::size_t bytes);
 // Grows an anonymous private mapping of `bytes` to `grown`, keeping its
 // contents, moving it where it must; nullptr when it cannot, and the old
 // mapping stays.

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/sendfile.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -91,9 +92,67 @@ ssize_t WriteToPipe(int fd, const std::byte* data, std::size_t size) {
   return vmsplice(fd, &pages, 1, SPLICE_F_NONBLOCK);
 }
 
+ssize_t SpliceToPipe(int file, off_t offset, int fd, std::size_t size) {
+  loff_t from = offset;
+  return splice(file, &from, fd, nullptr, size, SPLICE_F_NONBLOCK | SPLICE_F_MOVE);
+}
+
+std::size_t PipeCapacity(int fd) {
+  int size = fcntl(fd, F_GETPIPE_SZ);
+  return size < 0 ? 0 : static_cast<std::size_t>(size);
+}
+
+// Root may lease anyone's file, and would hold back another user's writers
+// for as long as its owner takes: only the user's own files are leased. A
+// descriptor of its own, so that the owner does not carry the caller's lock
+// along with the lease.
+int TakeReadLease(int fd) {
+  struct stat given {};
+  if (fstat(fd, &given) != 0) return -1;
+  if (!S_ISREG(given.st_mode) || given.st_uid != geteuid()) {
+    errno = EPERM;
+    return -1;
+  }
+  std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  TDescriptor leased(open(proc.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  struct stat opened {};
+  if (!leased.IsOpen() || fstat(leased.Get(), &opened) != 0) return -1;
+  if (opened.st_dev != given.st_dev || opened.st_ino != given.st_ino) {
+    errno = ESTALE;
+    return -1;
+  }
+  // Blocked before the lease exists: SIGIO's default would end the process.
+  sigset_t told;
+  sigemptyset(&told);
+  sigaddset(&told, SIGIO);
+  if (sigprocmask(SIG_BLOCK, &told, nullptr) != 0 || fcntl(leased.Get(), F_SETSIG, SIGIO) != 0 ||
+      fcntl(leased.Get(), F_SETLEASE, F_RDLCK) != 0)
+    return -1;
+  return leased.Release();
+}
+
+int WatchLeaseBreak(int leased) {
+  f_owner_ex owner{F_OWNER_PID, getpid()};
+  sigset_t told;
+  sigemptyset(&told);
+  sigaddset(&told, SIGIO);
+  if (fcntl(leased, F_SETOWN_EX, &owner) != 0) return -1;
+  return signalfd(-1, &told, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+bool LeaseBreaking(int leased) { return fcntl(leased, F_GETLEASE) != F_RDLCK; }
+
+void GiveUpLease(int leased) { fcntl(leased, F_SETLEASE, F_UNLCK); }
+
 void AdviseHugePages(void* pages, std::size_t bytes) { madvise(pages, bytes, MADV_HUGEPAGE); }
 
 void KeepFromChildren(void* pages, std::size_t bytes) { madvise(pages, bytes, MADV_DONTFORK); }
+
+// MADV_POPULATE_READ came with Linux 5.14; older kernels fault the pages
+// in as they are read.
+void PrefaultForReading(void* pages, std::size_t bytes) {
+  madvise(pages, bytes, MADV_POPULATE_READ);
+}
 
 // The pages move without a copy, and keep their advice.
 void* GrowMapping(void* pages, std::size_t bytes, std::size_t grown) {

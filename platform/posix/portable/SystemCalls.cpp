@@ -20,7 +20,7 @@ namespace kovdan::platform::posix {
 
 namespace {
 
-constexpr std::size_t ZeroBlock = 64 * 1024;
+constexpr std::size_t ZeroBlock = std::size_t{64} * 1024;
 
 // Set after the call that made the descriptor, not with it: a program
 // started from another thread in between would inherit it. This one
@@ -75,9 +75,32 @@ ssize_t WriteToPipe(int fd, const std::byte* data, std::size_t size) {
   return write(fd, data, size);
 }
 
+ssize_t SpliceToPipe(int, off_t, int, std::size_t) {
+  errno = EINVAL;
+  return -1;
+}
+
+std::size_t PipeCapacity(int) { return 0; }
+
+int TakeReadLease(int) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+int WatchLeaseBreak(int) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+bool LeaseBreaking(int) { return true; }
+
+void GiveUpLease(int) {}
+
 void AdviseHugePages(void*, std::size_t) {}
 
 void KeepFromChildren(void*, std::size_t) {}
+
+void PrefaultForReading(void*, std::size_t) {}
 
 void* GrowMapping(void* pages, std::size_t bytes, std::size_t grown) {
   void* moved = mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -13,10 +13,10 @@ SIZES = {
     "1_byte": 1,
     # the first window of the stream that writes the text out, a huge
     # window after it, and one byte more of each
-    "64_KiB": 64 * KIB,
-    "64_KiB_plus_1": 64 * KIB + 1,
-    "64_KiB_plus_2_MiB": 64 * KIB + 2 * MIB,
-    "64_KiB_plus_2_MiB_plus_1": 64 * KIB + 2 * MIB + 1,
+    "1_MiB_plus_64_KiB": MIB + 64 * KIB,
+    "1_MiB_plus_64_KiB_plus_1": MIB + 64 * KIB + 1,
+    "3_MiB_plus_64_KiB": 3 * MIB + 64 * KIB,
+    "3_MiB_plus_64_KiB_plus_1": 3 * MIB + 64 * KIB + 1,
     "1_MiB_plus_1": MIB + 1,
     "2_MiB": 2 * MIB,
     "2_MiB_plus_1": 2 * MIB + 1,

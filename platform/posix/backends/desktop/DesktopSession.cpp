@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/posix/backends/desktop/OwnerProcess.h"
+#include "platform/posix/backends/desktop/ServedText.h"
 #include "platform/posix/base/LastError.h"
 #include "platform/posix/base/ReceiveBuffer.h"
 
@@ -33,9 +34,11 @@ BOOL TDesktopSession::CloseClipboard() {
   bool emptied = std::exchange(FEmptied, false);
   std::unique_ptr<TGlobalBlock> placed = std::move(FPlaced);
   bool closed = true;
-  // The owner keeps a copy of the block in its own memory from the fork on.
+  // The owner keeps a copy of the block in its own memory from the fork
+  // on, or the file the block keeps.
   if (placed) {
-    closed = StartOwner(BlockText(*placed));
+    TServedText text(*placed);
+    closed = StartOwner(text);
   } else if (emptied) {
     closed = Clear();
   }

@@ -12,6 +12,7 @@
 
 #include "platform/posix/backends/ClipboardBackend.h"
 #include "platform/posix/backends/ClipboardStream.h"
+#include "platform/posix/backends/desktop/ServedText.h"
 #include "platform/posix/base/GlobalBlock.h"
 
 namespace kovdan::platform::posix {
@@ -26,6 +27,8 @@ class TDesktopSession : public TClipboardBackend {
   // Until the session placed, emptied or read a text, which it then holds.
   bool StreamsText() final;
   std::unique_ptr<TClipboardStream> GetTextStream() final;
+  // The owner serves a leased file from where it lies.
+  bool KeepsFiles() final { return true; }
 
  protected:
   // Reaches the display as the clipboard opens; false with the reason as
@@ -38,7 +41,7 @@ class TDesktopSession : public TClipboardBackend {
   virtual std::unique_ptr<TClipboardStream> ReadText() = 0;
   // Starts the owner of `text` and returns once it holds the clipboard;
   // false with the reason as the last error.
-  virtual bool StartOwner(std::span<const std::byte> text) = 0;
+  virtual bool StartOwner(TServedText& text) = 0;
   // Leaves the clipboard empty; false with the reason as the last error.
   virtual bool Clear() = 0;
 

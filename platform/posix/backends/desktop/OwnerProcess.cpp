@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "platform/posix/backends/Bounds.h"
 #include "platform/posix/backends/Deadline.h"
@@ -41,24 +42,28 @@ void CloseRange(int first, int last) {
 }
 
 // Makes /dev/null the standard descriptors, moves to / and closes every
-// other descriptor but the report pipe and `kept` (-1 for none, else above
-// 2). Returns where the report pipe now is.
-int Detach(int report, int kept) {
+// other descriptor but the report pipe and those `kept` (-1 for none, else
+// above 2). Returns where the report pipe now is.
+int Detach(int report, std::vector<int> kept) {
   // Lift the report pipe above the standard descriptors before replacing them.
   int lifted = fcntl(report, F_DUPFD, 3);
   if (chdir("/") != 0) _exit(1);
   int null = open("/dev/null", O_RDWR | O_NOCTTY);
   if (lifted < 0 || null < 0) _exit(1);
   for (int standard = 0; standard <= 2; ++standard) dup2(null, standard);
-  int low = kept < 0 ? lifted : std::min(lifted, kept);
-  int high = std::max(lifted, kept);
-  CloseRange(3, low - 1);
-  CloseRange(low + 1, high - 1);
-  CloseRange(high + 1, std::numeric_limits<int>::max());
+  kept.push_back(lifted);
+  std::erase(kept, -1);
+  std::sort(kept.begin(), kept.end());
+  int first = 3;
+  for (int descriptor : kept) {
+    CloseRange(first, descriptor - 1);
+    first = std::max(first, descriptor + 1);
+  }
+  CloseRange(first, std::numeric_limits<int>::max());
   return lifted;
 }
 
-[[noreturn]] void RunOwner(TOwnerService& service, std::span<const std::byte> text, int pipe) {
+[[noreturn]] void RunOwner(TOwnerService& service, TServedText& text, int pipe) {
   // A session of its own, so that the caller's terminal and its signals
   // never reach the owner; it opens no terminal, so it gains none.
   setsid();
@@ -67,11 +72,13 @@ int Detach(int report, int kept) {
   // /dev/null, and the owner connects anew.
   int connection = service.ConnectionDescriptor();
   bool reconnect = connection <= 2;
-  TDescriptor report(Detach(pipe, reconnect ? -1 : connection));
+  TDescriptor report(Detach(pipe, {reconnect ? -1 : connection, text.LeasedFile()}));
   // A display that goes away then ends the owner through the error path.
   std::signal(SIGPIPE, SIG_IGN);
   try {
-    if (service.Acquire(reconnect, text)) {
+    bool kept = text.Watch();
+    if (!kept) SetLastErrorFromErrno();
+    if (kept && service.Acquire(reconnect, text)) {
       WriteAll(report.Get(), &ReportHolding, 1);
       report.Close();
       service.Serve();
@@ -134,16 +141,12 @@ bool KeepOwnerThatHolds(pid_t owner, const std::string& report, bool complete) {
 
 }  // namespace
 
-std::span<const std::byte> BlockText(const TGlobalBlock& block) {
-  return {block.Data(), block.Size() > 0 ? block.Size() - 1 : 0};
-}
-
 // The owner is forked once, as a child of the caller. It stays a zombie
 // only for as long as the caller that has to reap it lives: every failure
 // below reaps it before returning, and an owner that took the clipboard
 // outlives its caller, whose exit hands it to init, which reaps it when it
 // ends.
-bool StartClipboardOwner(TOwnerService& service, std::span<const std::byte> text) {
+bool StartClipboardOwner(TOwnerService& service, TServedText& text) {
   // Taken before the fork, so that the hand-over after it cannot fail.
   TDescriptor standIn(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
   TDescriptor reader;

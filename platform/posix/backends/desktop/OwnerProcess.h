@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "platform/posix/backends/desktop/ServedText.h"
 #include "platform/posix/base/GlobalBlock.h"
 
 namespace kovdan::platform::posix {
@@ -25,7 +26,7 @@ class TOwnerService {
   // connection, or on a new one when `reconnect` (the caller's sat on a
   // standard descriptor, which now is /dev/null); false with the reason as
   // the last error.
-  virtual bool Acquire(bool reconnect, std::span<const std::byte> text) = 0;
+  virtual bool Acquire(bool reconnect, TServedText& text) = 0;
   // In the owner: serves the text until another program takes the
   // clipboard and the transfers under way have ended, or the display goes.
   virtual void Serve() = 0;
@@ -42,7 +43,7 @@ class TDisplayOwner final : public TOwnerService {
 
   int ConnectionDescriptor() const override { return FCaller.Descriptor(); }
 
-  bool Acquire(bool reconnect, std::span<const std::byte> text) override {
+  bool Acquire(bool reconnect, TServedText& text) override {
     TConnection* connection = &FCaller;
     if (reconnect) {
       FOwn = TConnection::Open(FCaller.Selection());
@@ -60,18 +61,14 @@ class TDisplayOwner final : public TOwnerService {
   std::optional<TServer> FServer;
 };
 
-// A CF_TEXT block's text: the block holds its text and one NUL, as the
-// clipboard wrapper sizes it, so the length is known without a scan.
-std::span<const std::byte> BlockText(const TGlobalBlock& block);
-
 // Starts the owner of `text` and returns once it reports that it holds the
 // clipboard; false with the reason as the last error when it could not take
-// it. The owner
-// runs in a session of its own, in /, with /dev/null as its standard input,
-// output and error and no other descriptor of the caller's but the
-// connection, so that a shell waiting on the caller's output never waits on
-// it. In the caller, the connection's descriptor is /dev/null afterwards:
-// what the caller sends on it as it disconnects reaches nobody.
-bool StartClipboardOwner(TOwnerService& service, std::span<const std::byte> text);
+// it. The owner runs in a session of its own, in /, with /dev/null as its
+// standard input, output and error and no other descriptor of the caller's
+// but the connection and the text's leased file, so that a shell waiting on
+// the caller's output never waits on it. In the caller, the connection's
+// descriptor is /dev/null afterwards: what the caller sends on it as it
+// disconnects reaches nobody.
+bool StartClipboardOwner(TOwnerService& service, TServedText& text);
 
 }  // namespace kovdan::platform::posix

@@ -1,6 +1,7 @@
 #include "platform/posix/backends/wayland/SelectionSource.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,8 +34,8 @@ TSelectionSource::~TSelectionSource() {
   if (FSource != nullptr) DestroyObject(FSource);
 }
 
-bool TSelectionSource::Acquire(std::span<const std::byte> text) {
-  FText = text;
+bool TSelectionSource::Acquire(TServedText& text) {
+  FText = &text;
   FSource = CreateDataSource(FConnection.Protocol(), FConnection.Manager());
   ListenToSource(FSource, Listener, this);
   for (const char* type : TextTypes) OfferType(FSource, type);
@@ -56,9 +57,10 @@ void TSelectionSource::Serve() {
   bool connected = true;
   while (!FCancelled || !FTransfers.empty()) {
     std::vector<pollfd> readers;
-    readers.reserve(FTransfers.size());
+    readers.reserve(FTransfers.size() + 1);
     for (const TTransfer& transfer : FTransfers)
       readers.push_back({transfer.Descriptor.Get(), POLLOUT, 0});
+    readers.push_back({FText->BreakDescriptor(), POLLIN, 0});
     if (connected) {
       connected =
           FConnection.Wait(NearestDeadline(), readers) != TWait::wtFailed && !FConnection.Failed();
@@ -68,8 +70,9 @@ void TSelectionSource::Serve() {
                errno != EINTR) {
       return;
     }
+    if (readers.back().revents != 0 && !KeepInMemory()) return;
     // Transfers that OnSend added during the wait are not among `readers`.
-    std::size_t polled = readers.size();
+    std::size_t polled = readers.size() - 1;
     std::vector<TTransfer> going;
     for (std::size_t i = 0; i < FTransfers.size(); ++i) {
       TTransfer& transfer = FTransfers[i];
@@ -82,18 +85,12 @@ void TSelectionSource::Serve() {
 }
 
 bool TSelectionSource::Continue(TTransfer& transfer) {
-  while (transfer.Sent < FText.size()) {
+  while (transfer.Sent < FText->Size()) {
     // Into a pipe the text's pages go by reference, without a copy: the
-    // owner never changes them.
-    const std::byte* rest = FText.data() + transfer.Sent;
-    std::size_t left = FText.size() - transfer.Sent;
-    ssize_t written = transfer.ByReference ? WriteToPipe(transfer.Descriptor.Get(), rest, left)
-                                           : write(transfer.Descriptor.Get(), rest, left);
-    if (written < 0 && transfer.ByReference && (errno == EBADF || errno == EINVAL)) {
-      // Not a pipe.
-      transfer.ByReference = false;
-      continue;
-    }
+    // owner never changes them, and lets a writer of a leased file in only
+    // once no pipe holds the file's.
+    ssize_t written =
+        FText->Send(transfer.Descriptor.Get(), transfer.Sent, transfer.ByReference, transfer.Lent);
     if (written > 0) {
       transfer.Sent += static_cast<std::size_t>(written);
       transfer.Deadline = TDeadline::After(ProgressTimeout);
@@ -104,6 +101,18 @@ bool TSelectionSource::Continue(TTransfer& transfer) {
     return written < 0 && errno == EAGAIN && !transfer.Deadline.Passed();
   }
   return false;
+}
+
+bool TSelectionSource::KeepInMemory() {
+  if (!FText->CopyIntoMemory()) return false;
+  for (const TTransfer& transfer : FTransfers) {
+    int unread = 0;
+    while (transfer.Lent && ioctl(transfer.Descriptor.Get(), FIONREAD, &unread) == 0 &&
+           unread > 0 && !transfer.Deadline.Passed())
+      poll(nullptr, 0, 1);
+  }
+  FText->GiveUpLease();
+  return true;
 }
 
 TDeadline TSelectionSource::NearestDeadline() const {
@@ -120,7 +129,8 @@ void TSelectionSource::OnSend(void* data, wl_proxy*, const char* type, std::int3
   int flags = IsTextType(type) ? fcntl(descriptor, F_GETFL) : -1;
   if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) return;
   WidenPipe(descriptor, PipeBytes);
-  self->FTransfers.push_back({std::move(reader), 0, TDeadline::After(ProgressTimeout), true});
+  self->FTransfers.push_back(
+      {std::move(reader), 0, TDeadline::After(ProgressTimeout), true, false});
 }
 
 // A compositor that takes the text announces it to every device, ours too,

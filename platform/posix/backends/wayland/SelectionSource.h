@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/backends/desktop/ServedText.h"
 #include "platform/posix/backends/wayland/WaylandConnection.h"
 #include "platform/posix/base/Descriptor.h"
 
@@ -24,10 +25,11 @@ class TSelectionSource {
   // Makes `text` the clipboard's content and checks that the compositor
   // took it; false with the reason when it did not. A text that another
   // program replaced as soon as the compositor took it counts as placed.
-  bool Acquire(std::span<const std::byte> text);
+  bool Acquire(TServedText& text);
   // Writes the text to every reader until another program has set the
   // clipboard and the transfers under way have ended. A compositor that
-  // goes away ends the serving too, once the transfers under way are done.
+  // goes away ends the serving too, once the transfers under way are done;
+  // a text kept in its file that can no longer be kept ends it at once.
   void Serve();
 
  private:
@@ -36,6 +38,7 @@ class TSelectionSource {
     std::size_t Sent;
     TDeadline Deadline;
     bool ByReference;  // a pipe, until the descriptor shows otherwise
+    bool Lent;         // given pages of the leased file
   };
 
   static void OnSend(void* data, wl_proxy* source, const char* type, std::int32_t descriptor);
@@ -43,11 +46,14 @@ class TSelectionSource {
   static const TSourceListener Listener;
   // Writes what the reader takes now; false once the transfer has ended.
   bool Continue(TTransfer& transfer);
+  // Copies the text into memory and gives the file's lease up once no
+  // reader's pipe holds the file's pages; false when it cannot be copied.
+  bool KeepInMemory();
   TDeadline NearestDeadline() const;
 
   TWaylandConnection& FConnection;
   wl_proxy* FSource = nullptr;
-  std::span<const std::byte> FText;
+  TServedText* FText = nullptr;
   bool FCancelled = false;
   // Whether the text became the clipboard's content before it was
   // cancelled, told by the announcements counted up to the request.

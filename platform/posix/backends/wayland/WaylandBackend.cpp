@@ -41,7 +41,7 @@ std::unique_ptr<TClipboardStream> TWaylandBackend::ReadText() {
   return ReadClipboardText(*FConnection);
 }
 
-bool TWaylandBackend::StartOwner(std::span<const std::byte> text) {
+bool TWaylandBackend::StartOwner(TServedText& text) {
   TDisplayOwner<TWaylandConnection, TSelectionSource> owner(*FConnection);
   bool started = StartClipboardOwner(owner, text);
   // The owner carries on with the connection: here it leads nowhere any more.

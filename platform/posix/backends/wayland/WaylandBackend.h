@@ -21,7 +21,7 @@ class TWaylandBackend final : public TDesktopSession {
   bool Connect() override;
   void Disconnect() override;
   std::unique_ptr<TClipboardStream> ReadText() override;
-  bool StartOwner(std::span<const std::byte> text) override;
+  bool StartOwner(TServedText& text) override;
   bool Clear() override;
 
  private:

@@ -28,8 +28,8 @@ void WatchProperties(xcb_connection_t* connection, xcb_window_t window, bool wat
 TSelectionServer::TSelectionServer(TXConnection& connection)
     : FConnection(connection), FAtoms(connection.Atoms()) {}
 
-bool TSelectionServer::Acquire(std::span<const std::byte> text) {
-  FText = text;
+bool TSelectionServer::Acquire(TServedText& text) {
+  FText = &text;
   // Asked now, answered while the selection is taken.
   xcb_prefetch_maximum_request_length(FConnection.Raw());
   FWindow = FConnection.CreateWindow();
@@ -42,8 +42,12 @@ void TSelectionServer::Serve() {
   FMaxDirect = maxRequestWords * 4 - ChangePropertyHeader;
   FChunk = std::min(ChunkBytes, FMaxDirect);
   while (FOwning || !FTransfers.empty()) {
-    TXEvent event = FConnection.NextEvent(NearestDeadline());
+    pollfd lease{FText->BreakDescriptor(), POLLIN, 0};
+    TXEvent event = FConnection.NextEvent(NearestDeadline(), {&lease, 1});
     if (!event && FConnection.Failed()) return;
+    // Each piece goes to the server as it is read, so no reader holds the
+    // file's pages: the text only has to be in memory before the lease goes.
+    if (lease.revents != 0 && !FText->KeepInMemory()) return;
     if (event) {
       switch (EventType(*event)) {
         case 0:
@@ -122,9 +126,10 @@ bool TSelectionServer::ConvertMultiple(xcb_window_t requestor, xcb_atom_t proper
 }
 
 bool TSelectionServer::ConvertText(xcb_window_t requestor, xcb_atom_t type, xcb_atom_t property) {
-  if (FText.size() > FMaxDirect) return StartIncremental(requestor, type, property);
-  return Store(requestor, property, type, 8, static_cast<std::uint32_t>(FText.size()),
-               FText.data());
+  if (FText->Size() > FMaxDirect) return StartIncremental(requestor, type, property);
+  std::span<const std::byte> text = FText->Piece(0, FText->Size());
+  return text.size() == FText->Size() &&
+         Store(requestor, property, type, 8, static_cast<std::uint32_t>(text.size()), text.data());
 }
 
 bool TSelectionServer::StartIncremental(xcb_window_t requestor, xcb_atom_t type,
@@ -136,7 +141,7 @@ bool TSelectionServer::StartIncremental(xcb_window_t requestor, xcb_atom_t type,
   WatchProperties(FConnection.Raw(), requestor, true);
   // INCR's value is a lower bound of the size.
   auto lowerBound = static_cast<std::uint32_t>(
-      std::min<std::size_t>(FText.size(), std::numeric_limits<std::uint32_t>::max()));
+      std::min<std::size_t>(FText->Size(), std::numeric_limits<std::uint32_t>::max()));
   if (!Store(requestor, property, FAtoms.Incr, 32, 1, &lowerBound)) {
     if (std::none_of(FTransfers.begin(), FTransfers.end(),
                      [&](const TTransfer& transfer) { return transfer.Requestor == requestor; }))
@@ -153,10 +158,18 @@ void TSelectionServer::SendNextChunk(xcb_window_t requestor, xcb_atom_t property
         return candidate.Requestor == requestor && candidate.Property == property;
       });
   if (transfer == FTransfers.end()) return;
-  std::size_t count = std::min(FChunk, FText.size() - transfer->Sent);
-  xcb_void_cookie_t cookie = xcb_change_property(
-      FConnection.Raw(), XCB_PROP_MODE_REPLACE, requestor, property, transfer->Type, 8,
-      static_cast<std::uint32_t>(count), FText.data() + transfer->Sent);
+  std::size_t count = std::min(FChunk, FText->Size() - transfer->Sent);
+  std::span<const std::byte> piece = FText->Piece(transfer->Sent, count);
+  if (piece.size() != count) {
+    // The file ended early: what came so far is all there is.
+    DropTransfers([&](const TTransfer& candidate) {
+      return candidate.Requestor == requestor && candidate.Property == property;
+    });
+    return;
+  }
+  xcb_void_cookie_t cookie =
+      xcb_change_property(FConnection.Raw(), XCB_PROP_MODE_REPLACE, requestor, property,
+                          transfer->Type, 8, static_cast<std::uint32_t>(count), piece.data());
   if (count == 0) {
     // The empty chunk that ends the transfer has been sent.
     DropTransfers([&](const TTransfer& candidate) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/backends/desktop/ServedText.h"
 #include "platform/posix/backends/x11/XConnection.h"
 
 namespace kovdan::platform::posix::x11 {
@@ -19,10 +20,10 @@ class TSelectionServer {
   // Takes the selection for `text` with a real timestamp and checks that
   // the server made us its owner; false with the reason when it refused.
   // A text that a later owner replaced at once counts as placed.
-  bool Acquire(std::span<const std::byte> text);
+  bool Acquire(TServedText& text);
   // Answers requests with the text until another program has taken the
   // selection and the transfers under way have ended, or until the display
-  // goes away.
+  // goes away, or a text kept in its file can no longer be kept.
   void Serve();
 
  private:
@@ -49,7 +50,7 @@ class TSelectionServer {
 
   TXConnection& FConnection;
   const TXAtoms& FAtoms;
-  std::span<const std::byte> FText;
+  TServedText* FText = nullptr;
   xcb_window_t FWindow = XCB_WINDOW_NONE;
   xcb_timestamp_t FAcquired = XCB_CURRENT_TIME;
   bool FOwning = false;

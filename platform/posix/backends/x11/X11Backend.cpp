@@ -22,7 +22,7 @@ std::unique_ptr<TClipboardStream> TX11Backend::ReadText() {
   return ReadClipboardText(*FConnection);
 }
 
-bool TX11Backend::StartOwner(std::span<const std::byte> text) {
+bool TX11Backend::StartOwner(TServedText& text) {
   TDisplayOwner<TXConnection, TSelectionServer> owner(*FConnection);
   return StartClipboardOwner(owner, text);
 }

@@ -19,7 +19,7 @@ class TX11Backend final : public TDesktopSession {
   bool Connect() override;
   void Disconnect() override;
   std::unique_ptr<TClipboardStream> ReadText() override;
-  bool StartOwner(std::span<const std::byte> text) override;
+  bool StartOwner(TServedText& text) override;
   bool Clear() override;
 
  private:

@@ -5,10 +5,12 @@
 #include <unistd.h>
 #include <xcb/xcbext.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/posix/backends/Bounds.h"
 #include "platform/posix/base/LastError.h"
@@ -103,15 +105,23 @@ xcb_window_t TXConnection::CreateWindow() {
   return window;
 }
 
-TXEvent TXConnection::NextEvent(TDeadline deadline) {
+TXEvent TXConnection::NextEvent(TDeadline deadline, std::span<pollfd> others) {
+  std::vector<pollfd> descriptors(others.size() + 1);
   for (;;) {
     if (xcb_generic_event_t* event = xcb_poll_for_event(Raw())) return TXEvent(event);
     if (Failed()) return nullptr;
     xcb_flush(Raw());
     int timeout = deadline.PollTimeout();
     if (timeout == 0) return nullptr;
-    pollfd socket{xcb_get_file_descriptor(Raw()), POLLIN, 0};
-    if (poll(&socket, 1, timeout) < 0 && errno != EINTR) return nullptr;
+    descriptors[0] = {xcb_get_file_descriptor(Raw()), POLLIN, 0};
+    std::copy(others.begin(), others.end(), descriptors.begin() + 1);
+    if (poll(descriptors.data(), descriptors.size(), timeout) < 0 && errno != EINTR) return nullptr;
+    bool otherReady = false;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+      others[i].revents = descriptors[i + 1].revents;
+      otherReady = otherReady || others[i].revents != 0;
+    }
+    if (otherReady) return nullptr;
   }
 }
 

@@ -2,12 +2,14 @@
 // A connection to the X display named by DISPLAY, with the atoms and the
 // waiting that both sides of a selection transfer need.
 
+#include <poll.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/posix/backends/Deadline.h"
@@ -49,8 +51,9 @@ class TXConnection {
 
   // An unmapped window that reports its property changes to us.
   xcb_window_t CreateWindow();
-  // The next event; null when the deadline passed or the connection failed.
-  TXEvent NextEvent(TDeadline deadline);
+  // The next event; null when the deadline passed, the connection failed or
+  // one of `others` is ready (their revents are set).
+  TXEvent NextEvent(TDeadline deadline, std::span<pollfd> others = {});
   // The reply to the request numbered `sequence`; null when the deadline
   // passed, the server refused the request or the connection failed.
   void* WaitForReply(unsigned int sequence, TDeadline deadline);
