@@ -76,32 +76,26 @@ HANDLE TFakePlatform::GetClipboardStream(UINT format) {
   return NewHandle(std::move(stream));
 }
 
+TFakePlatform::TOpenFile* TFakePlatform::StreamOf(HANDLE handle, const char* call) {
+  TOpenFile* file = OpenFileOf(handle);
+  if (file != nullptr && file->Streamed) return file;
+  Violations.push_back(std::string(call) + " of no clipboard stream");
+  LastError = ERROR_INVALID_HANDLE;
+  return nullptr;
+}
+
 BOOL TFakePlatform::ReadClipboardStream(HANDLE stream, void* buffer, DWORD bytes, DWORD* read) {
   *read = 0;
   if (Failing("ReadClipboardStream")) return 0;
-  TOpenFile* file = OpenFileOf(stream);
-  if (file == nullptr || !file->Streamed) {
-    Violations.push_back("ReadClipboardStream of no clipboard stream");
-    LastError = ERROR_INVALID_HANDLE;
-    return 0;
-  }
-  const std::string& content = *file->Streamed;
-  std::uint64_t available = file->Position < content.size() ? content.size() - file->Position : 0;
-  DWORD count = static_cast<DWORD>(std::min<std::uint64_t>(available, bytes));
-  std::memcpy(buffer, content.data() + file->Position, count);
-  file->Position += count;
-  *read = count;
+  TOpenFile* file = StreamOf(stream, "ReadClipboardStream");
+  if (file == nullptr) return 0;
+  *read = ReadOn(*file, *file->Streamed, buffer, bytes);
   return 1;
 }
 
 BOOL TFakePlatform::CloseClipboardStream(HANDLE stream) {
   if (Failing("CloseClipboardStream")) return 0;
-  TOpenFile* file = OpenFileOf(stream);
-  if (file == nullptr || !file->Streamed) {
-    Violations.push_back("CloseClipboardStream of no clipboard stream");
-    LastError = ERROR_INVALID_HANDLE;
-    return 0;
-  }
+  if (StreamOf(stream, "CloseClipboardStream") == nullptr) return 0;
   FHandles.erase(reinterpret_cast<std::uintptr_t>(stream));
   return 1;
 }

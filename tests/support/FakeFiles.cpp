@@ -240,6 +240,15 @@ BOOL TFakePlatform::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DW
   return 1;
 }
 
+DWORD TFakePlatform::ReadOn(TOpenFile& file, const std::string& content, void* buffer,
+                            DWORD bytes) {
+  std::uint64_t available = file.Position < content.size() ? content.size() - file.Position : 0;
+  DWORD count = static_cast<DWORD>(std::min<std::uint64_t>(available, bytes));
+  std::memcpy(buffer, content.data() + file.Position, count);
+  file.Position += count;
+  return count;
+}
+
 BOOL TFakePlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void*) {
   if (Failing("ReadFile")) return 0;
   TOpenFile* file = OpenFileOf(handle);
@@ -258,11 +267,7 @@ BOOL TFakePlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* re
     *read = bytes;
     return 1;
   }
-  const std::string& content = ContentOf(*file).Bytes;
-  std::uint64_t available = file->Position < content.size() ? content.size() - file->Position : 0;
-  DWORD count = static_cast<DWORD>(std::min<std::uint64_t>(available, bytes));
-  std::memcpy(buffer, content.data() + file->Position, count);
-  file->Position += count;
+  DWORD count = ReadOn(*file, ContentOf(*file).Bytes, buffer, bytes);
   ContentOf(*file).ReadOut += count;
   *read = count;
   return 1;

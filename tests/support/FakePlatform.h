@@ -225,6 +225,10 @@ class TFakePlatform : public TClipboardCalls,
   TFile& ContentOf(TOpenFile& file);
   // A replacement's handle, or a violation named after the call.
   TOpenFile* ReplacementOf(HANDLE handle, const char* call);
+  // A clipboard stream's handle, or a violation named after the call.
+  TOpenFile* StreamOf(HANDLE handle, const char* call);
+  // Reads from the handle's position on in content; what it read.
+  static DWORD ReadOn(TOpenFile& file, const std::string& content, void* buffer, DWORD bytes);
   HANDLE NewHandle(TOpenFile file);
 
   std::vector<std::string> FCalls;
