@@ -37,6 +37,7 @@ namespace {
 const char* const Soname = "libwayland-client.so.0";
 
 struct TWaylandCalls {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the name of a declarator
 #define KOVDAN_ENTRY(result, name, parameters, arguments) decltype(&::name) name = nullptr;
   KOVDAN_WAYLAND_CALLS(KOVDAN_ENTRY)
 #undef KOVDAN_ENTRY
@@ -56,10 +57,14 @@ constexpr std::size_t MaxArguments = 20;
 // first.
 std::vector<const wl_interface*> Known = {&wl_display_interface};
 
+// A signature's letters of arguments; the others say from which version
+// on, or that an argument may be null.
+bool IsArgument(char letter) { return std::strchr("iufsonah", letter) != nullptr; }
+
 std::size_t ArgumentCount(const wl_message& message) {
   std::size_t count = 0;
-  for (const char* type = message.signature; *type != '\0'; ++type)
-    if (std::strchr("iufsonah", *type) != nullptr) ++count;
+  for (const char* letter = message.signature; *letter != '\0'; ++letter)
+    if (IsArgument(*letter)) ++count;
   return count;
 }
 
@@ -84,42 +89,6 @@ const wl_interface* InterfaceNamed(const char* name) {
     }
   }
   return nullptr;
-}
-
-// Takes the request's arguments as its signature has them passed.
-void TakeArguments(const char* signature, std::array<wl_argument, MaxArguments>& arguments,
-                   va_list list) {
-  std::size_t count = 0;
-  for (const char* type = signature; *type != '\0'; ++type) {
-    if (std::strchr("iufsonah", *type) == nullptr) continue;
-    // A signature beyond libwayland's bound cannot come from a protocol.
-    if (count == MaxArguments) std::abort();
-    wl_argument& argument = arguments[count++];
-    switch (*type) {
-      case 'i':
-        argument.i = va_arg(list, int32_t);
-        break;
-      case 'u':
-        argument.u = va_arg(list, uint32_t);
-        break;
-      case 'f':
-        argument.f = va_arg(list, wl_fixed_t);
-        break;
-      case 's':
-        argument.s = va_arg(list, const char*);
-        break;
-      case 'o':
-      case 'n':
-        argument.o = va_arg(list, wl_object*);
-        break;
-      case 'a':
-        argument.a = va_arg(list, wl_array*);
-        break;
-      case 'h':
-        argument.h = va_arg(list, int32_t);
-        break;
-    }
-  }
 }
 
 }  // namespace
@@ -147,6 +116,7 @@ bool LoadWaylandClient() {
 KOVDAN_WAYLAND_CALLS(KOVDAN_FORWARD)
 #undef KOVDAN_FORWARD
 
+// The request's arguments are taken as its signature has them passed.
 extern "C" wl_proxy* wl_proxy_marshal_flags(wl_proxy* proxy, uint32_t opcode,
                                             const wl_interface* interface, uint32_t version,
                                             uint32_t flags, ...) {
@@ -155,9 +125,39 @@ extern "C" wl_proxy* wl_proxy_marshal_flags(wl_proxy* proxy, uint32_t opcode,
   // Every proxy is of an interface that the program made or was announced.
   if (own == nullptr || opcode >= static_cast<uint32_t>(own->method_count)) std::abort();
   std::array<wl_argument, MaxArguments> arguments{};
+  std::size_t count = 0;
   va_list list;
   va_start(list, flags);
-  TakeArguments(own->methods[opcode].signature, arguments, list);
+  for (const char* letter = own->methods[opcode].signature; *letter != '\0'; ++letter) {
+    if (!IsArgument(*letter)) continue;
+    // A signature beyond libwayland's bound cannot come from a protocol.
+    if (count == MaxArguments) std::abort();
+    wl_argument& argument = arguments[count++];
+    switch (*letter) {
+      case 'i':
+        argument.i = va_arg(list, int32_t);
+        break;
+      case 'u':
+        argument.u = va_arg(list, uint32_t);
+        break;
+      case 'f':
+        argument.f = va_arg(list, wl_fixed_t);
+        break;
+      case 's':
+        argument.s = va_arg(list, const char*);
+        break;
+      case 'o':
+      case 'n':
+        argument.o = va_arg(list, wl_object*);
+        break;
+      case 'a':
+        argument.a = va_arg(list, wl_array*);
+        break;
+      case 'h':
+        argument.h = va_arg(list, int32_t);
+        break;
+    }
+  }
   va_end(list);
   if (interface != nullptr) Know(interface);
   return Wayland.wl_proxy_marshal_array_flags(proxy, opcode, interface, version, flags,

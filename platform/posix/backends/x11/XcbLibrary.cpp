@@ -94,6 +94,7 @@ namespace {
 const char* const Soname = "libxcb.so.1";
 
 struct TXcbCalls {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the name of a declarator
 #define KOVDAN_ENTRY(result, name, parameters, arguments) decltype(&::name) name = nullptr;
   KOVDAN_XCB_CALLS(KOVDAN_ENTRY)
 #undef KOVDAN_ENTRY
