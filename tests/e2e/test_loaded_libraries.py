@@ -11,9 +11,7 @@ import tempfile
 import unittest
 
 from kovdan_e2e import needs_desktops
-from processes import DesktopTestCase
-from wayland_session import TestCompositor
-from x11_session import start_display
+from test_diagnostics import DiagnosticsTestCase
 
 XCB = "libxcb.so.1"
 WAYLAND = "libwayland-client.so.0"
@@ -39,7 +37,7 @@ def mapped_desktop_libraries(pid):
             if any(name.startswith(soname) for name in names)}
 
 
-class LoadedLibrariesTest(DesktopTestCase):
+class LoadedLibrariesTest(DiagnosticsTestCase):
     def account_of(self, *args, **options):
         """(exit status, the desktop libraries that the loader loaded) of a
         run, whose account must name the C library: one without it was not
@@ -89,29 +87,16 @@ class LoadedLibrariesTest(DesktopTestCase):
 
     @needs_desktops("wayland")
     def test_a_wayland_run_loads_libwayland_client_alone(self):
-        self.env["WAYLAND_DISPLAY"] = self.compositor().socket
+        self.env["WAYLAND_DISPLAY"] = self.start_test_compositor().socket
         self.assert_round_trip_loads({WAYLAND})
         self.assertEqual(len(self.owners()), 1)
 
     @needs_desktops("x11", "wayland")
     def test_a_compositor_without_data_control_leads_to_x11_with_both(self):
         # As on GNOME: the compositor is asked first, XWayland serves.
-        self.env["WAYLAND_DISPLAY"] = self.compositor("--no-data-control").socket
+        self.env["WAYLAND_DISPLAY"] = self.start_test_compositor("--no-data-control").socket
         self.env["DISPLAY"] = self.x_display().name
         self.assert_round_trip_loads({XCB, WAYLAND})
-
-    def x_display(self):
-        display = start_display(self)
-        self.addCleanup(self.assert_no_leftovers)
-        self.addCleanup(display.stop)
-        return display
-
-    def compositor(self, *options):
-        compositor = TestCompositor(self.dir, *options)
-        self.peers.add(compositor.process.pid)
-        self.addCleanup(self.assert_no_leftovers)
-        self.addCleanup(compositor.stop)
-        return compositor
 
 
 if __name__ == "__main__":
