@@ -156,16 +156,17 @@ def end(process, tmp_before):
 
 
 def figure_floors(floors, transport):
-    """The floor of each figure: the steps its path cannot do without. A set
-    starts a process and the text is read from its file once; a get starts
-    a process and takes the text through the desktop's transport (a socket
-    to the X server, a pipe that the owner splices its file into), into a
-    new file's fresh pages, a pipe, or nowhere."""
+    """The floor of each figure: the steps its path cannot do without, so
+    that no tool can go below it. A set starts a process and the text is
+    read from its file once; a get starts a process and takes the text
+    through the desktop's transport (a socket to the X server, a pipe that
+    the owner splices its file into), and into a pipe where it is given
+    one. Writing a new file is left out: tmpfs gives its pages faster than
+    fresh memory comes (the floors' table shows that step too)."""
     set_floor = floor_of(floors, "process start", "page-cache read")
-    get_null = floor_of(floors, "process start", transport)
-    get_file = get_null + floors["fresh memory"]
-    return {"set": set_floor, "get >file": get_file, "get |pipe": get_null + floors["pipe"],
-            "get >null": get_null, "get file": get_file, "set+get": set_floor + get_file}
+    get_floor = floor_of(floors, "process start", transport)
+    return {"set": set_floor, "get >file": get_floor, "get |pipe": get_floor + floors["pipe"],
+            "get >null": get_floor, "get file": get_floor, "set+get": set_floor + get_floor}
 
 
 class Bench:

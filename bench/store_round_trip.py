@@ -2,8 +2,8 @@
 """The headless store's /R, /W and round trip (/R then /W) of one text
 against cp of the same file, side by side in one run: wall time and peak
 memory from /usr/bin/time -v, the median of RUNS, beside the floor of a
-copy on this machine (a process start, a page-cache read and fresh pages
-for the new file; bench/floors.cpp). cp copies inside the kernel
+copy on this machine (a process start and a page-cache read;
+bench/floors.cpp). cp copies inside the kernel
 (copy_file_range); dd with 1 MiB blocks is the copy through user memory,
 and with conv=fsync the copy that outlives a crash, as /W's new file does.
 Every command writes a new file, as every run's /R starts on an emptied
@@ -147,15 +147,15 @@ def write_results(builds, results, runs):
              f"Median of {runs} runs, all commands in one run, every /R on an emptied store and "
              "every command writing a new file; the store and the files on the same tmpfs "
              "(/dev/shm). The ratio is the command's time over cp's: below 1, faster than cp. "
-             "The floor is the least a copy of the text can take on this machine: a process "
-             "start, a read of the page cache and the new file's fresh pages (bench/floors.cpp, "
-             "measured in the same run); a round trip's floor is two copies'.", ""]
+             "The floor is less than a copy of the text can take on this machine: a process "
+             "start and a read of the page cache (bench/floors.cpp, measured in the same run), "
+             "without the new file's pages; a round trip's floor is two copies'.", ""]
     aims = []
     data = {"title": "Headless store", "reference": reference, "sizes": {}, "set+get": {},
             "floor": {}}
     for label, (medians, peaks, floors) in results.items():
         cp = medians["cp"]
-        copy_floor = floor_of(floors, "process start", "page-cache read", "fresh memory")
+        copy_floor = floor_of(floors, "process start", "page-cache read")
         lines += [f"## {label}", "", "| command | seconds | ratio to cp | peak MiB |",
                   "|---|---|---|---|",
                   f"| floor of a copy | {copy_floor:.4f} | {copy_floor / cp:.2f} | |"]
