@@ -133,6 +133,9 @@ extern "C" wl_proxy* wl_proxy_marshal_flags(wl_proxy* proxy, uint32_t opcode,
     // A signature beyond libwayland's bound cannot come from a protocol.
     if (count == MaxArguments) std::abort();
     wl_argument& argument = arguments[count++];
+    // The analyzer loses the va_start above when it is given other files
+    // first.
+    // NOLINTBEGIN(clang-analyzer-valist.Uninitialized)
     switch (*letter) {
       case 'i':
         argument.i = va_arg(list, int32_t);
@@ -157,6 +160,7 @@ extern "C" wl_proxy* wl_proxy_marshal_flags(wl_proxy* proxy, uint32_t opcode,
         argument.h = va_arg(list, int32_t);
         break;
     }
+    // NOLINTEND(clang-analyzer-valist.Uninitialized)
   }
   va_end(list);
   if (interface != nullptr) Know(interface);
