@@ -1,8 +1,9 @@
 """What the clipboard benchmarks share: running and timing the tools'
-commands as their users run them, the trials of each size (a set, then gets
-into a file, a pipe and /dev/null), the small round trips, and the tables,
-aims and plot of the results. A benchmark names its tools and the display
-they use."""
+commands as their users run them, the trials of each size (on an emptied
+clipboard, a set, then gets into a file, a pipe and /dev/null), the small
+round trips, the floors of each figure's path, and the tables, aims, data
+and plot of the results. A benchmark names its tools, the display they
+use, the command that empties its clipboard and how its texts travel."""
 
 import dataclasses
 import os
@@ -18,7 +19,8 @@ from typing import Callable, Optional
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "..", "tests", "e2e")]
 
-from bench_report import (MEMORY_MARGIN_MIB, STREAM_PEAK_MIB, pyplot, save_plot,  # noqa: E402
+from bench_report import (MEMORY_MARGIN_MIB, STREAM_PEAK_MIB, floor_of, floor_table,  # noqa: E402
+                          floors_program, measure_floors, pyplot, save_plot, write_data,
                           write_report)
 from kovdan_e2e import mount_tmpfs, outermost_within  # noqa: E402
 from processes import children, process_status  # noqa: E402
@@ -153,16 +155,38 @@ def end(process, tmp_before):
             os.remove(path)
 
 
+def figure_floors(floors, transport):
+    """The floor of each figure: the steps its path cannot do without, so
+    that no tool can go below it. A set starts a process and the text is
+    read from its file once; a get starts a process and takes the text
+    through the desktop's transport (a socket to the X server, a pipe that
+    the owner splices its file into), and into a pipe where it is given
+    one. Writing a new file is left out: tmpfs gives its pages faster than
+    fresh memory comes (the floors' table shows that step too)."""
+    set_floor = floor_of(floors, "process start", "page-cache read")
+    get_floor = floor_of(floors, "process start", transport)
+    return {"set": set_floor, "get >file": get_floor, "get |pipe": get_floor + floors["pipe"],
+            "get >null": get_floor, "get file": get_floor, "set+get": set_floor + get_floor}
+
+
 class Bench:
-    def __init__(self, tools, work, env, server):
+    def __init__(self, tools, work, env, server, empty_command):
         self.tools = tools
         self.work = work
         self.env = env
         self.server = server
+        # Every trial starts on an emptied clipboard, so that no get finds
+        # the text of the trial before as if the set had been done.
+        self.empty_command = empty_command
         self.trials = 0
         # Gets that found another trial's text: a peer's set returns before
         # its background process owns the selection.
         self.early_gets = {name: 0 for name in self.tools}
+
+    def empty(self):
+        """Empties the clipboard; the owner that held it then ends."""
+        run_watched(self.empty_command, self.env)
+        reap_ended()
 
     def tagged(self, source, base):
         """Marks the source file with this trial's number; gives its bytes."""
@@ -202,6 +226,7 @@ class Bench:
         tool = self.tools[name]
         data = self.tagged(source, base)
         target = os.path.join(self.work, "out")
+        self.empty()
         before = live_children() | {self.server}
         row = {}
         setter = None
@@ -252,6 +277,7 @@ class Bench:
             data = b"trip %d" % number
             with open(source, "wb") as f:
                 f.write(data)
+            self.empty()
             tmp_before = set(os.listdir("/tmp"))
             start = time.monotonic()
             command, stdin = tool.set_command(source)
@@ -298,17 +324,21 @@ def summary(rows):
     return found
 
 
-def measure(tools, work, env, server, runs):
-    """(sizes, latency, early gets): the summary of each size and tool, the
-    small round trip of each tool, and the gets that came too early. Every
-    run takes each tool in turn, so that the machine's drift falls on all."""
-    bench = Bench(tools, work, env, server)
+def measure(tools, work, env, server, runs, empty_command):
+    """(sizes, latency, early gets, floors): the summary of each size and
+    tool, the small round trip of each tool, the gets that came too early,
+    and the floors of each size (floors.cpp). Every run takes each tool in
+    turn, so that the machine's drift falls on all."""
+    bench = Bench(tools, work, env, server, empty_command)
     samples = {label: {name: [] for name in tools} for label in SIZES}
+    floors = {}
+    program = floors_program(work)
     for label, size in SIZES.items():
         base = sized_text(size)
         source = os.path.join(work, "in")
         with open(source, "wb") as f:
             f.write(base)
+        floors[label] = measure_floors(program, size, source, runs)
         for _ in range(runs):
             for name in tools:
                 rows = samples[label][name]
@@ -318,7 +348,7 @@ def measure(tools, work, env, server, runs):
     sizes = {label: {name: summary(rows) for name, rows in by_tool.items()}
              for label, by_tool in samples.items()}
     latency = {name: bench.round_trip_latency(name) for name in tools}
-    return sizes, latency, bench.early_gets
+    return sizes, latency, bench.early_gets, floors
 
 
 def aim(text, met):
@@ -391,10 +421,12 @@ def cell(value, digits):
     return "" if value is None else f"{value:.{digits}f}"
 
 
-def write_results(stem, title, where, measured, aims, runs, reference):
-    """Writes bench/results/<stem>.md and .png: `where` says what the tools
-    ran on, `aims` are the lines of the aims checked."""
-    sizes, latency, early_gets = measured
+def write_results(stem, title, where, measured, aims, runs, reference, transport):
+    """Writes bench/results/<stem>.md, .json and .png: `where` says what the
+    tools ran on, `aims` are the lines of the aims checked, `transport` is
+    the floors' step that a get's text travels by."""
+    sizes, latency, early_gets, floors = measured
+    paths = {label: figure_floors(floors[label], transport) for label in sizes}
     names = list(latency)
     lines = [f"# {title}", "",
              f"Trials {where}, median of {runs} runs, all tools taken in turn in every run. "
@@ -402,12 +434,20 @@ def write_results(stem, title, where, measured, aims, runs, reference):
              "finds it whole (set+get); then gets it again from the same owner: "
              + "; ".join(f"{key}: {meaning}" for key, meaning in GETS.items()) + ". "
              f"Ratios are the other tool's time over that of {reference}: above 1, {reference} "
-             "is faster.", "",
+             "is faster. Each size's floor row gives the least each figure's path can take on "
+             f"this machine (see the floors below; the get's text travels by {transport}).", "",
              "| size | tool | set s | get >file s | set+get s | set+get ratio | MB/s | "
              "get \\|pipe s | pipe ratio | get >null s | get file s |",
              "|---|---|---|---|---|---|---|---|---|---|---|"]
     for label, by_tool in sizes.items():
         ours = by_tool[reference]
+        floor = paths[label]
+        lines.append(
+            f"| {label} | floor | {floor['set']:.3f} | {floor['get >file']:.3f} | "
+            f"{floor['set+get']:.3f} | {ratio(floor['set+get'], ours and ours['set+get'])} | "
+            f"{SIZES[label] / floor['set+get'] / 1e6:.1f} | {floor['get |pipe']:.3f} | "
+            f"{ratio(floor['get |pipe'], ours and ours['get |pipe'])} | "
+            f"{floor['get >null']:.3f} | {floor['get file']:.3f} |")
         for name in names:
             row = by_tool[name]
             if row is None:
@@ -439,15 +479,25 @@ def write_results(stem, title, where, measured, aims, runs, reference):
     for name in names:
         lines.append(f"| {name} | {latency[name] * 1e3:.1f} | "
                      f"{ratio(latency[name], latency[reference])} |")
+    lines += ["", "Floors, in milliseconds, measured in the same run by bench/floors.cpp (median "
+              f"of {runs}): a process start (spawn and wait of a static program), fresh memory "
+              "filled, a read of the page cache, a pipe, a Unix socket, and a file spliced into "
+              "a pipe that a reader drains. A figure's floor is the sum of the steps of its path.",
+              "", *floor_table(floors)]
     lines += ["", f"Aims, for {reference}:", "", *aims]
     lines += ["", "Gets that found another trial's text (a set that returned before its "
               "background process owned the clipboard), repeated until they found their own: "
               + ", ".join(f"{name} {count}" for name, count in early_gets.items()) + "."]
     write_report(stem + ".md", lines)
-    plot(stem, sizes, latency, names)
+    write_data(stem + ".json", {
+        "title": title, "reference": reference, "sizes": {label: SIZES[label] for label in sizes},
+        "set+get": {name: {label: by_tool[name] and by_tool[name]["set+get"]
+                           for label, by_tool in sizes.items()} for name in names},
+        "floor": {label: paths[label]["set+get"] for label in sizes}})
+    plot(stem, sizes, latency, names, paths)
 
 
-def plot(stem, sizes, latency, names):
+def plot(stem, sizes, latency, names, paths):
     plt = pyplot()
     if plt is None:
         return
@@ -459,6 +509,9 @@ def plot(stem, sizes, latency, names):
             rates = [SIZES[label] / seconds(row) / 1e6 if (row := sizes[label][name]) else float("nan")
                      for label in labels]
             axes.plot(labels, rates, marker="o", label=name)
+    for axes, key in ((both, "set+get"), (piped, "get |pipe")):
+        axes.plot(labels, [SIZES[label] / paths[label][key] / 1e6 for label in labels],
+                  color="grey", linestyle="--", label="floor")
     for axes, title in ((both, "Set then get into a file"), (piped, "Get into a pipe")):
         axes.set_yscale("log")
         axes.set_xlabel("text size")

@@ -29,6 +29,8 @@ from clipboard_bench import (Tool, kovdan_tools, measure, memory_aims, private_t
 from processes import become_subreaper, end_leftovers  # noqa: E402
 from wayland_session import Sway  # noqa: E402
 
+# Empties the clipboard before every trial.
+EMPTY = ["wl-copy", "--clear"]
 PEERS = ["wl-copy --type", "wl-copy --foreground"]
 
 
@@ -60,18 +62,18 @@ def main():
         try:
             env = {"PATH": os.environ["PATH"], "WAYLAND_DISPLAY": sway.socket, "LC_ALL": "C",
                    "HOME": work, "XDG_RUNTIME_DIR": work}
-            measured = measure(tools, work, env, sway.process.pid, options.runs)
+            measured = measure(tools, work, env, sway.process.pid, options.runs, EMPTY)
         finally:
             sway.stop()
             stuck = end_leftovers()
     if stuck:
         sys.exit(f"processes left running after the compositor ended: {stuck}")
-    sizes, latency, _ = measured
+    sizes, latency, *_ = measured
     aims = (speed_aims(sizes, latency, reference, base, PEERS, 1.3)
             + memory_aims(sizes, reference))
     write_results("wayland_clipboard", "Wayland clipboard: kovdan and wl-clipboard",
                   "on a private sway 1.7 headless (zwlr_data_control_manager_v1)", measured,
-                  aims, options.runs, reference)
+                  aims, options.runs, reference, "splice")
 
 
 if __name__ == "__main__":

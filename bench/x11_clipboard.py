@@ -26,6 +26,8 @@ from clipboard_bench import (Tool, kovdan_tools, measure, memory_aims, private_t
 from processes import end_leftovers  # noqa: E402
 from x11_session import XDisplay  # noqa: E402
 
+# Empties the clipboard before every trial.
+EMPTY = ["xsel", "--clear", "--clipboard"]
 PEERS = ["xclip", "xsel"]
 
 
@@ -56,17 +58,17 @@ def main():
                 # xsel will not run without a HOME.
                 env = {"PATH": os.environ["PATH"], "DISPLAY": display.name, "LC_ALL": "C",
                        "HOME": work}
-                measured = measure(tools, work, env, display.server.pid, options.runs)
+                measured = measure(tools, work, env, display.server.pid, options.runs, EMPTY)
             finally:
                 display.stop()
                 stuck = end_leftovers()
     if stuck:
         sys.exit(f"processes left running after the display ended: {stuck}")
-    sizes, latency, _ = measured
+    sizes, latency, *_ = measured
     aims = (speed_aims(sizes, latency, reference, base, PEERS, 1.5)
             + memory_aims(sizes, reference))
     write_results("x11_clipboard", "X11 CLIPBOARD: kovdan, xclip and xsel", "on a private Xvfb",
-                  measured, aims, options.runs, reference)
+                  measured, aims, options.runs, reference, "socket")
 
 
 if __name__ == "__main__":

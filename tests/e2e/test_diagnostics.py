@@ -224,6 +224,50 @@ def compositor_without_data_control(test):
                   "クリップボードを提供していません"})
 
 
+def stand_in_library(test, soname, target=None):
+    """Has the loader find soname first in a folder of the test's own: an
+    empty file, which no loader can load, or a link to target, a library
+    without the desktop's calls."""
+    folder = test.path("libraries")
+    os.makedirs(folder, exist_ok=True)
+    if target is None:
+        open(os.path.join(folder, soname), "wb").close()
+    else:
+        os.symlink(target, os.path.join(folder, soname))
+    test.env["LD_LIBRARY_PATH"] = folder
+
+
+def c_library():
+    """The C library that this process has loaded."""
+    with open("/proc/self/maps") as f:
+        return next(line.split()[-1] for line in f
+                    if os.path.basename(line.split()[-1]).startswith("libc.so"))
+
+
+def unloadable_libxcb(test):
+    test.env["DISPLAY"] = test.x_display().name
+    stand_in_library(test, "libxcb.so.1")
+    return ("/W",), message(CANNOT_OPEN_CLIPBOARD, {
+        ENGLISH: "libxcb.so.1, which this desktop's clipboard needs, cannot be loaded",
+        JAPANESE: "このデスクトップのクリップボードに必要な libxcb.so.1 を読み込めません"})
+
+
+def libxcb_without_its_calls(test):
+    test.env["DISPLAY"] = test.x_display().name
+    stand_in_library(test, "libxcb.so.1", c_library())
+    return ("/W",), message(CANNOT_OPEN_CLIPBOARD, {
+        ENGLISH: "libxcb.so.1 lacks xcb_connect, which this desktop's clipboard needs",
+        JAPANESE: "libxcb.so.1 には、このデスクトップのクリップボードに必要な xcb_connect がありません"})
+
+
+def unloadable_libwayland_client(test):
+    test.env["WAYLAND_DISPLAY"] = test.start_test_compositor().socket
+    stand_in_library(test, "libwayland-client.so.0")
+    return ("/W",), message(CANNOT_OPEN_CLIPBOARD, {
+        ENGLISH: "libwayland-client.so.0, which this desktop's clipboard needs, cannot be loaded",
+        JAPANESE: "このデスクトップのクリップボードに必要な libwayland-client.so.0 を読み込めません"})
+
+
 # name, what makes the failure, the desktops it needs
 FAILURES = [
     ("bad option", bad_option),
@@ -244,6 +288,9 @@ FAILURES = [
     ("format-32 owner", format_32_owner, "x11"),
     ("owner that stops part way", owner_that_stops_part_way, "x11"),
     ("compositor without data-control", compositor_without_data_control, "wayland"),
+    ("libxcb that cannot be loaded", unloadable_libxcb, "x11"),
+    ("libxcb without its calls", libxcb_without_its_calls, "x11"),
+    ("libwayland-client that cannot be loaded", unloadable_libwayland_client, "wayland"),
 ]
 
 

@@ -9,7 +9,7 @@ import tarfile
 import tempfile
 import unittest
 
-from kovdan_e2e import BUILD_DIR, SOURCE_DIR
+from kovdan_e2e import BUILD_DIR, DESKTOPS, SOURCE_DIR
 
 LICENSE = os.path.join(SOURCE_DIR, "LICENSE")
 COPYRIGHT = os.path.join(SOURCE_DIR, "packaging", "copyright")
@@ -97,6 +97,17 @@ class PackageTest(unittest.TestCase):
             text = f.read()
         self.assertIn("Copyright (c) 2026 the kovdan developers\n", text)
         self.assertEqual(terms.strip("\n"), text[text.index("Permission"):].strip("\n"))
+
+    def test_depends_on_the_libraries_of_the_desktops_it_was_built_with(self):
+        # The program opens them at run time, where no tool can find them.
+        done = subprocess.run(["dpkg-deb", "--field", self.package, "Depends"],
+                              stdout=subprocess.PIPE, check=True, text=True)
+        depends = {item.split()[0] for item in done.stdout.strip().split(", ")}
+        expected = {"x11": "libxcb1", "wayland": "libwayland-client0"}
+        for desktop, package in expected.items():
+            with self.subTest(desktop):
+                self.assertEqual(package in depends, desktop in DESKTOPS, done.stdout)
+        self.assertIn("libc6", depends)
 
     def test_lintian_finds_no_error_and_no_warning(self):
         status, output = run("lintian", "--fail-on", "error,warning", self.package)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/posix/backends/x11/X11Backend.h"
+#include "platform/posix/backends/x11/XcbLibrary.h"
 #include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix::x11 {
@@ -30,6 +31,14 @@ std::string TextOf(HANDLE handle) {
 }
 
 std::string LastMessage() { return ErrorMessage(LastError()); }
+
+// The backend reaches libxcb once it is loaded, as a run's choice of the
+// X11 clipboard loads it.
+class TXcbLoaded : public ::testing::Environment {
+ public:
+  void SetUp() override { ASSERT_TRUE(LoadXcb()) << LastMessage(); }
+};
+const ::testing::Environment* const XcbLoaded = ::testing::AddGlobalTestEnvironment(new TXcbLoaded);
 
 void Place(const std::string& text) {
   TX11Backend backend(TSelection::slClipboard);

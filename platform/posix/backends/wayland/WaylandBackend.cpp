@@ -8,6 +8,7 @@
 #include "platform/posix/backends/desktop/OwnerProcess.h"
 #include "platform/posix/backends/wayland/SelectionReader.h"
 #include "platform/posix/backends/wayland/SelectionSource.h"
+#include "platform/posix/backends/wayland/WaylandClientLibrary.h"
 #include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix::wayland {
@@ -61,9 +62,10 @@ bool TWaylandBackend::Clear() {
 
 namespace kovdan::platform::posix {
 
-// A compositor is asked at once: one without data-control is no Wayland
-// clipboard, and the choice moves on.
+// libwayland-client is loaded and the compositor asked at once: one without
+// data-control is no Wayland clipboard, and the choice moves on.
 std::unique_ptr<TClipboardBackend> OpenWaylandBackend(TSelection selection) {
+  if (!wayland::LoadWaylandClient()) return nullptr;
   auto connection = wayland::TWaylandConnection::Open(selection);
   if (!connection) return nullptr;
   return std::make_unique<wayland::TWaylandBackend>(std::move(connection));

@@ -7,6 +7,7 @@
 #include "platform/posix/backends/desktop/OwnerProcess.h"
 #include "platform/posix/backends/x11/SelectionReader.h"
 #include "platform/posix/backends/x11/SelectionServer.h"
+#include "platform/posix/backends/x11/XcbLibrary.h"
 #include "platform/posix/base/LastError.h"
 
 namespace kovdan::platform::posix::x11 {
@@ -46,9 +47,10 @@ bool TX11Backend::Clear() {
 
 namespace kovdan::platform::posix {
 
-// The display is reached only when the clipboard is opened, whose refusal
-// then says why.
+// libxcb is loaded as the backend is chosen; the display is reached only
+// when the clipboard is opened, whose refusal then says why.
 std::unique_ptr<TClipboardBackend> OpenX11Backend(TSelection selection) {
+  if (!x11::LoadXcb()) return nullptr;
   return std::make_unique<x11::TX11Backend>(selection);
 }
 
