@@ -27,7 +27,7 @@ BOOL TWin32Files::SetEndOfFile(HANDLE file) { return ::SetEndOfFile(file); }
 DWORD TWin32Files::GetFileAttributesA(const char* name) { return ::GetFileAttributesA(name); }
 
 HANDLE TWin32Files::CreateFileA(const char* name, DWORD access, DWORD shareMode, void* security,
-                                   DWORD disposition, DWORD attributes, HANDLE templateFile) {
+                                DWORD disposition, DWORD attributes, HANDLE templateFile) {
   return ::CreateFileA(name, access, shareMode, static_cast<LPSECURITY_ATTRIBUTES>(security),
                        disposition, attributes, templateFile);
 }
@@ -37,7 +37,7 @@ BOOL TWin32Files::CloseHandle(HANDLE handle) { return ::CloseHandle(handle); }
 // Win32 wants a count pointer whenever there is no OVERLAPPED, so one is
 // always passed, whether or not the caller asked for the count.
 BOOL TWin32Files::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
-                               void* overlapped) {
+                            void* overlapped) {
   ::DWORD done = 0;
   BOOL ok = ::WriteFile(handle, buffer, bytes, &done, static_cast<LPOVERLAPPED>(overlapped));
   if (written != nullptr) *written = done;
@@ -45,15 +45,14 @@ BOOL TWin32Files::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWOR
 }
 
 BOOL TWin32Files::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read,
-                              void* overlapped) {
+                           void* overlapped) {
   ::DWORD done = 0;
   BOOL ok = ::ReadFile(handle, buffer, bytes, &done, static_cast<LPOVERLAPPED>(overlapped));
   if (read != nullptr) *read = done;
   return ok;
 }
 
-DWORD TWin32Files::SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh,
-                                     DWORD method) {
+DWORD TWin32Files::SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method) {
   if (distanceHigh == nullptr) return ::SetFilePointer(handle, distance, nullptr, method);
   ::LONG high = *distanceHigh;
   DWORD position = ::SetFilePointer(handle, distance, &high, method);

@@ -23,7 +23,7 @@ HGLOBAL TWin32Memory::GlobalFree(HGLOBAL block) { return ::GlobalFree(block); }
 std::size_t TWin32Memory::GlobalSize(HGLOBAL block) { return ::GlobalSize(block); }
 
 void* TWin32Memory::VirtualAlloc(void* address, std::size_t bytes, DWORD allocationType,
-                                   DWORD protect) {
+                                 DWORD protect) {
   return ::VirtualAlloc(address, bytes, allocationType, protect);
 }
 

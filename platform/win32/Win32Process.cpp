@@ -7,7 +7,7 @@
 namespace kovdan::platform {
 
 DWORD TWin32Process::FormatMessageA(DWORD flags, const void* source, DWORD messageId,
-                                     DWORD languageId, char* buffer, DWORD size, void* arguments) {
+                                    DWORD languageId, char* buffer, DWORD size, void* arguments) {
   return ::FormatMessageA(flags, source, messageId, languageId, buffer, size,
                           static_cast<va_list*>(arguments));
 }
