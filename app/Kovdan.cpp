@@ -1,5 +1,7 @@
 #include "app/Kovdan.h"
 
+#include <algorithm>
+
 #include "app/ShowResult.h"
 #include "runtime/CommandLine.h"
 #include "runtime/StandardOutput.h"
@@ -54,7 +56,17 @@ void TKovdan::ParseCommandLine() {
 // A name or a mode that a later one replaced would otherwise be lost
 // without a word.
 void TKovdan::WarnOfOverridden() {
-  std::string warnings = OverriddenWarnings(FMode, FOverridden);
+  TOverridden overridden;
+  auto once = [](std::vector<std::string>& list, const std::string& item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+  };
+  for (const std::string& name : FNamesGiven) {
+    if (name != FFileName) once(overridden.Names, name);
+  }
+  for (const auto& [option, mode] : FModeOptionsGiven) {
+    if (mode != FMode) once(overridden.Options, option);
+  }
+  std::string warnings = OverriddenWarnings(FMode, overridden);
   if (!warnings.empty()) runtime::WriteStandardError(warnings);
 }
 
@@ -82,15 +94,13 @@ void TKovdan::SetOption(const std::string& argument) {
     default:
       Fail(rcBadOption);
   }
-  if (!FModeOption.empty() && mode != FMode) FOverridden.Options.push_back(FModeOption);
   FMode = mode;
-  FModeOption = argument;
+  FModeOptionsGiven.emplace_back(argument, mode);
 }
 
 void TKovdan::SetFileName(const std::string& argument) {
-  if (FNamed && argument != FFileName) FOverridden.Names.push_back(FFileName);
   FFileName = argument;
-  FNamed = true;
+  FNamesGiven.push_back(argument);
 }
 
 void TKovdan::ClipboardToFile() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Diagnostic.h"
@@ -57,10 +58,10 @@ class TKovdan {
   TResultCode FResult = rcNone;
   // What the result's message speaks of beside the mode and the name.
   std::string FBadArgument;
-  // A name was given, and the option that set the mode, if any.
-  bool FNamed = false;
-  std::string FModeOption;
-  TOverridden FOverridden;
+  // Every file name and every option of the mode, as given: what the last
+  // of them replaced is warned of.
+  std::vector<std::string> FNamesGiven;
+  std::vector<std::pair<std::string, TTransferMode>> FModeOptionsGiven;
   transfer::TTransferDetails FDetails;
 };
 

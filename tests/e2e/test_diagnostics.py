@@ -448,6 +448,12 @@ class MessageTest(DiagnosticsTestCase):
         self.assertEqual(self.clipboard_block(), b"b\0")
         self.assertSays(("/R", "/W", "e.txt", "e.txt"), message(MODE_OVERRIDDEN, "/R"), status=0)
         self.assertEqual(self.read_file("e.txt"), b"b")
+        # What is given again last was not replaced; each is named once.
+        self.assertSays(("/W", "/R", "/R", "/W", "f.txt", "g.txt", "g.txt", "f.txt"),
+                        {language: message(LEFT_ALONE, "g.txt")[language]
+                         + message(MODE_OVERRIDDEN, "/R")[language] for language in LANGUAGES},
+                        status=0)
+        self.assertEqual(self.read_file("f.txt"), b"b")
 
     def test_standard_output_whose_reader_has_gone_ends_quietly(self):
         self.put_clipboard(b"x" * MIB)
