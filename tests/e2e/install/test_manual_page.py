@@ -23,25 +23,44 @@ JAPANESE_PAGE = os.path.join(DOC, "ja", "kovdan.1")
 HEADINGS = [
     "invalid option %s",
     "cannot open the clipboard: %s",
+    "cannot open the primary selection: %s",
     "the clipboard holds no text: %s",
+    "the primary selection holds no text: %s",
     "cannot write %s: %s",
     "cannot write standard output: %s",
     "cannot read %s as a text file: %s",
     "cannot load %s into memory: %s",
+    "cannot place the text on the clipboard: %s",
+    "cannot place the text on the primary selection: %s",
+    "warning: %s was left alone: only the last file name counts",
+    "warning: %s was not read: only the last file name counts",
+    "warning: %s was overridden: only the last of /W and /R counts",
 ]
-# The NUL warning's singular and plural; Japanese has one form.
-NUL_WARNING = (
-    "warning: %s: the text ends at its first NUL byte; the byte from it on was left out",
-    "warning: %s: the text ends at its first NUL byte; the %zu bytes from it on were left out",
-)
+# The NUL warnings' singulars and plurals, of /R's file and of /W's
+# clipboard and primary selection; Japanese has one form.
+NUL_WARNINGS = [
+    ("warning: %s: the text ends at its first NUL byte; the byte from it on was left out",
+     "warning: %s: the text ends at its first NUL byte; the %zu bytes from it on were left out"),
+    ("warning: the clipboard's text ends at its first NUL byte; the byte from it on was left out",
+     "warning: the clipboard's text ends at its first NUL byte; the %zu bytes from it on were "
+     "left out"),
+    ("warning: the primary selection's text ends at its first NUL byte; the byte from it on was "
+     "left out",
+     "warning: the primary selection's text ends at its first NUL byte; the %zu bytes from it on "
+     "were left out"),
+]
 # The messages that count bytes, by their singular and plural: a heading
 # has the plural, a Japanese one the one form.
 COUNTED = [
-    NUL_WARNING,
+    *NUL_WARNINGS,
     ("cannot write the clipboard's text to standard output: %s after %s byte",
      "cannot write the clipboard's text to standard output: %s after %s bytes"),
     ("cannot write the clipboard's text to %s: %s after %s byte",
      "cannot write the clipboard's text to %s: %s after %s bytes"),
+    ("cannot write the primary selection's text to standard output: %s after %s byte",
+     "cannot write the primary selection's text to standard output: %s after %s bytes"),
+    ("cannot write the primary selection's text to %s: %s after %s byte",
+     "cannot write the primary selection's text to %s: %s after %s bytes"),
 ]
 DESCRIBED = ["Try 'kovdan --help' for more information.", "it is empty", "it holds only %s",
              "the program that holds it sends %s in the wrong format", "standard input",
@@ -75,7 +94,7 @@ def messages():
         ENGLISH_PAGE: {
             "headings": {PREFIX + text
                          for text in [*HEADINGS, *(plural for _, plural in COUNTED)]},
-            "described": [*DESCRIBED, PREFIX + NUL_WARNING[0]],
+            "described": [*DESCRIBED, *(PREFIX + singular for singular, _ in NUL_WARNINGS)],
         },
         JAPANESE_PAGE: {
             "headings": {PREFIX + translated(catalog, text) for text in HEADINGS}
