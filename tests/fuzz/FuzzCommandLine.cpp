@@ -65,14 +65,20 @@ void CheckParse(const std::string& line, platform::TArgumentRule rule) {
     Require(kovdan.Result() == rcNone);
   } catch (const app::EKovdanException&) {
     Require(kovdan.Result() == rcUsage || kovdan.Result() == rcBadOption ||
-            kovdan.Result() == rcVersion);
+            kovdan.Result() == rcVersion || kovdan.Result() == rcHelp);
   }
   Require(kovdan.Mode() == app::tmWrite || kovdan.Mode() == app::tmRead);
   // After "--" every argument is a name, however it looks.
   bool optionsEnded =
       std::find(fake.Argv.begin(), fake.Argv.end(), runtime::EndOfOptions) != fake.Argv.end();
   Require(optionsEnded || !runtime::IsOptionArgument(kovdan.FileName(), rule));
-  Require(fake.Calls().size() <= 1);
+  // Reading the arguments is one call; all else a parse may do is warn, on
+  // POSIX, of what a later argument replaced, on standard error alone.
+  Require(
+      fake.CallsWithout({"GetText", "DecodeUserCharacter", "GetStdHandle", "WriteFile"}).size() <=
+      1);
+  Require(fake.StdOut.empty());
+  Require(fake.StdErr.empty() || rule == platform::TArgumentRule::arPosix);
 }
 
 }  // namespace
