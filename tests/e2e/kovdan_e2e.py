@@ -69,6 +69,16 @@ def outermost_within(folder, paths):
                    if not any(other != path and is_within(path, other) for other in inside)})
 
 
+def copy_for_other_users(path, folder):
+    """A copy of path in folder that every user may read and run: other
+    users may not enter the checkout (a home of mode 0700), so what the
+    tests run as them is reached through a folder of the test's own."""
+    copy = os.path.join(folder, os.path.basename(path))
+    shutil.copyfile(path, copy)
+    os.chmod(copy, 0o755)
+    return copy
+
+
 def require_root(test, why):
     """Skips the test, saying why, when it does not run as root (CI does)."""
     if os.geteuid() != 0:
@@ -460,12 +470,39 @@ class KovdanTestCase(unittest.TestCase):
         # Last of the cleanups: the users are removed from the copy first.
         self.addCleanup(lambda: checked(libc.umount2(b"/etc", MNT_DETACH)))
 
+    def for_other_users(self, path):
+        """The copy of path (the program, a script or a library of the
+        tests') that other users run: see copy_for_other_users. It is kept
+        in the test's folder, which the test lets them pass through."""
+        folder = self.path("for-other-users")
+        copy = os.path.join(folder, os.path.basename(path))
+        if os.path.exists(copy):
+            return copy
+        if not os.path.isdir(folder):
+            os.mkdir(folder)
+            # Whatever the umask.
+            os.chmod(folder, 0o755)
+        return copy_for_other_users(path, folder)
+
+    def command_for_other_users(self, *args):
+        """The command line that runs the program as another user."""
+        return [self.for_other_users(KOVDAN), *args]
+
+    def env_of(self, user):
+        """The environment of the program run as user: the clipboard store
+        of its own, and the library preloaded into every run reached as
+        other users reach it."""
+        env = dict(self.env, XDG_RUNTIME_DIR=self.path(f"run-{user.pw_name}"))
+        if "LD_PRELOAD" in env:
+            env["LD_PRELOAD"] = self.for_other_users(env["LD_PRELOAD"])
+        return env
+
     def run_as(self, user, *args, timeout=60):
         """Runs the program as user, in the groups of its entry, with the
-        clipboard store of its own; gives (status, stdout, stderr)."""
-        env = dict(self.env, XDG_RUNTIME_DIR=self.path(f"run-{user.pw_name}"))
-        result = subprocess.run(self.command(*args), cwd=self.dir, env=env, user=user.pw_uid,
-                                group=user.pw_gid, extra_groups=groups_of(user), capture_output=True,
+        environment of env_of; gives (status, stdout, stderr)."""
+        result = subprocess.run(self.command_for_other_users(*args), cwd=self.dir,
+                                env=self.env_of(user), user=user.pw_uid, group=user.pw_gid,
+                                extra_groups=groups_of(user), capture_output=True,
                                 start_new_session=True, timeout=timeout)
         return result.returncode, result.stdout, result.stderr
 

@@ -30,8 +30,9 @@ class IntruderTestCase(KovdanTestCase):
 
     def start_intruder(self, user, *arguments):
         """The intruder's process, watching once it has said so."""
-        intruder = subprocess.Popen([PYTHON, INTRUDER, *arguments], user=user.pw_uid,
-                                    group=user.pw_gid, extra_groups=groups_of(user),
+        intruder = subprocess.Popen([PYTHON, self.for_other_users(INTRUDER), *arguments],
+                                    user=user.pw_uid, group=user.pw_gid,
+                                    extra_groups=groups_of(user),
                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                     start_new_session=True)
         self.addCleanup(intruder.wait, 30)
@@ -127,7 +128,6 @@ class PlantedNameTest(IntruderTestCase):
             outcomes = {"refused": 0, "hers": 0}
             if not unnamed:
                 self.without_unnamed_files()
-            env = dict(self.env, XDG_RUNTIME_DIR=self.path("run-alice"))
             for _ in range(self.RUNS):
                 with self.subTest(unnamed=unnamed):
                     if os.path.lexists(target):
@@ -137,7 +137,8 @@ class PlantedNameTest(IntruderTestCase):
                                                stdout=subprocess.PIPE, start_new_session=True)
                     self.addCleanup(planter.wait, 30)
                     self.assertEqual(planter.stdout.readline(), b"ready\n")
-                    run = subprocess.Popen(self.command("/W", target), cwd=self.dir, env=env,
+                    run = subprocess.Popen(self.command_for_other_users("/W", target),
+                                           cwd=self.dir, env=self.env_of(alice),
                                            user=alice.pw_uid, group=alice.pw_gid,
                                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                            stderr=subprocess.PIPE, start_new_session=True)

@@ -203,8 +203,8 @@ class ReplaceTest(KovdanTestCase):
         os.mkdir(self.path("shut"), 0o755)
         path = self.write_file("shut/out.txt", b"old content", mode=0o666)
         inode = os.stat(path).st_ino
-        result = subprocess.run(self.command("/W", path), cwd=self.dir, env=self.env,
-                                user=self.NOBODY, group=self.NOBODY, extra_groups=[],
+        result = subprocess.run(self.command_for_other_users("/W", path), cwd=self.dir,
+                                env=self.env, user=self.NOBODY, group=self.NOBODY, extra_groups=[],
                                 capture_output=True, timeout=60)
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
         self.assertEqual(self.read_file("shut/out.txt"), b"new text")

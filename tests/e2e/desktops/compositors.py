@@ -9,6 +9,7 @@ import subprocess
 import time
 
 import processes
+from kovdan_e2e import copy_for_other_users
 from wayland_session import (START_TIMEOUT, start_unprivileged, tail, unprivileged_runtime,
                              wait_for_socket)
 
@@ -94,9 +95,9 @@ class Mutter:
         """A keyboard on mutter's seat, which has none, so that the focused
         window gets the keyboard focus and with it the clipboard's offers;
         the keyboard lasts until the returned process's input is closed."""
-        keyboard = start_unprivileged(
-            [SYSTEM_PYTHON, os.path.join(HERE, "mutter_keyboard.py")], self.runtime, self.log,
-            self.session_env(), keep_input=True, stdout=subprocess.PIPE)
+        script = copy_for_other_users(os.path.join(HERE, "mutter_keyboard.py"), self.runtime)
+        keyboard = start_unprivileged([SYSTEM_PYTHON, script], self.runtime, self.log,
+                                      self.session_env(), keep_input=True, stdout=subprocess.PIPE)
         if processes.Lines(keyboard.stdout).line(START_TIMEOUT) != "pressed":
             raise RuntimeError(f"mutter gave no keyboard: {tail(self.log)}")
         return keyboard
