@@ -8,6 +8,8 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ pkg-config libxcb1-dev libwayland-dev libwayland-bin gettext)
 test_packages=(
   googletest python3 clang libclang-rt-14-dev clang-format clang-tidy
+  # The format set lists the tree's sources with git ls-files.
+  git
   g++-mingw-w64-x86-64 wine wine64
   vim neovim mandoc groff-base man-db
   # The terminals that answer /W's question for their clipboard: xterm on
