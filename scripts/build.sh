@@ -4,5 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-dependencies.sh build
-cmake --preset release
+# -U: each desktop is built where its library is found, whatever an earlier
+# configure of build/release left in the cache (the desktops turned off).
+cmake --preset release -UKOVDAN_WITH_X11 -UKOVDAN_WITH_WAYLAND
 cmake --build --preset release

@@ -13,13 +13,14 @@ mkdir dist
 for build in release:deb mingw-release:zip; do
   preset=${build%:*} kind=${build#*:}
   echo "=== $preset"
-  maintainer=()
+  options=()
   if [[ $kind == deb ]]; then
-    # -U first: a maintainer that an earlier run gave stays in no cache.
-    maintainer=(-UKOVDAN_PACKAGE_MAINTAINER
+    # -U first: a maintainer that an earlier run gave stays in no cache, and
+    # neither do desktops that an earlier configure turned off.
+    options=(-UKOVDAN_PACKAGE_MAINTAINER -UKOVDAN_WITH_X11 -UKOVDAN_WITH_WAYLAND
       ${KOVDAN_PACKAGE_MAINTAINER:+"-DKOVDAN_PACKAGE_MAINTAINER=$KOVDAN_PACKAGE_MAINTAINER"})
   fi
-  cmake --preset "$preset" "${maintainer[@]}"
+  cmake --preset "$preset" "${options[@]}"
   cmake --build --preset "$preset"
   rm -f build/"$preset"/kovdan*."$kind"
   (cd build/"$preset" && cpack)

@@ -39,6 +39,7 @@ CLOSED = object()
 DEVICES = {"null": (1, 3), "full": (1, 7), "zero": (1, 5)}
 
 CLONE_NEWNS = 0x00020000
+CLONE_NEWNET = 0x40000000
 MS_BIND = 0x1000
 MS_REC = 0x4000
 MS_PRIVATE = 1 << 18

@@ -109,6 +109,10 @@ class PackageTest(unittest.TestCase):
                 self.assertEqual(package in depends, desktop in DESKTOPS, done.stdout)
         self.assertIn("libc6", depends)
 
+    def test_recommends_what_bash_needs_for_its_completions(self):
+        status, output = run("dpkg-deb", "--field", self.package, "Recommends")
+        self.assertEqual((status, output), (0, "bash-completion\n"))
+
     def test_lintian_finds_no_error_and_no_warning(self):
         status, output = run("lintian", "--fail-on", "error,warning", self.package)
         self.assertEqual(status, 0, output)

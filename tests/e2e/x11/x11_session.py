@@ -17,12 +17,10 @@ import time
 
 import kovdan_e2e
 import processes
-from kovdan_e2e import checked, libc
+from kovdan_e2e import CLONE_NEWNET, checked, libc
 # what the suites take from here
 from processes import (become_subreaper, children, end_leftovers, process_status,  # noqa: F401
                        wait_for_exit)
-
-CLONE_NEWNET = 0x40000000
 
 
 class XDisplay:
