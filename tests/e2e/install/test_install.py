@@ -17,6 +17,8 @@ MANUAL_PAGES = {
     os.path.join("share", "man", "man1", "kovdan.1.gz"): os.path.join(DOC, "kovdan.1"),
     os.path.join("share", "man", "ja", "man1", "kovdan.1.gz"): os.path.join(DOC, "ja", "kovdan.1"),
 }
+# The Japanese page's NAME line, which a rendering for ASCII loses.
+JAPANESE_SUMMARY = "クリップボードとファイルの間でテキストをそのまま移す"
 COPYRIGHT = os.path.join(SOURCE_DIR, "packaging", "copyright")
 COMPLETIONS = os.path.join(SOURCE_DIR, "completions")
 # Where bash-completion and fish look under a prefix, from the completions'
@@ -104,13 +106,29 @@ class InstallTest(KovdanTestCase):
         ]
         for language, options, page in cases:
             with self.subTest(language=language, options=options):
-                env = {"PATH": self.env["PATH"], "HOME": self.dir,
-                       "MANPATH": os.path.join(prefix, "share", "man"), **language}
-                result = subprocess.run(["man", *options, "-w", "kovdan"], env=env,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, timeout=60)
-                self.assertEqual((result.returncode, result.stdout.decode()), (0, page + "\n"),
-                                 result.stderr.decode())
+                status, output, errors = self.man(prefix, language, *options, "-w", "kovdan")
+                self.assertEqual((status, output), (0, page + "\n"), errors)
+
+    def test_man_shows_the_japanese_page_whole_as_the_readme_says(self):
+        prefix = self.path("usr")
+        self.install(prefix)
+        # Under C, man renders for ASCII, which drops every Japanese
+        # character with a warning: the README names these instead.
+        for language, options in [({"LANG": "ja_JP.UTF-8"}, []),
+                                  ({"LANG": "C.UTF-8"}, ["-L", "ja"])]:
+            with self.subTest(language=language, options=options):
+                status, output, errors = self.man(prefix, language, *options, "kovdan")
+                self.assertEqual((status, errors), (0, ""))
+                self.assertIn(JAPANESE_SUMMARY, output)
+
+    def man(self, prefix, language, *arguments):
+        """(status, stdout, stderr) of man with the pages of prefix alone,
+        in the language given by its variables."""
+        env = {"PATH": self.env["PATH"], "HOME": self.dir, "MANPAGER": "cat", "MANWIDTH": "80",
+               "MANPATH": os.path.join(prefix, "share", "man"), **language}
+        result = subprocess.run(["man", *arguments], env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=60)
+        return result.returncode, result.stdout.decode(), result.stderr.decode()
 
     def command(self, *args):
         return [self.program, *args]
