@@ -20,9 +20,9 @@ test_packages=(
   # Real desktops and the native Qt 5 and GTK 3 windows the tests run on them.
   kwin-wayland mutter weston xwayland dbus-daemon wtype
   python3-pyqt5 qtwayland5 python3-gi gir1.2-gtk-3.0
-  # The shells whose completions are tried, and the Debian package's build
-  # and check.
-  zsh fish dpkg-dev file lintian
+  # The shells whose completions are tried, bash's loader of them, and the
+  # Debian package's build and check.
+  zsh fish bash-completion dpkg-dev file lintian
   # The Japanese texts of the C library's error messages, for the messages
   # tried in Japanese.
   libc-l10n

@@ -16,6 +16,8 @@ import unittest
 from kovdan_e2e import BUILD_DIR
 
 TIMEOUT = 20
+# bash-completion's loader, which Debian's interactive bash sources.
+BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 
 FIRST_WORD_OPTIONS = {"-", "-p", "--primary", "--", "-h", "--help", "--version"}
 LATER_OPTIONS = {"-", "-p", "--primary", "--"}
@@ -193,6 +195,18 @@ class CompletionTest(unittest.TestCase):
             return set(answer.splitlines()) - {""}
 
         self.assertCompletesEveryCase(completed)
+
+    def test_bash_completion_loads_the_function_from_the_prefix(self):
+        # What a Debian bash runs on the first Tab after a command once the
+        # bash-completion package is installed; without it, nothing loads
+        # the installed completions.
+        registered = self.shell("bash", "--norc", "--noprofile", "-c",
+                                'source "$1"; _completion_loader kovdan; complete -p kovdan',
+                                "bash", BASH_COMPLETION, env={"XDG_DATA_DIRS": self.share})
+        script = os.path.join(self.share, "bash-completion", "completions", "kovdan")
+        direct = self.shell("bash", "--norc", "--noprofile", "-c",
+                            'source "$1"; complete -p kovdan', "bash", script)
+        self.assertEqual(registered, direct)
 
     def test_zsh_finds_the_function_on_its_path_and_it_completes_the_words(self):
         functions = os.path.join(self.share, "zsh", "site-functions")
