@@ -32,8 +32,8 @@ class BuildScriptTest(KovdanTestCase):
     def built_program_writes(self, variables):
         """(status, stdout, stderr) of the built program's /W with the display
         variables given."""
-        result = subprocess.run([os.path.join(self.tree, "build", "release", "app", "kovdan"), "/W"],
-                                cwd=self.dir, env=dict(self.env, **variables),
+        program = os.path.join(self.tree, "build", "release", "app", "kovdan")
+        result = subprocess.run([program, "/W"], cwd=self.dir, env=dict(self.env, **variables),
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
         return result.returncode, result.stdout, result.stderr
 
@@ -44,10 +44,11 @@ class BuildScriptTest(KovdanTestCase):
         # No display answers here, and none of the host's can.
         self.private_tmp()
         checked(libc.unshare(CLONE_NEWNET))
+        socket = self.path("no-compositor")
         for name, variables, reason in [
                 ("X11", {"DISPLAY": ":0"}, "cannot open display :0"),
-                ("Wayland", {"WAYLAND_DISPLAY": self.path("no-compositor")},
-                 f"cannot connect to Wayland display {self.path('no-compositor')}")]:
+                ("Wayland", {"WAYLAND_DISPLAY": socket},
+                 f"cannot connect to Wayland display {socket}")]:
             with self.subTest(name):
                 self.assertEqual(self.built_program_writes(variables),
                                  (2, b"", cannot_open_clipboard(reason)))
