@@ -1,4 +1,4 @@
-// The seam's header comes first, as in Win32Platform.cpp: windows.h would
+// The seam's header comes first, as in the sections' files: windows.h would
 // rewrite the seam's constants of the same names.
 #include "platform/win32/FileReplacement.h"
 
