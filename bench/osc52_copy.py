@@ -12,16 +12,13 @@ usage: bench/osc52_copy.py [--runs N] [NAME=]KOVDAN [[NAME=]KOVDAN ...]"""
 
 import argparse
 import base64
-import fcntl
 import os
 import statistics
 import subprocess
 import tempfile
-import termios
-import threading
-import time
 
 from bench_report import build, write_report
+from pty_session import timed_on_pty
 
 LIMIT = 786426
 SIZES = (1 << 20, LIMIT)
@@ -40,22 +37,8 @@ def drain(master, received):
 
 def timed_run(command, env):
     """(seconds from start to exit of command on a fresh pty, bytes the pty got)."""
-    master, slave = os.openpty()
     received = [0]
-    reader = threading.Thread(target=drain, args=(master, received))
-    reader.start()
-    start = time.perf_counter()
-    process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               start_new_session=True, pass_fds=[slave],
-                               preexec_fn=lambda: fcntl.ioctl(slave, termios.TIOCSCTTY, 0))
-    os.close(slave)
-    status = process.wait()
-    seconds = time.perf_counter() - start
-    reader.join()
-    os.close(master)
-    if status != 0:
-        raise RuntimeError(f"{command} ended with {status}")
+    seconds = timed_on_pty(command, env, lambda master: drain(master, received))
     return seconds, received[0]
 
 

@@ -18,7 +18,6 @@ table to bench/results/.
 usage: bench/osc52_paste.py [--runs N] [NAME=]KOVDAN [[NAME=]KOVDAN ...]"""
 
 import argparse
-import fcntl
 import json
 import os
 import select
@@ -27,11 +26,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import termios
-import threading
 import time
 
 from bench_report import build, write_report
+from pty_session import timed_on_pty
 
 QUERY = b"\x1b]52;c;?\x07\x1b[c"
 ATTRIBUTES = b"\x1b[?64;1;2;6;9;15;18;21;22c"
@@ -56,26 +54,6 @@ def answer(master, reply):
         if reply and QUERY in received:
             os.write(master, reply)
             reply = b""
-
-
-def timed_on_pty(command, env, reply):
-    """Seconds from the start of command on a fresh pty to its exit."""
-    master, slave = os.openpty()
-    reader = threading.Thread(target=answer, args=(master, reply))
-    reader.start()
-    start = time.perf_counter()
-    process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               start_new_session=True, pass_fds=[slave],
-                               preexec_fn=lambda: fcntl.ioctl(slave, termios.TIOCSCTTY, 0))
-    os.close(slave)
-    status = process.wait()
-    seconds = time.perf_counter() - start
-    reader.join()
-    os.close(master)
-    if status != 0:
-        raise RuntimeError(f"{command} ended with {status}")
-    return seconds
 
 
 def timed(command, env):
@@ -176,8 +154,9 @@ def measure(options):
                                        ("pty, silent", b"", 5)):
                 store, remote = [], []
                 for _ in range(runs):
-                    store.append(timed_on_pty([path, "/W", out], env, b""))
-                    remote.append(timed_on_pty([path, "/W", out], dict(env, **SSH), reply))
+                    store.append(timed_on_pty([path, "/W", out], env, lambda master: answer(master, b"")))
+                    remote.append(timed_on_pty([path, "/W", out], dict(env, **SSH),
+                                               lambda master: answer(master, reply)))
                 local_ms = statistics.median(store) * 1000
                 remote_ms = statistics.median(remote) * 1000
                 lines.append(f"| {name} | {label} | 72 | {local_ms:.1f} ms | {remote_ms:.1f} ms "
