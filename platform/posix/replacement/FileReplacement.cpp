@@ -81,10 +81,14 @@ bool LinkPrivateFile(int fd, TReplacement& replacement) {
   bool linked = UnderNewName(
       TemporaryPrefix(replacement.Target),
       [&](const char* candidate) {
+        // Named for removal before it is made, so that between the link and
+        // the rename over the target, the window a kill would leave the name
+        // behind in, there are no more calls than need be.
         TEndingSignalsBlocked blocked;
-        if (!LinkUnnamedFile(fd, directory, candidate)) return false;
         RemoveOnSignal(directory, candidate);
-        return true;
+        if (LinkUnnamedFile(fd, directory, candidate)) return true;
+        KeepOnSignal(directory, candidate);
+        return false;
       },
       name);
   if (linked) replacement.Name = name;
