@@ -60,10 +60,10 @@ def install(prefix):
 class ZshSession:
     """An interactive zsh on a terminal of its own that completes command
     lines as a user's Tab does. zsh completes only inside its line editor, so
-    a wrapper of compadd records the words that the completion adds."""
+    a wrapper of compadd keeps the words that the completion adds, in the
+    shell: no disk that other tests fill can lose them."""
 
     def __init__(self, home, folder, function_folder):
-        self.matches = os.path.join(home, "matches")
         self.terminal, child_terminal = pty.openpty()
         # Rows enough that zsh lists every match without asking first.
         fcntl.ioctl(self.terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 200, 200, 0, 0))
@@ -76,31 +76,33 @@ class ZshSession:
         self.output = b""
         self.commands = 0
         self.run(f"fpath=({function_folder} $fpath); autoload -Uz compinit;"
-                 f" compinit -u -d {home}/zcompdump")
+                 f" compinit -u -d {home}/zcompdump; typeset -ga added_words")
         # Calls with -O, -A or -D only ask which words would match.
-        self.run(f"compadd() {{ if (( ! ${{@[(I)-[OAD]]}} )); then local -a added;"
-                 f" builtin compadd -O added \"$@\"; print -rl -- $added >> {self.matches};"
-                 f" fi; builtin compadd \"$@\"; }}")
+        self.run("compadd() { if (( ! ${@[(I)-[OAD]]} )); then local -a added;"
+                 " builtin compadd -O added \"$@\"; added_words+=($added);"
+                 " fi; builtin compadd \"$@\"; }")
 
     def run(self, command):
-        """Runs a command line; returns what it printed, once it has."""
-        # The mark appears in the output only as the shell's result, not as
-        # the echo of what was typed.
+        """Runs a command line in place of what the line holds; returns what
+        it printed, once it has."""
+        # Ctrl-U drops what the line holds. The marks appear in the output
+        # only as the shell's result, not as the echo of what was typed.
         self.commands += 1
         self.output = b""
-        self._type(f"{command}; print -r -- done-$(( {self.commands} ))\n")
-        self._read_until(f"done-{self.commands}".encode())
-        return self.output
+        self._type(f"\x15print -r -- begin-$(( {self.commands} )); {command};"
+                   f" print -r -- end-$(( {self.commands} ))\n")
+        end = f"end-{self.commands}\r\n".encode()
+        self._read_until(end)
+        begin = f"begin-{self.commands}\r\n".encode()
+        return self.output[self.output.rindex(begin) + len(begin):self.output.rindex(end)]
 
     def completed(self, line):
         """The words a Tab after line completes."""
-        open(self.matches, "wb").close()
+        self.run("added_words=()")
         self._type(line + "\t")
-        # Ctrl-U drops the completed line; the command after it runs only
-        # once the completion is over.
-        self.run("\x15:")
-        with open(self.matches) as f:
-            return {word for word in f.read().split("\n") if word}
+        # The command runs only once the completion is over.
+        printed = self.run("print -rl -- $added_words")
+        return {word for word in printed.decode().split("\r\n") if word}
 
     def close(self):
         try:

@@ -77,17 +77,21 @@ class FaultTest(X11TestCase):
         os.kill(self.display.server.pid, signal.SIGCONT)
 
     def test_owner_that_never_finishes_is_given_up_with_bounded_memory(self):
-        self.write_file("out", b"old")
+        # The largest text reaches the file's replacement: on a disk of the
+        # test's own, so that the other tests' files still fit on the host's.
+        self.small_disk("disk", MAX_TEXT + 64 * MIB)
+        out = os.path.join("disk", "out")
+        self.write_file(out, b"old")
         for manner in ["endless-incr", "drip"]:
             with self.subTest(manner):
                 owner = self.start_peer(helper("test-owner"), manner)
                 self.assertEqual(owner.stdout.readline(), b"owning\n")
-                status, output, errors, seconds, peak_kib = self.timed_kovdan("/W", "out")
-                self.assertEqual((status, output, errors), (2, b"", stream_failure("out")))
+                status, output, errors, seconds, peak_kib = self.timed_kovdan("/W", out)
+                self.assertEqual((status, output, errors), (2, b"", stream_failure(out)))
                 self.assertLess(seconds, TRANSFER_TIMEOUT + SLACK)
                 # Room beyond the text for the program and a sanitizer's shadow.
                 self.assertLess(peak_kib * 1024, MAX_TEXT + 512 * MIB)
-                self.assertEqual(self.read_file("out"), b"old")
+                self.assertEqual(self.read_file(out), b"old")
 
     def test_owner_that_stops_part_way_leaves_what_came_on_standard_output(self):
         owner = self.start_peer(helper("test-owner"), "drip")
