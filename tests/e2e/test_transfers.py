@@ -193,6 +193,51 @@ class ReplaceTest(KovdanTestCase):
         self.assertEqual(os.readlink(self.path("link.txt")), "target.txt")
         self.assertEqual(os.stat(target).st_nlink, 1)
 
+    def test_link_of_another_user_is_followed_only_where_the_kernel_follows_it(self):
+        # A link that another user put in a folder everyone may write could
+        # name any file of root's; Linux's fs.protected_symlinks refuses to
+        # follow it for the shell's '>', and kovdan, which follows links
+        # itself, must refuse where the kernel does. The kernel's verdict on
+        # this machine is asked with stat.
+        require_root(self, "links of another user")
+        # (folder mode, folder owner, link owner)
+        cases = {
+            "root's sticky folder, another's link": (0o1777, 0, self.OTHER),
+            "another's sticky folder, their link": (0o1777, self.OTHER, self.OTHER),
+            "a folder without the sticky bit, another's link": (0o777, 0, self.OTHER),
+            "root's sticky folder, root's link": (0o1777, 0, 0),
+        }
+        for number, (case, (mode, folder_owner, link_owner)) in enumerate(cases.items()):
+            for target_exists in [True, False]:
+                with self.subTest(case, target_exists=target_exists):
+                    folder = self.path(f"folder-{number}-{target_exists}")
+                    os.mkdir(folder)
+                    os.chown(folder, folder_owner, folder_owner)
+                    os.chmod(folder, mode)
+                    target = self.path(f"target-{number}-{target_exists}.txt")
+                    if target_exists:
+                        self.write_file(target, b"old")
+                    link = os.path.join(folder, "link")
+                    os.symlink(target, link)
+                    os.lchown(link, link_owner, link_owner)
+                    try:
+                        os.stat(link)
+                        followed = True
+                    except FileNotFoundError:
+                        followed = True
+                    except PermissionError:
+                        followed = False
+                    if followed:
+                        self.assertEqual(self.kovdan("/W", link), (0, b"", b""))
+                        self.assertEqual(self.read_file(target), b"new text")
+                    else:
+                        self.assertEqual(self.kovdan("/W", link),
+                                         (2, b"", cannot_write(link, "Permission denied")))
+                        self.assertEqual(os.path.exists(target) and self.read_file(target),
+                                         target_exists and b"old")
+                    self.assertTrue(os.path.islink(link))
+                    self.assertEqual(os.listdir(folder), ["link"])
+
     def test_file_in_a_directory_that_takes_no_new_file_is_written_in_place(self):
         require_root(self, "running as another user")
         os.chmod(self.dir, 0o755)

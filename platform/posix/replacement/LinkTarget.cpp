@@ -1,5 +1,6 @@
 #include "platform/posix/replacement/LinkTarget.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,12 +11,38 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/base/Descriptor.h"
+
 namespace kovdan::platform::posix {
 
 namespace {
 
 // As many links as the kernel follows in one open.
 constexpr int MostLinks = 40;
+
+// Whether the kernel refuses to follow a link in a sticky folder that
+// everyone may write when neither the follower nor the folder's owner owns
+// it (Linux's fs.protected_symlinks); a system without the setting does
+// not.
+bool GuardsOthersLinks() {
+  TDescriptor setting(open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC));
+  char value = '0';
+  return setting.IsOpen() && read(setting.Get(), &value, 1) == 1 && value != '0';
+}
+
+// The kernel's walk refuses to follow another's link in a folder that
+// everyone may write (where it guards links); a walk of ours that followed
+// it would write where the shell's '>' may not.
+bool MayFollow(const std::string& link, const struct stat& status) {
+  if (status.st_uid == geteuid() || !GuardsOthersLinks()) return true;
+  struct stat folder {};
+  if (stat(DirectoryOf(link).c_str(), &folder) != 0) return false;
+  constexpr mode_t StickyAndOpen = S_ISVTX | S_IWOTH;
+  if ((folder.st_mode & StickyAndOpen) != StickyAndOpen || folder.st_uid == status.st_uid)
+    return true;
+  errno = EACCES;
+  return false;
+}
 
 }  // namespace
 
@@ -49,6 +76,7 @@ bool FollowLinks(const std::string& name, std::string& path, bool& descriptor) {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0) return errno == ENOENT;
     if (!S_ISLNK(status.st_mode)) return true;
+    if (!MayFollow(path, status)) return false;
     // What such a link leads to is the process's own descriptor, which
     // its text does not name.
     if (NamedDescriptor(path.c_str()) >= 0) {

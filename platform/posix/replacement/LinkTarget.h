@@ -19,8 +19,9 @@ int NamedDescriptor(const char* name);
 // `path` is that file's name, or the name a link that names nothing would
 // create. `descriptor` is true, and `path` the name as given, where the
 // chain reaches a descriptor's name: that stays a link, written through.
-// False with errno (ELOOP for a chain too long, or what lstat and readlink
-// say).
+// False with errno: ELOOP for a chain too long, EACCES for a link that the
+// kernel would not follow (another's, in a sticky folder that everyone may
+// write), or what lstat and readlink say.
 bool FollowLinks(const std::string& name, std::string& path, bool& descriptor);
 
 }  // namespace kovdan::platform::posix
