@@ -26,11 +26,14 @@ from kovdan_e2e import mount_tmpfs, outermost_within  # noqa: E402
 from processes import children, process_status  # noqa: E402
 from sized_texts import KIB, MIB, sized_text  # noqa: E402
 
-SIZES = {"1 KiB": KIB, "1 MiB": MIB, "64 MiB": 64 * MIB, "256 MiB": 256 * MIB}
+SIZES = {"1 KiB": KIB, "1 MiB": MIB, "16 MiB": 16 * MIB, "64 MiB": 64 * MIB,
+         "256 MiB": 256 * MIB, "1 GiB": 1024 * MIB}
 ROUND_TRIPS = 200
 # A peer that has not finished by then has failed at that size (xsel hangs
 # reading 256 MiB from xsel).
 COMMAND_TIMEOUT = 60
+# What the owner of a 256 MiB text kept in its file may hold.
+OWNER_PEAK_MIB = 16
 # Gets of a trial that may find another trial's text, or none yet.
 EARLY_GETS = 200
 
@@ -66,7 +69,7 @@ def private_tmp(builds):
     and the X server its lock; the builds' folders stay reachable at their
     paths, wherever they are."""
     kept = outermost_within("/tmp", [os.path.dirname(os.path.realpath(path)) for _, path in builds])
-    mount_tmpfs("/tmp", "size=3g,mode=1777", kept)
+    mount_tmpfs("/tmp", "size=5g,mode=1777", kept)
 
 
 def run_watched(command, env, stdin=None, stdout=None, into_pipe=False):
@@ -355,29 +358,34 @@ def aim(text, met):
     return f"- {text}: {'met' if met else 'NOT met'}"
 
 
-def speed_aims(sizes, latency, reference, base, peers, set_get_factor):
-    """The aims on time: set+get at 64 and 256 MiB at least set_get_factor
-    times the first peer, and no slower than the base build at 1 KiB and
-    1 MiB; the get into a pipe at 256 MiB at least as fast as every peer;
-    the small round trip no slower than the base build's."""
+def speed_aims(sizes, latency, reference, base, peers, large_factor, small_aims):
+    """The aims on time: set+get from 16 MiB on at least large_factor times
+    the first peer, and at each (size, peer, factor) of small_aims that
+    factor; set+get at every size no slower than the base build; the get
+    into a pipe at 256 MiB at least as fast as every peer; the small round
+    trip no slower than the base build's."""
     found = []
-    first = peers[0]
-    for label in ("64 MiB", "256 MiB"):
-        if label not in sizes:
-            continue
-        ours, theirs = sizes[label][reference], sizes[label][first]
+
+    def set_get_aim(label, peer, factor):
+        ours, theirs = sizes[label][reference], sizes[label][peer]
         if ours and theirs:
             times = theirs["set+get"] / ours["set+get"]
-            found.append(aim(f"set+get of {label} at least {set_get_factor}x {first} "
-                             f"({times:.2f}x)", times >= set_get_factor))
-    for label in ("1 KiB", "1 MiB"):
-        if label not in sizes:
-            continue
-        ours, before = sizes[label][reference], base and sizes[label][base]
-        if ours and before:
-            times = before["set+get"] / ours["set+get"]
-            found.append(aim(f"set+get of {label} no slower than {base} ({times:.2f}x)",
-                             times >= 1))
+            found.append(aim(f"set+get of {label} at least {factor}x {peer} ({times:.2f}x)",
+                             times >= factor))
+
+    for label in sizes:
+        if SIZES[label] >= 16 * MIB:
+            set_get_aim(label, peers[0], large_factor)
+    for label, peer, factor in small_aims:
+        if label in sizes:
+            set_get_aim(label, peer, factor)
+    if base:
+        for label in sizes:
+            ours, before = sizes[label][reference], sizes[label][base]
+            if ours and before:
+                times = before["set+get"] / ours["set+get"]
+                found.append(aim(f"set+get of {label} no slower than {base} ({times:.2f}x)",
+                                 times >= 1))
     ours = sizes["256 MiB"][reference]
     for peer in peers:
         theirs = sizes["256 MiB"][peer]
@@ -397,6 +405,11 @@ def memory_aims(sizes, reference):
     found = []
     ours = sizes["256 MiB"][reference]
     if ours:
+        # An owner that keeps its file holds no copy of the text.
+        owner = ours["owner peak"]
+        if owner is not None:
+            found.append(aim(f"owner peak at 256 MiB at most {OWNER_PEAK_MIB} MiB "
+                             f"({owner:.1f} MiB)", owner <= OWNER_PEAK_MIB))
         for key in ("get file", "get >file", "get |pipe"):
             peak = ours[f"{key} peak"]
             found.append(aim(f"peak of {key} at 256 MiB at most {STREAM_PEAK_MIB} MiB "

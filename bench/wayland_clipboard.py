@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """kovdan against wl-copy and wl-paste on the Wayland clipboard, in one run
 on a private sway headless with a /tmp of its own (where wl-copy keeps its
-copy of the text): for 1 KiB, 1 MiB, 64 MiB and 256 MiB, each trial's text
-set, then got into a file, a pipe and /dev/null (wall time and peak memory
-of each command, and the peak of the process that serves the text, the
-median of RUNS), and the latency of 200 small round trips. wl-copy is
-given the type, as a user whose xdg-utils would otherwise guess it for
-every set does, and runs both ways: forking its server, and in the
-foreground. Several kovdan builds may be measured side by side
-(NAME=PATH); the first is the one the ratios compare with, the second the
-base that "no slower than" means. Writes a table and a plot to
+copy of the text): for 1 KiB, 1 MiB, 16 MiB, 64 MiB, 256 MiB and 1 GiB,
+each trial's text set, then got into a file, a pipe and /dev/null (wall
+time and peak memory of each command, and the peak of the process that
+serves the text, the median of RUNS), and the latency of 200 small round
+trips. wl-copy is given the type, as a user whose xdg-utils would
+otherwise guess it for every set does, and runs both ways: forking its
+server, and in the foreground. Several kovdan builds may be measured side
+by side (NAME=PATH); the first is the one the ratios compare with, the
+second the base that "no slower than" means. Writes a table and a plot to
 bench/results/. Needs root (sway runs as another user).
 
 usage: bench/wayland_clipboard.py [--runs N] [NAME=]KOVDAN [[NAME=]KOVDAN ...]"""
@@ -69,7 +69,8 @@ def main():
     if stuck:
         sys.exit(f"processes left running after the compositor ended: {stuck}")
     sizes, latency, *_ = measured
-    aims = (speed_aims(sizes, latency, reference, base, PEERS, 1.3)
+    aims = (speed_aims(sizes, latency, reference, base, PEERS, 1.4,
+                         [("1 MiB", PEERS[0], 1.15)])
             + memory_aims(sizes, reference))
     write_results("wayland_clipboard", "Wayland clipboard: kovdan and wl-clipboard",
                   "on a private sway 1.7 headless (zwlr_data_control_manager_v1)", measured,

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """kovdan against xclip and xsel on the X11 CLIPBOARD, in one run on a
-private Xvfb with a /tmp of its own: for 1 KiB, 1 MiB, 64 MiB and 256 MiB,
-each trial's text set, then got into a file, a pipe and /dev/null (wall
-time and peak memory of each command, and the peak of the background
-process that serves the text, the median of RUNS), and the latency of 200
-small round trips. Several kovdan builds may be measured side by side
+private Xvfb with a /tmp of its own: for 1 KiB, 1 MiB, 16 MiB, 64 MiB,
+256 MiB and 1 GiB, each trial's text set, then got into a file, a pipe and
+/dev/null (wall time and peak memory of each command, and the peak of the
+background process that serves the text, the median of RUNS), and the
+latency of 200 small round trips. Several kovdan builds may be measured side by side
 (NAME=PATH); the first is the one the ratios compare with, the second the
 base that "no slower than" means. Writes a table and a plot to
 bench/results/. Needs root (the display gets a network namespace of its
@@ -65,7 +65,7 @@ def main():
     if stuck:
         sys.exit(f"processes left running after the display ended: {stuck}")
     sizes, latency, *_ = measured
-    aims = (speed_aims(sizes, latency, reference, base, PEERS, 1.5)
+    aims = (speed_aims(sizes, latency, reference, base, PEERS, 2.0, [("1 KiB", "xsel", 1.2)])
             + memory_aims(sizes, reference))
     write_results("x11_clipboard", "X11 CLIPBOARD: kovdan, xclip and xsel", "on a private Xvfb",
                   measured, aims, options.runs, reference, "socket")
