@@ -60,8 +60,8 @@ def install(prefix):
 class ZshSession:
     """An interactive zsh on a terminal of its own that completes command
     lines as a user's Tab does. zsh completes only inside its line editor, so
-    a wrapper of compadd keeps the words that the completion adds, in the
-    shell: no disk that other tests fill can lose them."""
+    a wrapper of compadd keeps the words that the completion adds, and Tab
+    says when its completion is over."""
 
     def __init__(self, home, folder, function_folder):
         self.terminal, child_terminal = pty.openpty()
@@ -81,6 +81,12 @@ class ZshSession:
         self.run("compadd() { if (( ! ${@[(I)-[OAD]]} )); then local -a added;"
                  " builtin compadd -O added \"$@\"; added_words+=($added);"
                  " fi; builtin compadd \"$@\"; }")
+        # Keys typed while a completion runs can cut it short (seen on a
+        # loaded machine): the next keys wait until Tab says it is over.
+        self.completions = 0
+        self.run("typeset -gi completions; complete-and-say() { zle complete-word;"
+                 " zle -M completed-$(( ++completions )); }; zle -N complete-and-say;"
+                 " bindkey '^I' complete-and-say")
 
     def run(self, command):
         """Runs a command line in place of what the line holds; returns what
@@ -99,8 +105,10 @@ class ZshSession:
     def completed(self, line):
         """The words a Tab after line completes."""
         self.run("added_words=()")
+        self.completions += 1
+        self.output = b""
         self._type(line + "\t")
-        # The command runs only once the completion is over.
+        self._read_until(f"completed-{self.completions}".encode())
         printed = self.run("print -rl -- $added_words")
         return {word for word in printed.decode().split("\r\n") if word}
 
