@@ -37,6 +37,10 @@ bool KeepLeasedFile(int fd, THeapBlock& block, DWORD bytes) {
   return lseek(fd, bytes, SEEK_SET) == bytes;
 }
 
+// A desktop's owner leases only texts of a huge page or more; it serves
+// smaller ones from memory.
+constexpr std::size_t LeasedFrom = std::size_t{2} << 20;
+
 // Pieces that stay in the processor's cache from their read to their write.
 constexpr std::size_t PieceBytes = std::size_t{256} << 10;
 
@@ -93,7 +97,7 @@ TPosixFiles::TBlockCopy TPosixFiles::CopyIntoFileBlock(int fd, void* buffer, DWO
   if (block.File() >= 0 || block.KeptFile() >= 0 || bytes > block.Size() || !IsRegularFile(fd))
     return none;
   if (FClipboard.KeepsFiles()) {
-    if (!KeepLeasedFile(fd, block, bytes)) return none;
+    if (block.Size() < LeasedFrom || !KeepLeasedFile(fd, block, bytes)) return none;
     return {bytes, false, static_cast<DWORD>(FirstNul(buffer, bytes))};
   }
   int directory = FClipboard.FileBlockDirectory();

@@ -1,10 +1,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "FileBytes.h"
 #include "TemporaryDirectory.h"
 #include "platform/posix/PosixPlatform.h"
@@ -171,18 +174,36 @@ TEST_F(StoreLoadTest, LargeFileBecomesTheStoresFileWithTheTextsRules) {
   }
 }
 
-// Only a block of its own pages is worth a file; a small or empty one
-// stays in memory.
-TEST_F(StoreLoadTest, SmallAndEmptyFilesStayInMemory) {
-  for (const std::string& bytes : {std::string(), std::string("a line\r\n\x1a")}) {
-    SCOPED_TRACE(bytes.size());
-    HGLOBAL block = Load(bytes);
+// From a page on a block has pages of its own, and is worth a file; a
+// smaller or empty one stays in memory. The text's rules are the same.
+TEST_F(StoreLoadTest, BlocksFromAPageOnBecomeFiles) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  // With its NUL one byte short of a page.
+  const std::string short_ = Pattern(page - 2);
+  struct TCase {
+    const char* What;
+    std::string File;
+    std::string Text;
+    bool InAFile;
+  } cases[] = {
+      {"empty", "", "", false},
+      {"a line and a Ctrl-Z", "a line\r\n\x1a", "a line\r\n", false},
+      {"only a Ctrl-Z", "\x1a", "", false},
+      {"a block one byte short of a page", short_, short_, false},
+      {"a block of a page", short_ + 'x', short_ + 'x', LoadsIntoFiles},
+      {"a page ending in Ctrl-Z", short_ + '\x1a', short_, LoadsIntoFiles},
+      {"a page that begins with a NUL", '\0' + short_, "", LoadsIntoFiles},
+      {"Ctrl-Z after a NUL", short_.substr(0, 9) + '\0' + short_ + '\x1a', short_.substr(0, 9),
+       LoadsIntoFiles},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    HGLOBAL block = Load(test.File);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(BlockFile(block), -1);
-    std::string text = bytes.empty() ? "" : "a line\r\n";
-    EXPECT_EQ(BlockBytes(block), text + '\0');
+    EXPECT_EQ(BlockFile(block) >= 0, test.InAFile);
+    EXPECT_EQ(BlockBytes(block), test.Text + '\0');
     ASSERT_TRUE(Place(block));
-    EXPECT_EQ(FileBytes(StoreDirectory() + "/text"), text + '\0');
+    EXPECT_EQ(FileBytes(StoreDirectory() + "/text"), test.Text + '\0');
   }
 }
 
@@ -251,6 +272,34 @@ TEST(FileBlockTest, TheClipboardsWishDecidesHowALoadedBlockIsMade) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->Data()), block->Size()),
               bytes + '\0');
   }
+}
+
+// A copy that does not fit (a full disk; a file size limit stands in for
+// one) leaves the file where it was, and the ordinary read brings the text
+// into memory, its end found as before.
+TEST_F(StoreLoadTest, CopyThatDoesNotFitIsReadIntoMemory) {
+  const std::string bytes = Pattern(3 * MiB);
+  std::string file = bytes.substr(0, 2 * MiB) + '\0' + bytes;
+  WriteBytes(FRuntime / "source.txt", file);
+  std::string source = FRuntime / "source.txt";
+  EXPECT_EQ(RunInChild([&] {
+              signal(SIGXFSZ, SIG_IGN);
+              rlimit limit{MiB, MiB};
+              setrlimit(RLIMIT_FSIZE, &limit);
+              TPosixPlatform os(0, nullptr);
+              Install(os);
+              transfer::TLoadedText text(os.Memory());
+              transfer::TTransferDetails details;
+              if (transfer::LoadTextFile(os.Files(), source, text, details)) return "not loaded";
+              if (BlockFile(text.Block.Handle()) >= 0) return "the block is a file";
+              if (text.LeftOut != bytes.size() + 1) return "the NUL was not found";
+              auto* block = posix::ToBlock(text.Block.Handle());
+              if (std::string(reinterpret_cast<const char*>(block->Data()), block->Size()) !=
+                  bytes.substr(0, 2 * MiB) + '\0')
+                return "the text is not the file's";
+              return "";
+            }),
+            "");
 }
 
 // A file that changes size after its size was taken: one that shrank gives
