@@ -126,7 +126,7 @@ class StoreLoadTest : public ::testing::Test {
 // a piece's edge ends the text there.
 TEST_F(StoreLoadTest, LargeFileBecomesTheStoresFileWithTheTextsRules) {
   const std::string large = Pattern(3 * MiB);
-  const std::size_t piece = 256 * 1024;
+  const std::size_t piece = std::size_t{256} << 10;
   struct TCase {
     const char* What;
     std::string File;
@@ -335,8 +335,8 @@ TEST_F(StoreLoadTest, FileThatChangesSizeBeforeTheCopyGivesWhatItHolds) {
     WriteBytes(name, test.Later);
     DWORD read = 0;
     DWORD firstNul = 0;
-    EXPECT_TRUE(FOs.Files().ReadFileFindingNul(file, data, static_cast<DWORD>(bytes.size()),
-                                               &read, &firstNul));
+    EXPECT_TRUE(FOs.Files().ReadFileFindingNul(file, data, static_cast<DWORD>(bytes.size()), &read,
+                                               &firstNul));
     EXPECT_EQ(read, test.Read);
     EXPECT_EQ(firstNul, test.FirstNul);
     EXPECT_EQ(BlockFile(block) >= 0, LoadsIntoFiles);
