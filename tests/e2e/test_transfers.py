@@ -15,31 +15,24 @@ from kovdan_e2e import (CLOSED, DEVICES, ROUND_TRIPS, KovdanTestCase, cannot_loa
                         no_text, nul_warning, require_root)
 
 
+# The store copies a file in pieces of 256 KiB, finding the text's end on
+# the way: texts whose end lies at a piece's edge.
+PIECE = 256 * 1024
+_BODY = bytes(range(0x20, 0x7f)) * (3 * PIECE // 95)
+PIECE_EDGES = {
+    "large_nul_first": (b"\0" + _BODY, b""),
+    "large_nul_last_of_a_piece": (_BODY[:PIECE - 1] + b"\0" + _BODY, _BODY[:PIECE - 1]),
+    "large_nul_first_of_the_next_piece": (_BODY[:PIECE] + b"\0" + _BODY, _BODY[:PIECE]),
+    "large_nul_last": (_BODY + b"\0", _BODY),
+    "large_ctrl_z_at_end": (_BODY + b"\x1a", _BODY),
+    "large_ctrl_z_after_a_nul": (_BODY[:PIECE + 1] + b"\0" + _BODY + b"\x1a", _BODY[:PIECE + 1]),
+    "large": (_BODY, _BODY),
+}
+
+
 class RoundTripTest(KovdanTestCase):
     def test_file_to_clipboard_and_back(self):
-        for name, (data, text) in ROUND_TRIPS.items():
-            with self.subTest(name):
-                source = self.write_file(name + ".in", data)
-                self.assertEqual(self.kovdan("/R", source), (0, b"", nul_warning(source, data)))
-                self.assertEqual(self.clipboard_block(), text + b"\0")
-                self.assertEqual(self.kovdan("/W", name + ".out"), (0, b"", b""))
-                self.assertEqual(self.read_file(name + ".out"), text)
-
-    def test_texts_whose_end_lies_at_a_piece_edge(self):
-        # The store copies a file in pieces of 256 KiB, finding the text's
-        # end on the way.
-        piece = 256 * 1024
-        body = bytes(range(0x20, 0x7f)) * (3 * piece // 95)
-        cases = {
-            "nul_first": (b"\0" + body, b""),
-            "nul_last_of_a_piece": (body[:piece - 1] + b"\0" + body, body[:piece - 1]),
-            "nul_first_of_the_next_piece": (body[:piece] + b"\0" + body, body[:piece]),
-            "nul_last": (body + b"\0", body),
-            "ctrl_z_at_the_end": (body + b"\x1a", body),
-            "ctrl_z_after_a_nul": (body[:piece + 1] + b"\0" + body + b"\x1a", body[:piece + 1]),
-            "no_nul": (body, body),
-        }
-        for name, (data, text) in cases.items():
+        for name, (data, text) in {**ROUND_TRIPS, **PIECE_EDGES}.items():
             with self.subTest(name):
                 source = self.write_file(name + ".in", data)
                 self.assertEqual(self.kovdan("/R", source), (0, b"", nul_warning(source, data)))
