@@ -50,6 +50,12 @@ class TFileCalls : public TPlatformSection {
                          void* overlapped) = 0;
   virtual BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read,
                         void* overlapped) = 0;
+  // ReadFile, and where the first NUL lies among the bytes read: its offset
+  // in `firstNul`, or `*read` where they hold none. A text's end is found
+  // beside the read, so that nothing reads its bytes again; on POSIX the
+  // store's copy of a file is never mapped in for it.
+  virtual BOOL ReadFileFindingNul(HANDLE handle, void* buffer, DWORD bytes, DWORD* read,
+                                  DWORD* firstNul) = 0;
   virtual DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method) = 0;
   virtual HANDLE FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) = 0;
   virtual BOOL FindClose(HANDLE search) = 0;

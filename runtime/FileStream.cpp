@@ -30,12 +30,15 @@ std::int64_t TFileStream::Size() {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(high) << 32 | low);
 }
 
-void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
+std::size_t TFileStream::ReadBufferFindingNul(void* buffer, std::size_t count) {
   DWORD read = 0;
-  if (!FFiles.ReadFile(FHandle.Get(), buffer, static_cast<DWORD>(count), &read, nullptr) ||
+  DWORD firstNul = 0;
+  if (!FFiles.ReadFileFindingNul(FHandle.Get(), buffer, static_cast<DWORD>(count), &read,
+                                 &firstNul) ||
       read != count) {
     Raise<EReadError>("Stream read error");
   }
+  return firstNul;
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {

@@ -24,7 +24,9 @@ class TFileStream {
   // The size in bytes, or -1 when it cannot be had.
   std::int64_t Size();
   // Reads exactly count bytes; raises EReadError on failure or a short read.
-  void ReadBuffer(void* buffer, std::size_t count);
+  // Gives the offset of the first NUL among them, or count where there is
+  // none.
+  std::size_t ReadBufferFindingNul(void* buffer, std::size_t count);
   // Reads up to count bytes; 0 at the end. Raises EReadError on failure.
   std::size_t Read(void* buffer, std::size_t count);
 

@@ -1,9 +1,10 @@
 #include "transfer/LoadTextFile.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
+#include "platform/FirstNul.h"
 #include "runtime/FileStream.h"
 #include "runtime/StreamError.h"
 
@@ -17,17 +18,17 @@ constexpr char CtrlZ = 0x1A;
 constexpr std::int64_t MaxFileBytes = std::numeric_limits<std::int32_t>::max();
 
 // Applies the text's two rules in place to the size bytes read, in a buffer
-// with room for one byte more. Gives the text's length, and in leftOut the
-// bytes from the first NUL on.
-std::size_t EndText(char* bytes, std::size_t size, std::size_t& leftOut) {
+// with room for one byte more, whose first NUL is at firstNul (size where
+// there is none). Touches only the last byte and the one after it. Gives the
+// text's length, and in leftOut the bytes from the first NUL on.
+std::size_t EndText(char* bytes, std::size_t size, std::size_t firstNul, std::size_t& leftOut) {
   std::size_t end = size;
   if (size >= 1 && bytes[size - 1] == CtrlZ) {
     bytes[size - 1] = '\0';
     end = size - 1;
   }
   bytes[size] = '\0';
-  auto length =
-      static_cast<std::size_t>(static_cast<char*>(std::memchr(bytes, '\0', size + 1)) - bytes);
+  std::size_t length = std::min(firstNul, end);
   leftOut = end - length;
   return length;
 }
@@ -47,8 +48,8 @@ void LoadIntoBlock(TMemoryCalls& memory, runtime::TFileStream& file, TLoadedText
   {
     runtime::TBlockLock lock(memory, block.Handle());
     if (lock.Bytes() == nullptr) runtime::Raise<runtime::EOutOfMemory>();
-    if (count != 0) file.ReadBuffer(lock.Bytes(), count);
-    length = EndText(lock.Bytes(), count, text.LeftOut);
+    std::size_t firstNul = count == 0 ? 0 : file.ReadBufferFindingNul(lock.Bytes(), count);
+    length = EndText(lock.Bytes(), count, firstNul, text.LeftOut);
   }
   if (length == count) return;
   // Unlocked and moveable: a system that will not lower a large block in
@@ -70,7 +71,7 @@ void LoadStream(runtime::TFileStream& file, TLoadedText& text, TTransferDetails&
     runtime::Raise<runtime::EStreamError>("Stream size out of range");
   }
   stream.SetSize(size + 1);
-  EndText(stream.Memory(), size, text.LeftOut);
+  EndText(stream.Memory(), size, FirstNul(stream.Memory(), size), text.LeftOut);
 }
 
 }  // namespace

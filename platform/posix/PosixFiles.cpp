@@ -14,6 +14,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/FirstNul.h"
 #include "platform/posix/FileHandle.h"
 #include "platform/posix/base/Descriptor.h"
 #include "platform/posix/base/LastError.h"
@@ -233,24 +234,42 @@ BOOL TPosixFiles::WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWOR
 // take that end and wait for another, so its read is what one read gives.
 BOOL TPosixFiles::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void*) {
   int fd = DescriptorOfHandle(handle);
-  auto* data = static_cast<char*>(buffer);
   DWORD done = 0;
-  bool ended = false;
-  BOOL result = fd < 0 ? Fail(EBADF, FALSE) : TRUE;
-  if (result == TRUE) CopyIntoFileBlock(fd, buffer, bytes, done, ended);
-  while (result == TRUE && done < bytes && !ended) {
-    ssize_t n = ReadOnce(fd, data + done, bytes - done);
-    if (n < 0) {
-      result = Fail(errno, FALSE);
-    } else if (n == 0) {
-      break;
-    } else {
-      done += static_cast<DWORD>(n);
-      if (done < bytes && isatty(fd) != 0) break;
-    }
-  }
+  BOOL result = fd < 0 ? Fail(EBADF, FALSE) : ReadOn(fd, static_cast<char*>(buffer), bytes, done);
   if (read != nullptr) *read = done;
   return result;
+}
+
+// The store's copy of a file is scanned on its way through, and what the
+// ordinary read brings after it where it is read.
+BOOL TPosixFiles::ReadFileFindingNul(HANDLE handle, void* buffer, DWORD bytes, DWORD* read,
+                                     DWORD* firstNul) {
+  int fd = DescriptorOfHandle(handle);
+  auto* data = static_cast<char*>(buffer);
+  TBlockCopy copy;
+  DWORD done = 0;
+  BOOL result = fd < 0 ? Fail(EBADF, FALSE) : TRUE;
+  if (result == TRUE) {
+    copy = CopyIntoFileBlock(fd, buffer, bytes);
+    done = copy.Done;
+    if (!copy.Ended) result = ReadOn(fd, data, bytes, done);
+  }
+  if (read != nullptr) *read = done;
+  *firstNul = copy.FirstNul < copy.Done
+                  ? copy.FirstNul
+                  : copy.Done + static_cast<DWORD>(FirstNul(data + copy.Done, done - copy.Done));
+  return result;
+}
+
+BOOL TPosixFiles::ReadOn(int fd, char* data, DWORD bytes, DWORD& done) {
+  while (done < bytes) {
+    ssize_t n = ReadOnce(fd, data + done, bytes - done);
+    if (n < 0) return Fail(errno, FALSE);
+    if (n == 0) break;
+    done += static_cast<DWORD>(n);
+    if (done < bytes && isatty(fd) != 0) break;
+  }
+  return TRUE;
 }
 
 // Win32's rule: without a high part the distance is a signed 32-bit value

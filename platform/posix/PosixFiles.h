@@ -38,6 +38,8 @@ class TPosixFiles final : public TPosixSection<TFileCalls> {
   BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
                  void* overlapped) override;
   BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void* overlapped) override;
+  BOOL ReadFileFindingNul(HANDLE handle, void* buffer, DWORD bytes, DWORD* read,
+                          DWORD* firstNul) override;
   DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method) override;
   HANDLE FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) override;
   BOOL FindClose(HANDLE search) override;
@@ -45,15 +47,24 @@ class TPosixFiles final : public TPosixSection<TFileCalls> {
   HANDLE GetStdHandle(DWORD which) override;
 
  private:
+  // How far CopyIntoFileBlock came: the bytes that came, whether the file
+  // ended, and the first NUL among them (Done where there is none).
+  struct TBlockCopy {
+    DWORD Done = 0;
+    bool Ended = false;
+    DWORD FirstNul = 0;
+  };
   // A read of a disk file into the start of a locked block of its own
-  // pages, where the clipboard wants its blocks as files: copied in the
-  // kernel into a new file in the clipboard's directory, which becomes the
-  // block, so that the clipboard later keeps that file as it is; where it
-  // keeps files, the block takes the file's pages under a read lease. `done`
-  // says how much came, `ended` whether the file ended; both stay 0 and
-  // false where this is not such a read or the copy failed, and the rest is
-  // an ordinary read's.
-  void CopyIntoFileBlock(int fd, void* buffer, DWORD bytes, DWORD& done, bool& ended);
+  // pages, where the clipboard wants its blocks as files: copied into a new
+  // file in the clipboard's directory, in pieces scanned for the first NUL
+  // on their way, and that file becomes the block, so that the clipboard
+  // later keeps it as it is and nobody reads its pages again; where it
+  // keeps files, the block takes the file's pages under a read lease. All
+  // stays 0 and false where this is not such a read or the copy failed,
+  // and the rest is an ordinary read's.
+  TBlockCopy CopyIntoFileBlock(int fd, void* buffer, DWORD bytes);
+  // ReadFile's loop from `done` on, on a descriptor.
+  static BOOL ReadOn(int fd, char* data, DWORD bytes, DWORD& done);
   // CreateFileA's open of a file to be written over its old bytes.
   HANDLE OpenOverOldBytes(const char* name);
 

@@ -26,8 +26,8 @@ HGLOBAL TPosixMemory::GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags
   return block;
 }
 
-// A locked block of its own pages is one that ReadFile may fill from a
-// file by handing it the file's pages (FileBlocks.cpp).
+// A locked block of its own pages is one that ReadFileFindingNul may fill
+// from a file by handing it the file's pages (FileBlocks.cpp).
 void* TPosixMemory::GlobalLock(HGLOBAL block) {
   if (block == nullptr) return Fail(EINVAL, static_cast<void*>(nullptr));
   auto* heap = dynamic_cast<THeapBlock*>(ToBlock(block));

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "platform/FirstNul.h"
 #include "platform/win32/FileSpace.h"
 
 namespace kovdan::platform {
@@ -49,6 +50,15 @@ BOOL TWin32Files::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read
   ::DWORD done = 0;
   BOOL ok = ::ReadFile(handle, buffer, bytes, &done, static_cast<LPOVERLAPPED>(overlapped));
   if (read != nullptr) *read = done;
+  return ok;
+}
+
+BOOL TWin32Files::ReadFileFindingNul(HANDLE handle, void* buffer, DWORD bytes, DWORD* read,
+                                     DWORD* firstNul) {
+  DWORD done = 0;
+  BOOL ok = ReadFile(handle, buffer, bytes, &done, nullptr);
+  if (read != nullptr) *read = done;
+  *firstNul = static_cast<DWORD>(FirstNul(buffer, done));
   return ok;
 }
 

@@ -22,6 +22,8 @@ class TWin32Files final : public TWin32Section<TFileCalls> {
   BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
                  void* overlapped) override;
   BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void* overlapped) override;
+  BOOL ReadFileFindingNul(HANDLE handle, void* buffer, DWORD bytes, DWORD* read,
+                          DWORD* firstNul) override;
   DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method) override;
   HANDLE FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) override;
   BOOL FindClose(HANDLE search) override;

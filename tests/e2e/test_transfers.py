@@ -15,9 +15,24 @@ from kovdan_e2e import (CLOSED, DEVICES, ROUND_TRIPS, KovdanTestCase, cannot_loa
                         no_text, nul_warning, require_root)
 
 
+# The store copies a file in pieces of 256 KiB, finding the text's end on
+# the way: texts whose end lies at a piece's edge.
+PIECE = 256 * 1024
+_BODY = bytes(range(0x20, 0x7f)) * (3 * PIECE // 95)
+PIECE_EDGES = {
+    "large_nul_first": (b"\0" + _BODY, b""),
+    "large_nul_last_of_a_piece": (_BODY[:PIECE - 1] + b"\0" + _BODY, _BODY[:PIECE - 1]),
+    "large_nul_first_of_the_next_piece": (_BODY[:PIECE] + b"\0" + _BODY, _BODY[:PIECE]),
+    "large_nul_last": (_BODY + b"\0", _BODY),
+    "large_ctrl_z_at_end": (_BODY + b"\x1a", _BODY),
+    "large_ctrl_z_after_a_nul": (_BODY[:PIECE + 1] + b"\0" + _BODY + b"\x1a", _BODY[:PIECE + 1]),
+    "large": (_BODY, _BODY),
+}
+
+
 class RoundTripTest(KovdanTestCase):
     def test_file_to_clipboard_and_back(self):
-        for name, (data, text) in ROUND_TRIPS.items():
+        for name, (data, text) in {**ROUND_TRIPS, **PIECE_EDGES}.items():
             with self.subTest(name):
                 source = self.write_file(name + ".in", data)
                 self.assertEqual(self.kovdan("/R", source), (0, b"", nul_warning(source, data)))

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/FirstNul.h"
 #include "tests/support/FakeInternals.h"
 #include "tests/support/FakePlatform.h"
 
@@ -249,15 +250,16 @@ DWORD TFakePlatform::ReadOn(TOpenFile& file, const std::string& content, void* b
   return count;
 }
 
-BOOL TFakePlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void*) {
-  if (Failing("ReadFile")) return 0;
+BOOL TFakePlatform::ReadContent(const char* call, HANDLE handle, void* buffer, DWORD bytes,
+                                DWORD* read) {
   TOpenFile* file = OpenFileOf(handle);
   if (file == nullptr) {
     LastError = ERROR_INVALID_HANDLE;
     return 0;
   }
   if (file->Streamed) {
-    Violations.push_back("ReadFile of a clipboard stream, which ReadClipboardStream reads");
+    Violations.push_back(std::string(call) +
+                         " of a clipboard stream, which ReadClipboardStream reads");
     LastError = ERROR_INVALID_HANDLE;
     return 0;
   }
@@ -271,6 +273,24 @@ BOOL TFakePlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* re
   ContentOf(*file).ReadOut += count;
   *read = count;
   return 1;
+}
+
+BOOL TFakePlatform::ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void*) {
+  if (Failing("ReadFile")) return 0;
+  return ReadContent("ReadFile", handle, buffer, bytes, read);
+}
+
+BOOL TFakePlatform::ReadFileFindingNul(HANDLE handle, void* buffer, DWORD bytes, DWORD* read,
+                                       DWORD* firstNul) {
+  if (Failing("ReadFileFindingNul")) return 0;
+  DWORD done = 0;
+  BOOL ok = ReadContent("ReadFileFindingNul", handle, buffer, bytes, &done);
+  *read = done;
+  // An endless device's bytes are zeros, which the buffer is not given.
+  TOpenFile* file = OpenFileOf(handle);
+  bool zeros = ok && ContentOf(*file).Endless && done != 0;
+  *firstNul = zeros ? 0 : static_cast<DWORD>(FirstNul(buffer, done));
+  return ok;
 }
 
 // Win32's rule: without a high part a position must fit in 32 bits; with

@@ -45,6 +45,7 @@ const std::set<std::string, std::less<>> SeamCalls{
     "CloseHandle",
     "WriteFile",
     "ReadFile",
+    "ReadFileFindingNul",
     "SetFilePointer",
     "FindFirstFileA",
     "FindClose",

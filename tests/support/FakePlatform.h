@@ -191,6 +191,8 @@ class TFakePlatform : public TClipboardCalls,
   BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written,
                  void* overlapped) override;
   BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void* overlapped) override;
+  BOOL ReadFileFindingNul(HANDLE handle, void* buffer, DWORD bytes, DWORD* read,
+                          DWORD* firstNul) override;
   DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method) override;
   HANDLE FindFirstFileA(const char* name, WIN32_FIND_DATAA* found) override;
   BOOL FindClose(HANDLE search) override;
@@ -229,6 +231,8 @@ class TFakePlatform : public TClipboardCalls,
   TOpenFile* StreamOf(HANDLE handle, const char* call);
   // Reads from the handle's position on in content; what it read.
   static DWORD ReadOn(TOpenFile& file, const std::string& content, void* buffer, DWORD bytes);
+  // ReadFile's model, for the calls that read a file's content.
+  BOOL ReadContent(const char* call, HANDLE handle, void* buffer, DWORD bytes, DWORD* read);
   HANDLE NewHandle(TOpenFile file);
 
   std::vector<std::string> FCalls;

@@ -50,10 +50,10 @@ TEST_F(FileToClipboardTest, ReadsTheFileIntoTheClipboardsOwnBlock) {
     Calls Block;
   };
   for (const TCase& c : {
-           TCase{"text to the end", "abc", {"GlobalLock", "ReadFile", "GlobalUnlock"}},
+           TCase{"text to the end", "abc", {"GlobalLock", "ReadFileFindingNul", "GlobalUnlock"}},
            TCase{"text ends early",
                  std::string("ab\0c", 4),
-                 {"GlobalLock", "ReadFile", "GlobalUnlock", "GlobalReAlloc"}},
+                 {"GlobalLock", "ReadFileFindingNul", "GlobalUnlock", "GlobalReAlloc"}},
            TCase{"empty file", "", {"GlobalLock", "GlobalUnlock"}},
        }) {
     SCOPED_TRACE(c.Name);
@@ -150,8 +150,9 @@ TEST_F(FileToClipboardTest, FilesThatCannotBeLoadedLeaveTheClipboardUntouched) {
            TCase{"shrank before the read", "f.txt",
                  [](TFakePlatform& f) { f.Files["f.txt"].SizeSeen = 10; }},
            TCase{"read fails", "f.txt",
-                 [](TFakePlatform& f) { f.FailNext("ReadFile", ERROR_ACCESS_DENIED); }},
-           TCase{"memory runs out", "f.txt", [](TFakePlatform& f) { f.ThrowOnCall = "ReadFile"; }},
+                 [](TFakePlatform& f) { f.FailNext("ReadFileFindingNul", ERROR_ACCESS_DENIED); }},
+           TCase{"memory runs out", "f.txt",
+                 [](TFakePlatform& f) { f.ThrowOnCall = "ReadFileFindingNul"; }},
            TCase{"no memory for the file", "f.txt",
                  [](TFakePlatform& f) { f.FailNext("GlobalAlloc", 8); }},
            TCase{"block cannot be locked", "f.txt",
@@ -181,7 +182,7 @@ TEST_F(FileToClipboardTest, FailedLoadLeavesTheTextEmptyAndReleased) {
   transfer::TLoadedText text(Fake);
   EXPECT_FALSE(transfer::LoadTextFile(Fake, "stale.txt", text, Details));
   EXPECT_NE(text.Block.Handle(), nullptr);
-  Fake.FailNext("ReadFile", ERROR_ACCESS_DENIED);
+  Fake.FailNext("ReadFileFindingNul", ERROR_ACCESS_DENIED);
   EXPECT_TRUE(transfer::LoadTextFile(Fake, "f.txt", text, Details));
   EXPECT_EQ(text.Block.Handle(), nullptr);
   EXPECT_EQ(Fake.LiveProgramBlocks(), 0);

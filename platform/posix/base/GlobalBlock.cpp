@@ -14,8 +14,10 @@ namespace kovdan::platform::posix {
 
 namespace {
 
-// From here on a block is a text the size of a file and gets pages of its own.
-constexpr std::size_t MappedFrom = std::size_t{2} << 20;
+// From a page on, a block gets pages of its own, which a file's may take the
+// place of: from there a copy in the kernel costs less than one through
+// memory (bench/results/store_round_trip.md).
+constexpr std::size_t MappedFrom = std::size_t{4} << 10;
 constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 
 void ReleaseBytes(std::byte* bytes, std::size_t size, bool mapped) {

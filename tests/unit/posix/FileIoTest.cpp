@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "ChildProcess.h"
 #include "TemporaryDirectory.h"
@@ -184,6 +185,54 @@ TEST_F(FileIoTest, ReadGathersAPipesPiecesUntilTheCountOrItsEnd) {
   int status = -1;
   waitpid(writer, &status, 0);
   EXPECT_EQ(status, 0);
+}
+
+// Outside the store's blocks the call is ReadFile with a scan of what it
+// read: the offset is the buffer's, from where this read began, and a NUL
+// past the bytes asked for is not among them.
+TEST_F(FileIoTest, ReadFindingNulGivesTheFirstNulOfTheBytesRead) {
+  struct TCase {
+    const char* What;
+    std::string File;
+    DWORD Skip;
+    DWORD Bytes;
+    DWORD Read;
+    DWORD FirstNul;
+  } cases[] = {
+      {"no NUL", "abc", 0, 3, 3, 3},
+      {"NUL first", std::string("\0abc", 4), 0, 4, 4, 0},
+      {"the first of two", std::string("ab\0c\0", 5), 0, 5, 5, 2},
+      {"NUL last", std::string("abc\0", 4), 0, 4, 4, 3},
+      {"NUL beyond the bytes asked for", std::string("ab\0", 3), 0, 2, 2, 2},
+      {"NUL before the position", std::string("a\0bc\0", 5), 2, 3, 3, 2},
+      {"file shorter than asked", std::string("ab\0", 3), 0, 10, 3, 2},
+      {"empty file", "", 0, 4, 0, 0},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    std::string path = FDirectory / "nul.txt";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, test.File.data(), test.File.size()),
+              static_cast<ssize_t>(test.File.size()));
+    ASSERT_EQ(lseek(fd, test.Skip, SEEK_SET), static_cast<off_t>(test.Skip));
+    char buffer[16] = {};
+    DWORD read = 99;
+    DWORD firstNul = 99;
+    EXPECT_TRUE(FOs.Files().ReadFileFindingNul(HandleOfDescriptor(fd), buffer, test.Bytes, &read,
+                                               &firstNul));
+    EXPECT_EQ(read, test.Read);
+    EXPECT_EQ(firstNul, test.FirstNul);
+    EXPECT_EQ(std::string(buffer, read), test.File.substr(test.Skip, read));
+    close(fd);
+  }
+  char byte = 0;
+  DWORD read = 7;
+  DWORD firstNul = 7;
+  EXPECT_FALSE(FOs.Files().ReadFileFindingNul(INVALID_HANDLE_VALUE, &byte, 1, &read, &firstNul));
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(firstNul, 0u);
+  EXPECT_EQ(FOs.Files().GetLastError(), static_cast<DWORD>(EBADF));
 }
 
 TEST_F(FileIoTest, ClosedHandlesAreRefused) {

@@ -1,14 +1,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "FileBytes.h"
 #include "TemporaryDirectory.h"
 #include "platform/posix/PosixPlatform.h"
@@ -63,6 +69,29 @@ class StoreLoadTest : public ::testing::Test {
     return bytes;
   }
 
+  // The bytes of the block's mapping that this process has touched: its
+  // text's pages are the store's file's, found in the page cache only by
+  // those who read them.
+  static std::size_t ResidentBytes(HGLOBAL block) {
+    auto start = reinterpret_cast<std::uintptr_t>(posix::ToBlock(block)->Data());
+    std::ifstream maps("/proc/self/smaps");
+    std::string line;
+    bool inBlock = false;
+    while (std::getline(maps, line)) {
+      std::uintptr_t from = 0;
+      std::uintptr_t to = 0;
+      char dash = 0;
+      std::istringstream range(line);
+      if (range >> std::hex >> from >> dash >> to && dash == '-') {
+        inBlock = from <= start && start < to;
+      } else if (inBlock && line.rfind("Rss:", 0) == 0) {
+        return std::stoul(line.substr(4)) * 1024;
+      }
+    }
+    ADD_FAILURE() << "no mapping holds the block";
+    return 0;
+  }
+
   bool Place(HGLOBAL block) {
     bool placed = FOs.Clipboard().OpenClipboard(nullptr) && FOs.Clipboard().EmptyClipboard() &&
                   FOs.Clipboard().SetClipboardData(CF_TEXT, block) != nullptr;
@@ -92,27 +121,48 @@ class StoreLoadTest : public ::testing::Test {
 };
 
 // The text's rules hold on the store's own copy of the file, and the file
-// the store keeps is that copy: the text, its NUL, nothing else.
+// the store keeps is that copy: the text, its NUL, nothing else. The copy
+// goes in pieces of 256 KiB, scanned on their way: a NUL on either side of
+// a piece's edge ends the text there.
 TEST_F(StoreLoadTest, LargeFileBecomesTheStoresFileWithTheTextsRules) {
   const std::string large = Pattern(3 * MiB);
+  const std::size_t piece = std::size_t{256} << 10;
   struct TCase {
     const char* What;
     std::string File;
     std::string Text;
+    std::size_t LeftOut;
   } cases[] = {
-      {"plain", large, large},
-      {"Ctrl-Z at the end", large + '\x1a', large},
+      {"plain", large, large, 0},
+      {"Ctrl-Z at the end", large + '\x1a', large, 0},
       {"Ctrl-Z inside stays", large.substr(0, MiB) + '\x1a' + large,
-       large.substr(0, MiB) + '\x1a' + large},
-      {"NUL inside", large.substr(0, MiB + 7) + '\0' + large, large.substr(0, MiB + 7)},
-      {"NUL at 0", '\0' + large, ""},
-      {"NUL on a page's edge", large.substr(0, 2 * MiB) + '\0' + large, large.substr(0, 2 * MiB)},
+       large.substr(0, MiB) + '\x1a' + large, 0},
+      {"NUL inside", large.substr(0, MiB + 7) + '\0' + large, large.substr(0, MiB + 7),
+       large.size() + 1},
+      {"NUL at 0", '\0' + large, "", large.size() + 1},
+      {"NUL on a page's edge", large.substr(0, 2 * MiB) + '\0' + large, large.substr(0, 2 * MiB),
+       large.size() + 1},
+      {"NUL as a piece's last byte", large.substr(0, piece - 1) + '\0' + large,
+       large.substr(0, piece - 1), large.size() + 1},
+      {"NUL as the next piece's first byte", large.substr(0, piece) + '\0' + large,
+       large.substr(0, piece), large.size() + 1},
+      {"NUL as the last byte", large + '\0', large, 1},
+      {"a second NUL after the first", large.substr(0, piece) + '\0' + large + '\0' + "x",
+       large.substr(0, piece), large.size() + 3},
+      {"Ctrl-Z after a NUL", large.substr(0, piece + 1) + '\0' + large + '\x1a',
+       large.substr(0, piece + 1), large.size() + 1},
   };
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.What);
     HGLOBAL block = Load(test.File);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(BlockFile(block) >= 0, LoadsIntoFiles);
+    EXPECT_EQ(FText.LeftOut, test.LeftOut);
+    // Only the text's end was touched, with what the kernel maps around a
+    // fault.
+    if (LoadsIntoFiles) {
+      EXPECT_LE(ResidentBytes(block), MiB / 2);
+    }
     EXPECT_EQ(BlockBytes(block), test.Text + '\0');
     ASSERT_TRUE(Place(block));
     EXPECT_EQ(FileBytes(StoreDirectory() + "/text"), test.Text + '\0');
@@ -124,18 +174,36 @@ TEST_F(StoreLoadTest, LargeFileBecomesTheStoresFileWithTheTextsRules) {
   }
 }
 
-// Only a block of its own pages is worth a file; a small or empty one
-// stays in memory.
-TEST_F(StoreLoadTest, SmallAndEmptyFilesStayInMemory) {
-  for (const std::string& bytes : {std::string(), std::string("a line\r\n\x1a")}) {
-    SCOPED_TRACE(bytes.size());
-    HGLOBAL block = Load(bytes);
+// From a page on a block has pages of its own, and is worth a file; a
+// smaller or empty one stays in memory. The text's rules are the same.
+TEST_F(StoreLoadTest, BlocksFromAPageOnBecomeFiles) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  // With its NUL one byte short of a page.
+  const std::string short_ = Pattern(page - 2);
+  struct TCase {
+    const char* What;
+    std::string File;
+    std::string Text;
+    bool InAFile;
+  } cases[] = {
+      {"empty", "", "", false},
+      {"a line and a Ctrl-Z", "a line\r\n\x1a", "a line\r\n", false},
+      {"only a Ctrl-Z", "\x1a", "", false},
+      {"a block one byte short of a page", short_, short_, false},
+      {"a block of a page", short_ + 'x', short_ + 'x', LoadsIntoFiles},
+      {"a page ending in Ctrl-Z", short_ + '\x1a', short_, LoadsIntoFiles},
+      {"a page that begins with a NUL", '\0' + short_, "", LoadsIntoFiles},
+      {"Ctrl-Z after a NUL", short_.substr(0, 9) + '\0' + short_ + '\x1a', short_.substr(0, 9),
+       LoadsIntoFiles},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    HGLOBAL block = Load(test.File);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(BlockFile(block), -1);
-    std::string text = bytes.empty() ? "" : "a line\r\n";
-    EXPECT_EQ(BlockBytes(block), text + '\0');
+    EXPECT_EQ(BlockFile(block) >= 0, test.InAFile);
+    EXPECT_EQ(BlockBytes(block), test.Text + '\0');
     ASSERT_TRUE(Place(block));
-    EXPECT_EQ(FileBytes(StoreDirectory() + "/text"), text + '\0');
+    EXPECT_EQ(FileBytes(StoreDirectory() + "/text"), test.Text + '\0');
   }
 }
 
@@ -206,31 +274,79 @@ TEST(FileBlockTest, TheClipboardsWishDecidesHowALoadedBlockIsMade) {
   }
 }
 
-// A file that shrinks after its size was taken gives only what it still
-// holds: the read comes up short, which the load takes for a failure, and
-// the block holds none of the bytes that are gone.
-TEST_F(StoreLoadTest, FileThatShrinksBeforeTheCopyReadsShort) {
+// A copy that does not fit (a full disk; a file size limit stands in for
+// one) leaves the file where it was, and the ordinary read brings the text
+// into memory, its end found as before.
+TEST_F(StoreLoadTest, CopyThatDoesNotFitIsReadIntoMemory) {
+  const std::string bytes = Pattern(3 * MiB);
+  std::string file = bytes.substr(0, 2 * MiB) + '\0' + bytes;
+  WriteBytes(FRuntime / "source.txt", file);
+  std::string source = FRuntime / "source.txt";
+  EXPECT_EQ(RunInChild([&] {
+              signal(SIGXFSZ, SIG_IGN);
+              rlimit limit{MiB, MiB};
+              setrlimit(RLIMIT_FSIZE, &limit);
+              TPosixPlatform os(0, nullptr);
+              Install(os);
+              transfer::TLoadedText text(os.Memory());
+              transfer::TTransferDetails details;
+              if (transfer::LoadTextFile(os.Files(), source, text, details)) return "not loaded";
+              if (BlockFile(text.Block.Handle()) >= 0) return "the block is a file";
+              if (text.LeftOut != bytes.size() + 1) return "the NUL was not found";
+              auto* block = posix::ToBlock(text.Block.Handle());
+              if (std::string(reinterpret_cast<const char*>(block->Data()), block->Size()) !=
+                  bytes.substr(0, 2 * MiB) + '\0')
+                return "the text is not the file's";
+              return "";
+            }),
+            "");
+}
+
+// A file that changes size after its size was taken: one that shrank gives
+// only what it still holds, and the read comes up short, which the load
+// takes for a failure, with none of the bytes that are gone in the block;
+// one that grew gives the bytes asked for, and a NUL among the new bytes is
+// none of the text's.
+TEST_F(StoreLoadTest, FileThatChangesSizeBeforeTheCopyGivesWhatItHolds) {
   const std::string bytes = Pattern(4 * MiB);
-  const std::string name = FRuntime / "shrinking.txt";
-  WriteBytes(name, bytes);
-  HANDLE file = FOs.Files().CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  HGLOBAL block = FOs.Memory().GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes.size() + 1);
-  ASSERT_NE(block, nullptr);
-  auto* data = static_cast<char*>(FOs.Memory().GlobalLock(block));
   const std::size_t kept = MiB + 3;
-  ASSERT_EQ(truncate(name.c_str(), static_cast<off_t>(kept)), 0);
-  DWORD read = 0;
-  EXPECT_TRUE(FOs.Files().ReadFile(file, data, static_cast<DWORD>(bytes.size()), &read, nullptr));
-  EXPECT_EQ(read, kept);
-  EXPECT_EQ(BlockFile(block) >= 0, LoadsIntoFiles);
-  EXPECT_EQ(std::string(data, kept), bytes.substr(0, kept));
-  EXPECT_EQ(std::string(data + kept, bytes.size() + 1 - kept),
-            std::string(bytes.size() + 1 - kept, '\0'));
-  FOs.Memory().GlobalUnlock(block);
-  FOs.Memory().GlobalFree(block);
-  FOs.Files().CloseHandle(file);
+  struct TCase {
+    const char* What;
+    std::string Later;
+    DWORD Read;
+    DWORD FirstNul;
+  } cases[] = {
+      {"shrank", bytes.substr(0, kept), kept, kept},
+      {"shrank to a NUL", bytes.substr(0, kept) + '\0', kept + 1, kept},
+      {"grew", bytes + '\0' + bytes, static_cast<DWORD>(bytes.size()),
+       static_cast<DWORD>(bytes.size())},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.What);
+    const std::string name = FRuntime / "changing.txt";
+    WriteBytes(name, bytes);
+    HANDLE file = FOs.Files().CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HGLOBAL block = FOs.Memory().GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes.size() + 1);
+    ASSERT_NE(block, nullptr);
+    auto* data = static_cast<char*>(FOs.Memory().GlobalLock(block));
+    // Written through another descriptor, as another program changes it.
+    WriteBytes(name, test.Later);
+    DWORD read = 0;
+    DWORD firstNul = 0;
+    EXPECT_TRUE(FOs.Files().ReadFileFindingNul(file, data, static_cast<DWORD>(bytes.size()), &read,
+                                               &firstNul));
+    EXPECT_EQ(read, test.Read);
+    EXPECT_EQ(firstNul, test.FirstNul);
+    EXPECT_EQ(BlockFile(block) >= 0, LoadsIntoFiles);
+    EXPECT_EQ(std::string(data, read), test.Later.substr(0, read));
+    EXPECT_EQ(std::string(data + read, bytes.size() + 1 - read),
+              std::string(bytes.size() + 1 - read, '\0'));
+    FOs.Memory().GlobalUnlock(block);
+    FOs.Memory().GlobalFree(block);
+    FOs.Files().CloseHandle(file);
+  }
 }
 
 }  // namespace
