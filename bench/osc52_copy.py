@@ -18,20 +18,14 @@ import subprocess
 import tempfile
 
 from bench_report import build, write_report
-from pty_session import timed_on_pty
+from pty_session import sent, timed_on_pty
 
 LIMIT = 786426
 SIZES = (1 << 20, LIMIT)
 
 
 def drain(master, received):
-    while True:
-        try:
-            piece = os.read(master, 1 << 16)
-        except OSError:
-            return
-        if not piece:
-            return
+    for piece in sent(master):
         received[0] += len(piece)
 
 

@@ -29,7 +29,7 @@ import tempfile
 import time
 
 from bench_report import build, write_report
-from pty_session import timed_on_pty
+from pty_session import sent, timed_on_pty
 
 QUERY = b"\x1b]52;c;?\x07\x1b[c"
 ATTRIBUTES = b"\x1b[?64;1;2;6;9;15;18;21;22c"
@@ -43,13 +43,7 @@ INSIDE = "KOVDAN_BENCH_NAMESPACES"
 def answer(master, reply):
     """Reads the pty until it is let go; answers the question with reply."""
     received = b""
-    while True:
-        try:
-            piece = os.read(master, 1 << 16)
-        except OSError:
-            return
-        if not piece:
-            return
+    for piece in sent(master):
         received += piece
         if reply and QUERY in received:
             os.write(master, reply)

@@ -9,6 +9,19 @@ import threading
 import time
 
 
+def sent(master):
+    """What the command sends to the pty, piece by piece, until it lets the
+    pty go."""
+    while True:
+        try:
+            piece = os.read(master, 1 << 16)
+        except OSError:
+            return
+        if not piece:
+            return
+        yield piece
+
+
 def timed_on_pty(command, env, terminal):
     """Seconds from the start of command to its exit; terminal(master) reads
     and answers the pty until the command lets it go."""
